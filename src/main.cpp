@@ -1,0 +1,2 @@
+// The process entry of cirrodyne.
+int main() { return 0; }

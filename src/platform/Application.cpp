@@ -1,0 +1,257 @@
+// The running application as the logic sees it.
+#include "platform/Application.h"
+
+#include <cmath>
+
+#include "platform/Log.h"
+#include "platform/ScrollView.h"
+#include "platform/TableView.h"
+#include "platform/TextField.h"
+
+namespace platform {
+
+namespace {
+Application* current_app = nullptr;
+constexpr double kDragThreshold = 10;
+}  // namespace
+
+Application::Application(std::unique_ptr<Clock> clock, int screen_height, double scale)
+    : loop_(std::move(clock)),
+      window_(std::make_shared<View>()),
+      screen_height_(screen_height == 568 ? 568 : 480),
+      scale_(scale >= 2 ? 2 : 1),
+      previous_(current_app) {
+  current_app = this;
+  window_->setName("window");
+  window_->setBackgroundColor(Color::black());
+  layoutWindow();
+}
+
+Application::~Application() {
+  alerts_.clear();
+  first_responder_ = nullptr;
+  current_app = previous_;
+}
+
+Application& Application::current() { return *current_app; }
+Application* Application::currentOrNull() { return current_app; }
+
+Size Application::screenSize() const {
+  return isLandscape() ? Size{screen_height_, 320} : Size{320, screen_height_};
+}
+
+void Application::layoutWindow() {
+  Size s = screenSize();
+  window_->setFrame({0, 0, s.width, s.height});
+}
+
+bool Application::rotate(int orientation) {
+  if (orientation < 1 || orientation > 4) return false;
+  if (orientation == orientation_) return false;
+  if (rotation_ && !rotation_->shouldAutorotateToInterfaceOrientation(orientation)) return false;
+  if (rotation_) rotation_->willRotateToInterfaceOrientation(orientation, 0.3);
+  orientation_ = orientation;
+  layoutWindow();
+  markDirty();
+  return true;
+}
+
+void Application::presentAlert(std::shared_ptr<AlertView> alert) {
+  alerts_.push_back(std::move(alert));
+  // A touch in progress on the screen below is over.
+  if (auto target = touch_target_.lock()) target->touchesCancelled(makeTouch(touch_start_, 1));
+  touch_target_.reset();
+  scroller_.reset();
+  scrolling_ = false;
+  markDirty();
+}
+
+void Application::removeAlert(AlertView* alert) {
+  for (auto it = alerts_.begin(); it != alerts_.end(); ++it) {
+    if (it->get() == alert) {
+      alerts_.erase(it);
+      break;
+    }
+  }
+  if (alert_touch_ == alert) alert_touch_ = nullptr;
+  markDirty();
+}
+
+Rect Application::alertFrame(const AlertView& alert) const {
+  int n = static_cast<int>(alert.buttonTitles().size());
+  double rows = n == 2 ? 1 : n;
+  double text = 40 + std::ceil(alert.message().size() / 32.0) * 20;
+  double h = 40 + text + rows * 44;
+  Size s = screenSize();
+  return {(s.width - 280) / 2, std::max(10.0, (s.height - h) / 2), 280, h};
+}
+
+Rect Application::alertButtonFrame(const AlertView& alert, int index) const {
+  Rect f = alertFrame(alert);
+  int n = static_cast<int>(alert.buttonTitles().size());
+  if (index < 0 || index >= n) return {};
+  if (n == 2) return {f.x + 10 + index * 135, f.maxY() - 54, 125, 44};
+  return {f.x + 10, f.maxY() - 54 - (n - 1 - index) * 44, 260, 40};
+}
+
+Touch Application::makeTouch(Point p, int taps) const {
+  Touch t;
+  t.screen_location = p;
+  t.tap_count = taps;
+  t.timestamp = loop_.now();
+  return t;
+}
+
+void Application::touchDown(Point p, int tap_count) {
+  if (ignoring_ > 0) return;
+  touch_active_ = true;
+  touch_start_ = p;
+  if (AlertView* alert = topAlert()) {
+    alert_touch_ = alert;
+    alert_button_ = -1;
+    for (int i = 0; i < static_cast<int>(alert->buttonTitles().size()); ++i)
+      if (CGRectContainsPoint(alertButtonFrame(*alert, i), p)) alert_button_ = i;
+    return;
+  }
+  alert_touch_ = nullptr;
+  scrolling_ = false;
+  scroller_.reset();
+  View* hit = window_->hitTest(p);
+  if (!hit) {
+    touch_target_.reset();
+    return;
+  }
+  touch_target_ = hit->weak_from_this();
+  hit->touchesBegan(makeTouch(p, tap_count));
+}
+
+void Application::touchMove(Point p) {
+  if (!touch_active_ || ignoring_ > 0) return;
+  if (alert_touch_) return;
+  Touch t = makeTouch(p, 1);
+  if (scrolling_) {
+    if (auto s = scroller_.lock()) s->continueDrag(t);
+    return;
+  }
+  auto target = touch_target_.lock();
+  if (!target) return;
+  double dx = p.x - touch_start_.x, dy = p.y - touch_start_.y;
+  if (std::fabs(dx) > kDragThreshold || std::fabs(dy) > kDragThreshold) {
+    auto* table = dynamic_cast<TableView*>(target.get());
+    bool reordering = table && table->isReordering();
+    for (View* v = target.get(); v && !reordering; v = v->superview()) {
+      auto* sv = dynamic_cast<ScrollView*>(v);
+      if (!sv || !sv->canScroll(dx, dy)) continue;
+      // The scroll view takes the finger over; the view under it loses the touch.
+      target->touchesCancelled(t);
+      scroller_ = std::static_pointer_cast<ScrollView>(sv->shared());
+      scrolling_ = true;
+      Touch start = makeTouch(touch_start_, 1);
+      sv->beginDrag(start);
+      sv->continueDrag(t);
+      return;
+    }
+  }
+  target->touchesMoved(t);
+}
+
+void Application::touchUp(Point p, int tap_count) {
+  if (!touch_active_) return;
+  touch_active_ = false;
+  if (alert_touch_) {
+    AlertView* alert = alert_touch_;
+    alert_touch_ = nullptr;
+    if (alert != topAlert() || alert_button_ < 0) return;
+    if (CGRectContainsPoint(alertButtonFrame(*alert, alert_button_), p)) alert->press(alert_button_);
+    return;
+  }
+  Touch t = makeTouch(p, tap_count);
+  if (scrolling_) {
+    scrolling_ = false;
+    if (auto s = scroller_.lock()) s->endDrag(t);
+    scroller_.reset();
+    return;
+  }
+  if (auto target = touch_target_.lock()) target->touchesEnded(t);
+  touch_target_.reset();
+}
+
+void Application::setFirstResponder(TextField* field) {
+  if (first_responder_ == field) return;
+  first_responder_ = field;
+  markDirty();
+}
+
+void Application::typeText(const std::string& utf8) {
+  if (first_responder_) first_responder_->insertText(utf8);
+}
+
+void Application::keyReturn() {
+  if (first_responder_) first_responder_->returnKey();
+}
+
+void Application::keyBackspace() {
+  if (first_responder_) first_responder_->deleteBackward();
+}
+
+void Application::setApplicationIconBadgeNumber(int n) {
+  if (badge_ == n) return;
+  badge_ = n;
+  EventLog::shared().record("badge", std::to_string(n));
+  markDirty();
+}
+
+bool Application::openURL(const std::string& url) {
+  // Only web addresses leave the application; anything else could start a local program.
+  bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+  if (!web || url.find_first_of(" \n\r\t") != std::string::npos) {
+    log("openURL refused: not a web address");
+    return false;
+  }
+  EventLog::shared().record("open", url);
+  if (opener_) opener_(url);
+  return true;
+}
+
+void Application::enterBackground() {
+  if (in_background_) return;
+  if (delegate_) delegate_->applicationWillResignActive();
+  in_background_ = true;
+  if (delegate_) delegate_->applicationDidEnterBackground();
+}
+
+void Application::enterForeground() {
+  if (!in_background_) return;
+  in_background_ = false;
+  if (delegate_) delegate_->applicationWillEnterForeground();
+}
+
+void Application::terminate() {
+  if (delegate_) delegate_->applicationWillTerminate();
+}
+
+void Application::registerNamedView(const std::string& name, std::shared_ptr<View> view) {
+  named_[name] = view;
+}
+
+View* Application::namedView(const std::string& name) const {
+  auto it = named_.find(name);
+  if (it == named_.end()) return nullptr;
+  return it->second.lock().get();
+}
+
+std::vector<std::string> Application::namedViewNames() const {
+  std::vector<std::string> names;
+  for (auto& [name, view] : named_)
+    if (!view.expired()) names.push_back(name);
+  return names;
+}
+
+void Application::viewWillLeaveTree(View* view) {
+  if (first_responder_ && static_cast<View*>(first_responder_)->isDescendantOfView(view))
+    first_responder_ = nullptr;
+  if (auto target = touch_target_.lock())
+    if (target->isDescendantOfView(view)) touch_target_.reset();
+}
+
+}  // namespace platform

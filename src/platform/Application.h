@@ -1,0 +1,160 @@
+// The running application as the logic sees it: the window's view tree, the screen and its
+// orientation, alerts, touches and keys, the icon badge, opening addresses, and the lifecycle.
+// One instance per run (or per test); the frontends (window, headless, driver) feed it input.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/AlertView.h"
+#include "platform/RunLoop.h"
+#include "platform/View.h"
+
+namespace platform {
+
+class TextField;
+class ScrollView;
+
+// Receives the lifecycle; the application's delegate implements it.
+class ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate() = default;
+  virtual void applicationWillResignActive() {}
+  virtual void applicationDidEnterBackground() {}
+  virtual void applicationWillEnterForeground() {}
+  virtual void applicationWillTerminate() {}
+};
+
+// Decides whether the device may turn, and hears that it turns.
+class RotationHandler {
+ public:
+  virtual ~RotationHandler() = default;
+  virtual bool shouldAutorotateToInterfaceOrientation(int orientation) = 0;
+  virtual void willRotateToInterfaceOrientation(int orientation, double duration) = 0;
+};
+
+class Application {
+ public:
+  // Orientation codes of the status bar.
+  static constexpr int Portrait = 1;
+  static constexpr int PortraitUpsideDown = 2;
+  static constexpr int LandscapeRight = 3;
+  static constexpr int LandscapeLeft = 4;
+
+  Application(std::unique_ptr<Clock> clock, int screen_height, double scale);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  static Application& current();
+  static Application* currentOrNull();
+
+  RunLoop& loop() { return loop_; }
+
+  // The window's content: the root view, sized to the screen in the current orientation.
+  View* window() const { return window_.get(); }
+  std::shared_ptr<View> windowShared() const { return window_; }
+
+  // Screen: 480 or 568 points high in portrait, scale 1 or 2.
+  double screenHeight() const { return screen_height_; }
+  double screenScale() const { return scale_; }
+  Rect screenBounds() const { return {0, 0, 320, screen_height_}; }
+  // The size the screen shows in the current orientation.
+  Size screenSize() const;
+  int statusBarOrientation() const { return orientation_; }
+  bool isLandscape() const { return orientation_ == LandscapeLeft || orientation_ == LandscapeRight; }
+  void setRotationHandler(RotationHandler* handler) { rotation_ = handler; }
+  // Asks the rotation rules to turn to `orientation`; answers whether the device turned.
+  bool rotate(int orientation);
+
+  // Alerts, the newest on top; touches reach only the one on top.
+  void presentAlert(std::shared_ptr<AlertView> alert);
+  void removeAlert(AlertView* alert);
+  AlertView* topAlert() const { return alerts_.empty() ? nullptr : alerts_.back().get(); }
+  const std::vector<std::shared_ptr<AlertView>>& alerts() const { return alerts_; }
+  // Where an alert and its buttons sit on the screen, shared by the renderer and the touches.
+  Rect alertFrame(const AlertView& alert) const;
+  Rect alertButtonFrame(const AlertView& alert, int index) const;
+
+  // Touches in screen points of the current orientation.
+  void touchDown(Point p, int tap_count = 1);
+  void touchMove(Point p);
+  void touchUp(Point p, int tap_count = 1);
+  void beginIgnoringInteractionEvents() { ++ignoring_; }
+  void endIgnoringInteractionEvents() { if (ignoring_ > 0) --ignoring_; }
+  bool isIgnoringInteractionEvents() const { return ignoring_ > 0; }
+
+  // Keyboard: the focused text field gets the text.
+  TextField* firstResponder() const { return first_responder_; }
+  void setFirstResponder(TextField* field);
+  void typeText(const std::string& utf8);
+  void keyReturn();
+  void keyBackspace();
+
+  int applicationIconBadgeNumber() const { return badge_; }
+  void setApplicationIconBadgeNumber(int n);
+  bool idleTimerDisabled() const { return keep_awake_; }
+  void setIdleTimerDisabled(bool disabled) { keep_awake_ = disabled; }
+  // Opens an http or https address with the desktop's opener; anything else is refused.
+  bool openURL(const std::string& url);
+  void setOpener(std::function<void(const std::string&)> opener) { opener_ = std::move(opener); }
+
+  // Lifecycle, sent by the frontend.
+  void setDelegate(ApplicationDelegate* d) { delegate_ = d; }
+  void enterBackground();
+  void enterForeground();
+  void terminate();
+  bool inBackground() const { return in_background_; }
+
+  // Views the automation driver can name (the interface's view fields).
+  void registerNamedView(const std::string& name, std::shared_ptr<View> view);
+  View* namedView(const std::string& name) const;
+  std::vector<std::string> namedViewNames() const;
+
+  // Redraw bookkeeping for the renderer.
+  void markDirty() { ++changes_; }
+  uint64_t changeCount() const { return changes_; }
+  bool hasWindow() const { return has_window_; }
+  void setHasWindow(bool has) { has_window_ = has; }
+
+  // A view leaves the tree: forget focus and touch targets inside it.
+  void viewWillLeaveTree(View* view);
+
+ private:
+  void layoutWindow();
+  Touch makeTouch(Point p, int taps) const;
+
+  RunLoop loop_;
+  std::shared_ptr<View> window_;
+  double screen_height_;
+  double scale_;
+  int orientation_ = Portrait;
+  RotationHandler* rotation_ = nullptr;
+  std::vector<std::shared_ptr<AlertView>> alerts_;
+  int ignoring_ = 0;
+  TextField* first_responder_ = nullptr;
+  int badge_ = 0;
+  bool keep_awake_ = false;
+  std::function<void(const std::string&)> opener_;
+  ApplicationDelegate* delegate_ = nullptr;
+  bool in_background_ = false;
+  std::map<std::string, std::weak_ptr<View>> named_;
+  uint64_t changes_ = 0;
+  bool has_window_ = false;
+
+  // The touch in progress.
+  std::weak_ptr<View> touch_target_;
+  std::weak_ptr<ScrollView> scroller_;
+  bool scrolling_ = false;
+  bool touch_active_ = false;
+  Point touch_start_;
+  AlertView* alert_touch_ = nullptr;
+  int alert_button_ = -1;
+
+  Application* previous_;
+};
+
+}  // namespace platform

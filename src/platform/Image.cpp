@@ -1,0 +1,213 @@
+// Pictures: PNG through Cairo, JPEG through libjpeg-turbo, held as Cairo image surfaces.
+#include "platform/Image.h"
+
+#include <cairo.h>
+#include <turbojpeg.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "platform/Config.h"
+
+namespace platform {
+
+namespace {
+
+std::map<std::string, std::weak_ptr<Image>>& cache() {
+  static std::map<std::string, std::weak_ptr<Image>> c;
+  return c;
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+struct PngReader {
+  const std::vector<uint8_t>* bytes;
+  size_t pos = 0;
+};
+
+cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length) {
+  auto* r = static_cast<PngReader*>(closure);
+  if (r->pos + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, r->bytes->data() + r->pos, length);
+  r->pos += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t writePng(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(closure);
+  out->insert(out->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_surface_t* decodeJpeg(const std::vector<uint8_t>& bytes) {
+  tjhandle tj = tjInitDecompress();
+  if (!tj) return nullptr;
+  int w = 0, h = 0, subsamp = 0, colorspace = 0;
+  cairo_surface_t* surface = nullptr;
+  if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h,
+                          &subsamp, &colorspace) == 0 &&
+      w > 0 && h > 0 && w <= 16384 && h <= 16384) {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+      cairo_surface_flush(surface);
+      unsigned char* dst = cairo_image_surface_get_data(surface);
+      int stride = cairo_image_surface_get_stride(surface);
+      // Cairo's RGB24 is a native-endian 32-bit word: B, G, R, X in memory on little-endian.
+      if (tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), dst, w, stride,
+                        h, TJPF_BGRX, 0) != 0 &&
+          tjGetErrorCode(tj) == TJERR_FATAL) {
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+      } else {
+        cairo_surface_mark_dirty(surface);
+      }
+    } else {
+      cairo_surface_destroy(surface);
+      surface = nullptr;
+    }
+  }
+  tjDestroy(tj);
+  return surface;
+}
+
+bool isPng(const std::vector<uint8_t>& b) {
+  static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
+}
+
+bool isJpeg(const std::vector<uint8_t>& b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8; }
+
+}  // namespace
+
+Image::~Image() {
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale) {
+  if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_image_surface_get_width(surface) <= 0 || cairo_image_surface_get_height(surface) <= 0) {
+    if (surface) cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return std::shared_ptr<Image>(new Image(surface, scale > 0 ? scale : 1));
+}
+
+std::shared_ptr<Image> Image::fromData(const std::vector<uint8_t>& bytes, double scale) {
+  cairo_surface_t* surface = nullptr;
+  if (isPng(bytes)) {
+    PngReader reader{&bytes};
+    surface = cairo_image_surface_create_from_png_stream(readPng, &reader);
+  } else if (isJpeg(bytes)) {
+    surface = decodeJpeg(bytes);
+  }
+  return fromSurface(surface, scale);
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
+  std::vector<uint8_t> bytes;
+  if (!readFile(path, bytes)) return nullptr;
+  // A "@2x" file holds twice the pixels of its point size.
+  if (path.find("@2x.") != std::string::npos) scale = 2;
+  auto image = fromData(bytes, scale);
+  if (image) image->name_ = path.substr(path.find_last_of('/') + 1);
+  return image;
+}
+
+std::shared_ptr<Image> Image::named(const std::string& name) {
+  if (name.empty()) return nullptr;
+  const Config& c = config();
+  std::string key = name + (c.scale >= 2 ? "@2" : "@1");
+  auto& entries = cache();
+  if (auto it = entries.find(key); it != entries.end())
+    if (auto image = it->second.lock()) return image;
+
+  std::string dir = c.resource_dir + "/pictures/";
+  std::string base = name, ext;
+  if (size_t dot = name.find_last_of('.'); dot != std::string::npos) {
+    base = name.substr(0, dot);
+    ext = name.substr(dot);
+  } else {
+    ext = ".png";
+  }
+  std::shared_ptr<Image> image;
+  if (c.scale >= 2 && base.find("@2x") == std::string::npos && fileExists(dir + base + "@2x" + ext))
+    image = fromFile(dir + base + "@2x" + ext, 2);
+  if (!image) image = fromFile(dir + base + ext, 1);
+  if (!image) return nullptr;
+  image->name_ = name;
+  entries[key] = image;
+  return image;
+}
+
+void Image::clearCache() { cache().clear(); }
+
+Size Image::size() const { return {pixelWidth() / scale_, pixelHeight() / scale_}; }
+int Image::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
+int Image::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
+
+std::shared_ptr<Image> Image::crop(const Rect& pixels) const {
+  double x0 = std::max(0.0, std::floor(pixels.x));
+  double y0 = std::max(0.0, std::floor(pixels.y));
+  double x1 = std::min<double>(pixelWidth(), std::floor(pixels.x + pixels.width));
+  double y1 = std::min<double>(pixelHeight(), std::floor(pixels.y + pixels.height));
+  int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
+  if (w <= 0 || h <= 0) return nullptr;
+  cairo_surface_t* out = cairo_image_surface_create(cairo_image_surface_get_format(surface_), w, h);
+  cairo_t* cr = cairo_create(out);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, surface_, -x0, -y0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return fromSurface(out, scale_);
+}
+
+std::shared_ptr<Image> Image::scaledTo(Size points, double scale) const {
+  int w = static_cast<int>(std::lround(points.width * scale));
+  int h = static_cast<int>(std::lround(points.height * scale));
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return nullptr;
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(out);
+  cairo_scale(cr, static_cast<double>(w) / pixelWidth(), static_cast<double>(h) / pixelHeight());
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return fromSurface(out, scale);
+}
+
+std::vector<uint8_t> Image::pngData() const {
+  std::vector<uint8_t> out;
+  cairo_surface_flush(surface_);
+  if (cairo_surface_write_to_png_stream(surface_, writePng, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+  return out;
+}
+
+std::vector<uint8_t> Image::jpegData(double quality) const {
+  std::vector<uint8_t> out;
+  cairo_surface_flush(surface_);
+  tjhandle tj = tjInitCompress();
+  if (!tj) return out;
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
+  // Premultiplied alpha is dropped: JPEG has none, and the app only encodes opaque pictures.
+  if (tjCompress2(tj, cairo_image_surface_get_data(surface_), pixelWidth(),
+                  cairo_image_surface_get_stride(surface_), pixelHeight(), TJPF_BGRX, &jpeg, &size,
+                  TJSAMP_420, q, 0) == 0)
+    out.assign(jpeg, jpeg + size);
+  if (jpeg) tjFree(jpeg);
+  tjDestroy(tj);
+  return out;
+}
+
+}  // namespace platform

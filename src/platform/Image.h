@@ -1,0 +1,55 @@
+// Pictures: loaded from the bundle by name (the "@2x" file on a scale-2 screen) or from a path,
+// decoded from PNG or JPEG bytes, cropped, scaled and encoded. A picture that cannot be decoded
+// is no picture (nullptr), never a crash.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform {
+
+class Image {
+ public:
+  ~Image();
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  // A picture of the bundle, "Name.png" or "Name@2x.png" on a scale-2 screen when it exists;
+  // cached by name like the platform does. nullptr when missing or unreadable.
+  static std::shared_ptr<Image> named(const std::string& name);
+  static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
+  static std::shared_ptr<Image> fromData(const std::vector<uint8_t>& bytes, double scale = 1);
+  // Wraps a Cairo image surface (takes one reference).
+  static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, double scale);
+  static void clearCache();
+
+  Size size() const;  // in points
+  int pixelWidth() const;
+  int pixelHeight() const;
+  double scale() const { return scale_; }
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+
+  // A rectangle in pixels of this picture (clipped to it); nullptr when empty.
+  std::shared_ptr<Image> crop(const Rect& pixels) const;
+  // This picture drawn into a new one of `points` at `scale`.
+  std::shared_ptr<Image> scaledTo(Size points, double scale) const;
+  std::vector<uint8_t> pngData() const;
+  std::vector<uint8_t> jpegData(double quality) const;  // quality 0..1
+
+  cairo_surface_t* surface() const { return surface_; }
+
+ private:
+  Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_(scale) {}
+  cairo_surface_t* surface_;
+  double scale_;
+  std::string name_;
+};
+
+}  // namespace platform

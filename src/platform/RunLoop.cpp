@@ -1,0 +1,115 @@
+// The main run loop: delayed calls in due order on one thread, driven by a real or virtual clock.
+#include "platform/RunLoop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+
+double RealClock::now() const {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+RunLoop::RunLoop(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {}
+
+void RunLoop::after(double seconds, Callback callback) {
+  if (!(seconds > 0)) seconds = 0;  // also catches NaN
+  calls_.emplace(std::make_pair(now() + seconds, sequence_++), std::move(callback));
+}
+
+void RunLoop::addSource(EventSource* source) {
+  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end())
+    sources_.push_back(source);
+}
+
+void RunLoop::removeSource(EventSource* source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+double RunLoop::nextDue() const { return calls_.empty() ? -1 : calls_.begin()->first.first; }
+
+bool RunLoop::runDueCalls() {
+  bool ran = false;
+  // Calls queued while this runs with a zero delay are due now too and run in this pass, after
+  // the ones already queued, as their sequence numbers say.
+  while (!calls_.empty() && calls_.begin()->first.first <= now()) {
+    auto node = calls_.extract(calls_.begin());
+    node.mapped()();
+    ran = true;
+  }
+  return ran;
+}
+
+bool RunLoop::pollSources(double wait) {
+  bool delivered = false;
+  if (sources_.empty()) {
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    return false;
+  }
+  // Each source gets a share of the wait; copies guard against sources removed while polling.
+  std::vector<EventSource*> sources = sources_;
+  double share = wait / static_cast<double>(sources.size());
+  for (EventSource* s : sources) {
+    if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) continue;
+    delivered |= s->poll(share);
+  }
+  return delivered;
+}
+
+bool RunLoop::anySourceBusy() const {
+  return std::any_of(sources_.begin(), sources_.end(), [](EventSource* s) { return s->busy(); });
+}
+
+void RunLoop::runPending() {
+  pollSources(0);
+  runDueCalls();
+}
+
+void RunLoop::runFor(double seconds) {
+  const double end = now() + std::max(0.0, seconds);
+  stopped_ = false;
+  if (clock_->isVirtual()) {
+    auto* clock = static_cast<VirtualClock*>(clock_.get());
+    for (;;) {
+      pollSources(0);
+      runDueCalls();
+      if (stopped_) return;
+      if (anySourceBusy()) {
+        // Time stands still while a request is in flight: wait for real until it answers.
+        pollSources(0.005);
+        continue;
+      }
+      double due = nextDue();
+      if (due < 0 || due > end) break;
+      clock->set(std::max(due, now()));
+    }
+    if (now() < end) clock->set(end);
+    runDueCalls();
+    return;
+  }
+  while (!stopped_) {
+    runDueCalls();
+    double left = end - now();
+    if (left <= 0) break;
+    double due = nextDue();
+    double wait = std::min(left, max_wait_);
+    if (due >= 0) wait = std::min(wait, std::max(0.0, due - now()));
+    pollSources(wait);
+  }
+}
+
+void RunLoop::run() {
+  stopped_ = false;
+  while (!stopped_) {
+    runDueCalls();
+    if (stopped_) break;
+    double due = nextDue();
+    double wait = max_wait_;
+    if (due >= 0) wait = std::min(wait, std::max(0.0, due - now()));
+    pollSources(wait);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+// The main run loop: delayed calls in due order on one thread, driven by a real or virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// Seconds since 1970 as a double. The real clock follows the wall clock; the virtual clock only
+// moves when the loop moves it, so a test or the automation driver runs deterministically.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual double now() const = 0;
+  virtual bool isVirtual() const = 0;
+};
+
+class RealClock : public Clock {
+ public:
+  double now() const override;
+  bool isVirtual() const override { return false; }
+};
+
+class VirtualClock : public Clock {
+ public:
+  explicit VirtualClock(double start) : now_(start) {}
+  double now() const override { return now_; }
+  bool isVirtual() const override { return true; }
+  void set(double t) { now_ = t; }
+
+ private:
+  double now_;
+};
+
+// Something outside the loop that delivers events on it: the network, input, audio completions.
+class EventSource {
+ public:
+  virtual ~EventSource() = default;
+  // True while work is in flight that will later produce an event (a request awaiting its
+  // answer). A busy source holds the virtual clock until it has delivered something.
+  virtual bool busy() const = 0;
+  // Waits up to `seconds` of real time for events and delivers them; answers whether any was
+  // delivered. A zero wait only delivers what is already there.
+  virtual bool poll(double seconds) = 0;
+};
+
+class RunLoop {
+ public:
+  using Callback = std::function<void()>;
+
+  explicit RunLoop(std::unique_ptr<Clock> clock);
+
+  double now() const { return clock_->now(); }
+  const Clock& clock() const { return *clock_; }
+  bool isVirtual() const { return clock_->isVirtual(); }
+
+  // Queues `callback` to run `seconds` from now on this loop. Calls are never cancelled; calls
+  // due at the same moment run in the order they were queued.
+  void after(double seconds, Callback callback);
+
+  void addSource(EventSource* source);
+  void removeSource(EventSource* source);
+
+  // Runs due calls and delivers events until `seconds` have passed on the loop's clock. With the
+  // virtual clock this jumps from one due call to the next, holding still while a source is
+  // busy; with the real clock it waits.
+  void runFor(double seconds);
+  // Runs whatever is due now and delivers pending events, without letting time pass.
+  void runPending();
+  // Runs until `stop()` is called (the window's main loop).
+  void run();
+  void stop() { stopped_ = true; }
+
+  // How long the real-clock loop may sleep between polls, so input stays responsive.
+  void setMaxWait(double seconds) { max_wait_ = seconds; }
+  size_t pendingCalls() const { return calls_.size(); }
+  // Due time of the earliest queued call, or a negative value when none is queued.
+  double nextDue() const;
+
+ private:
+  bool runDueCalls();
+  bool pollSources(double wait);
+  bool anySourceBusy() const;
+
+  std::unique_ptr<Clock> clock_;
+  std::multimap<std::pair<double, uint64_t>, Callback> calls_;
+  uint64_t sequence_ = 0;
+  std::vector<EventSource*> sources_;
+  bool stopped_ = false;
+  double max_wait_ = 0.01;
+};
+
+}  // namespace platform

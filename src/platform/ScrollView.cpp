@@ -1,0 +1,212 @@
+// A view whose content is larger than itself, dragged by the finger with deceleration.
+#include "platform/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Application.h"
+
+namespace platform {
+
+namespace {
+// The platform's normal deceleration keeps 99.8% of the speed per millisecond.
+constexpr double kDecelerationPerMs = 0.998;
+constexpr double kStep = 1.0 / 60;
+constexpr double kStopSpeed = 8;  // points per second below which motion ends
+constexpr double kAnimation = 0.3;
+
+double now() {
+  Application* app = Application::currentOrNull();
+  return app ? app->loop().now() : 0;
+}
+}  // namespace
+
+void ScrollView::setContentSize(Size s) {
+  content_size_ = s;
+  setNeedsDisplay();
+}
+
+Point ScrollView::maxOffset() const {
+  return {std::max(0.0, content_size_.width - frame().width),
+          std::max(0.0, content_size_.height - frame().height)};
+}
+
+Point ScrollView::clamp(Point p) const {
+  Point m = maxOffset();
+  return {std::clamp(p.x, 0.0, m.x), std::clamp(p.y, 0.0, m.y)};
+}
+
+bool ScrollView::canScroll(double dx, double dy) const {
+  if (!scroll_enabled_) return false;
+  Point m = maxOffset();
+  bool horizontal = std::fabs(dx) >= std::fabs(dy);
+  return horizontal ? (m.x > 0 || (bounces_ && content_size_.width > frame().width))
+                    : (m.y > 0 || (bounces_ && content_size_.height > frame().height));
+}
+
+void ScrollView::applyOffset(Point p) {
+  if (p == contentOffset()) return;
+  setBoundsOrigin(p);
+  didChangeOffset();
+  if (delegate_) delegate_->scrollViewDidScroll(this);
+}
+
+void ScrollView::setContentOffset(Point p, bool animated) {
+  ++motion_;
+  decelerating_ = false;
+  Application* app = Application::currentOrNull();
+  if (!animated || !app) {
+    applyOffset(p);
+    return;
+  }
+  animateStep(motion_, contentOffset(), p, now());
+}
+
+void ScrollView::animateStep(uint64_t generation, Point from, Point to, double begin) {
+  if (generation != motion_) return;
+  double t = std::clamp((now() - begin) / kAnimation, 0.0, 1.0);
+  double e = t * t * (3 - 2 * t);
+  applyOffset({from.x + (to.x - from.x) * e, from.y + (to.y - from.y) * e});
+  if (t >= 1) {
+    if (delegate_) delegate_->scrollViewDidEndScrollingAnimation(this);
+    return;
+  }
+  std::weak_ptr<View> weak = weak_from_this();
+  Application::current().loop().after(kStep, [weak, generation, from, to, begin] {
+    if (auto self = std::static_pointer_cast<ScrollView>(weak.lock()))
+      self->animateStep(generation, from, to, begin);
+  });
+}
+
+void ScrollView::touchesBegan(const Touch&) {
+  // A finger on moving content stops it, as on the phone.
+  if (decelerating_) {
+    ++motion_;
+    decelerating_ = false;
+  }
+}
+
+void ScrollView::beginDrag(const Touch& touch) {
+  ++motion_;
+  decelerating_ = false;
+  dragging_ = true;
+  drag_start_touch_ = touch.screen_location;
+  drag_start_offset_ = contentOffset();
+  last_touch_ = touch.screen_location;
+  last_time_ = touch.timestamp;
+  velocity_ = {0, 0};
+  lock_axis_ = 0;
+  if (delegate_) delegate_->scrollViewWillBeginDragging(this);
+}
+
+void ScrollView::continueDrag(const Touch& touch) {
+  if (!dragging_) return;
+  double dx = touch.screen_location.x - drag_start_touch_.x;
+  double dy = touch.screen_location.y - drag_start_touch_.y;
+  if (directional_lock_ && lock_axis_ == 0 && (std::fabs(dx) > 2 || std::fabs(dy) > 2))
+    lock_axis_ = std::fabs(dx) >= std::fabs(dy) ? 1 : 2;
+  if (lock_axis_ == 1) dy = 0;
+  if (lock_axis_ == 2) dx = 0;
+  Point m = maxOffset();
+  if (m.x <= 0) dx = 0;
+  if (m.y <= 0) dy = 0;
+  Point target{drag_start_offset_.x - dx, drag_start_offset_.y - dy};
+  double dt = touch.timestamp - last_time_;
+  if (dt > 0) {
+    Point step{-(touch.screen_location.x - last_touch_.x) / dt, -(touch.screen_location.y - last_touch_.y) / dt};
+    // Smooth the finger's speed so that one jittery sample does not decide the flick.
+    velocity_ = {velocity_.x * 0.3 + step.x * 0.7, velocity_.y * 0.3 + step.y * 0.7};
+    if (lock_axis_ == 1) velocity_.y = 0;
+    if (lock_axis_ == 2) velocity_.x = 0;
+  }
+  last_touch_ = touch.screen_location;
+  last_time_ = touch.timestamp;
+  applyOffset(clamp(target));
+}
+
+void ScrollView::endDrag(const Touch& touch) {
+  if (!dragging_) return;
+  continueDrag(touch);
+  dragging_ = false;
+  // A finger that rested before lifting throws nothing.
+  if (touch.timestamp - last_time_ > 0.1) velocity_ = {0, 0};
+  Point m = maxOffset();
+  if (m.x <= 0) velocity_.x = 0;
+  if (m.y <= 0) velocity_.y = 0;
+  if (paging_) {
+    double pw = frame().width, ph = frame().height;
+    Point o = contentOffset();
+    Point target = o;
+    if (pw > 0 && m.x > 0) {
+      double page = std::round(o.x / pw);
+      if (velocity_.x > 300) page = std::floor(o.x / pw) + 1;
+      if (velocity_.x < -300) page = std::ceil(o.x / pw) - 1;
+      target.x = page * pw;
+    }
+    if (ph > 0 && m.y > 0) {
+      double page = std::round(o.y / ph);
+      if (velocity_.y > 300) page = std::floor(o.y / ph) + 1;
+      if (velocity_.y < -300) page = std::ceil(o.y / ph) - 1;
+      target.y = page * ph;
+    }
+    target = clamp(target);
+    bool moves = target != o;
+    if (delegate_) delegate_->scrollViewDidEndDragging(this, moves);
+    if (moves) {
+      decelerating_ = true;
+      ++motion_;
+      uint64_t gen = motion_;
+      // Settle on the page, then report the end as a deceleration.
+      std::weak_ptr<View> weak = weak_from_this();
+      animateStep(gen, o, target, now());
+      Application::current().loop().after(kAnimation + kStep, [weak, gen] {
+        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        if (!self || self->motion_ != gen) return;
+        self->decelerating_ = false;
+        if (self->delegate_) self->delegate_->scrollViewDidEndDecelerating(self.get());
+      });
+    }
+    return;
+  }
+  double speed = std::hypot(velocity_.x, velocity_.y);
+  bool decelerate = speed > kStopSpeed * 4;
+  if (delegate_) delegate_->scrollViewDidEndDragging(this, decelerate);
+  if (!decelerate) return;
+  decelerating_ = true;
+  ++motion_;
+  decelerateStep(motion_);
+}
+
+void ScrollView::decelerateStep(uint64_t generation) {
+  if (generation != motion_ || !decelerating_) return;
+  Application* app = Application::currentOrNull();
+  if (!app) return;
+  std::weak_ptr<View> weak = weak_from_this();
+  app->loop().after(kStep, [weak, generation] {
+    auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+    if (!self || self->motion_ != generation || !self->decelerating_) return;
+    double keep = std::pow(kDecelerationPerMs, kStep * 1000);
+    self->velocity_ = {self->velocity_.x * keep, self->velocity_.y * keep};
+    Point o = self->contentOffset();
+    Point next = self->clamp({o.x + self->velocity_.x * kStep, o.y + self->velocity_.y * kStep});
+    // Hitting an edge stops the motion on that axis.
+    if (next.x != o.x + self->velocity_.x * kStep) self->velocity_.x = 0;
+    if (next.y != o.y + self->velocity_.y * kStep) self->velocity_.y = 0;
+    self->applyOffset(next);
+    if (std::hypot(self->velocity_.x, self->velocity_.y) < kStopSpeed) {
+      self->decelerating_ = false;
+      if (self->delegate_) self->delegate_->scrollViewDidEndDecelerating(self.get());
+      return;
+    }
+    self->decelerateStep(generation);
+  });
+}
+
+void ScrollView::describe(Dict& out) const {
+  View::describe(out);
+  out["content_offset"] = Value(Array{Value(contentOffset().x), Value(contentOffset().y)});
+  out["content_size"] = Value(Array{Value(content_size_.width), Value(content_size_.height)});
+  if (zoom_ != 1) out["zoom"] = zoom_;
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+// A view whose content is larger than itself, dragged by the finger with the platform's
+// deceleration, and telling its delegate when dragging begins, scrolls, ends and settles.
+#pragma once
+
+#include "platform/View.h"
+
+namespace platform {
+
+class ScrollView;
+
+class ScrollViewDelegate {
+ public:
+  virtual ~ScrollViewDelegate() = default;
+  virtual void scrollViewWillBeginDragging(ScrollView*) {}
+  virtual void scrollViewDidScroll(ScrollView*) {}
+  virtual void scrollViewDidEndDragging(ScrollView*, bool /*willDecelerate*/) {}
+  virtual void scrollViewDidEndDecelerating(ScrollView*) {}
+  virtual void scrollViewDidEndScrollingAnimation(ScrollView*) {}
+};
+
+class ScrollView : public View {
+ public:
+  using View::View;
+  const char* className() const override { return "ScrollView"; }
+
+  Size contentSize() const { return content_size_; }
+  void setContentSize(Size s);
+  Point contentOffset() const { return bounds().origin(); }
+  void setContentOffset(Point p) { setContentOffset(p, false); }
+  // With animation the offset eases there over 0.3 s, reporting each step as a scroll.
+  void setContentOffset(Point p, bool animated);
+  double zoomScale() const { return zoom_; }
+  void setZoomScale(double z) { zoom_ = z; }
+  bool isDirectionalLockEnabled() const { return directional_lock_; }
+  void setDirectionalLockEnabled(bool lock) { directional_lock_ = lock; }
+  bool isPagingEnabled() const { return paging_; }
+  void setPagingEnabled(bool paging) { paging_ = paging; }
+  bool isScrollEnabled() const { return scroll_enabled_; }
+  void setScrollEnabled(bool enabled) { scroll_enabled_ = enabled; }
+  bool bounces() const { return bounces_; }
+  void setBounces(bool b) { bounces_ = b; }
+  void setDelegate(ScrollViewDelegate* d) { delegate_ = d; }
+  ScrollViewDelegate* delegate() const { return delegate_; }
+
+  bool isDragging() const { return dragging_; }
+  bool isDecelerating() const { return decelerating_; }
+  // Whether a finger moving by (dx, dy) would scroll this view.
+  bool canScroll(double dx, double dy) const;
+  Point maxOffset() const;
+
+  // The finger, as the application routes it once it has moved far enough to be a drag.
+  void beginDrag(const Touch& touch);
+  void continueDrag(const Touch& touch);
+  void endDrag(const Touch& touch);
+
+  void touchesBegan(const Touch& touch) override;
+  void describe(Dict& out) const override;
+
+ protected:
+  virtual void didChangeOffset() {}
+
+ private:
+  void applyOffset(Point p);
+  void decelerateStep(uint64_t generation);
+  void animateStep(uint64_t generation, Point from, Point to, double begin);
+  Point clamp(Point p) const;
+
+  Size content_size_;
+  double zoom_ = 1;
+  bool directional_lock_ = false;
+  bool paging_ = false;
+  bool scroll_enabled_ = true;
+  bool bounces_ = true;
+  ScrollViewDelegate* delegate_ = nullptr;
+
+  bool dragging_ = false;
+  bool decelerating_ = false;
+  int lock_axis_ = 0;  // 0 free, 1 horizontal, 2 vertical
+  Point drag_start_touch_;
+  Point drag_start_offset_;
+  Point last_touch_;
+  double last_time_ = 0;
+  Point velocity_;  // points per second, in offset direction
+  uint64_t motion_ = 0;
+};
+
+}  // namespace platform

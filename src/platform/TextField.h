@@ -1,0 +1,56 @@
+// A one-line editable text with a placeholder; keyboard input goes to the focused field.
+#pragma once
+
+#include "platform/TextService.h"
+#include "platform/View.h"
+
+namespace platform {
+
+class TextField;
+
+class TextFieldDelegate {
+ public:
+  virtual ~TextFieldDelegate() = default;
+  virtual bool textFieldShouldBeginEditing(TextField* field) = 0;
+  virtual bool textFieldShouldReturn(TextField* field) = 0;
+};
+
+class TextField : public View {
+ public:
+  using View::View;
+  const char* className() const override { return "TextField"; }
+
+  const std::string& text() const { return text_; }
+  void setText(const std::string& text);
+  const std::string& placeholder() const { return placeholder_; }
+  void setPlaceholder(const std::string& p);
+  const Color& textColor() const { return text_color_; }
+  void setTextColor(const Color& c);
+  const Font& font() const { return font_; }
+  void setFont(const Font& font);
+  void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
+  TextFieldDelegate* delegate() const { return delegate_; }
+
+  // Focus: the field that receives typed text (the keyboard is up while one has it).
+  bool becomeFirstResponder();
+  bool resignFirstResponder();
+  bool isFirstResponder() const;
+
+  // Keyboard input while focused.
+  void insertText(const std::string& utf8);
+  void deleteBackward();
+  void returnKey();
+
+  void touchesEnded(const Touch& touch) override;
+  void touchesBegan(const Touch&) override {}
+  void describe(Dict& out) const override;
+
+ private:
+  std::string text_;
+  std::string placeholder_;
+  Color text_color_ = Color::black();
+  Font font_{"Helvetica", 17};
+  TextFieldDelegate* delegate_ = nullptr;
+};
+
+}  // namespace platform
