@@ -1,0 +1,389 @@
+// The automation driver: commands on standard input, one JSON answer line each on standard output.
+#include "platform/Driver.h"
+
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace platform {
+
+namespace {
+
+void appendNumber(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    out += "null";
+    return;
+  }
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  out.append(buf, r.ptr);
+}
+
+// JSON strings must be valid UTF-8: bytes that are not become U+FFFD.
+void appendString(std::string& out, const std::string& s) {
+  out += '"';
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c == '\n' || c == '\r' || c == '\t') {
+      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+      ++i;
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else {
+      int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+      bool valid = len > 0 && i + static_cast<size_t>(len) <= s.size();
+      for (int k = 1; valid && k < len; ++k)
+        valid = (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0xC0) == 0x80;
+      if (valid) {
+        out.append(s, i, static_cast<size_t>(len));
+        i += static_cast<size_t>(len);
+      } else {
+        out += "\\ufffd";
+        ++i;
+      }
+    }
+  }
+  out += '"';
+}
+
+void appendJson(std::string& out, const Value& v) {
+  switch (v.type()) {
+    case Value::Type::Nil: out += "null"; break;
+    case Value::Type::String: appendString(out, v.asString()); break;
+    case Value::Type::Real: appendNumber(out, v.asDouble()); break;
+    case Value::Type::Integer: out += std::to_string(v.asInteger()); break;
+    case Value::Type::Boolean: out += v.asBool() ? "true" : "false"; break;
+    case Value::Type::Array: {
+      out += '[';
+      bool first = true;
+      for (auto& e : v.asArray()) {
+        if (!first) out += ',';
+        first = false;
+        appendJson(out, e);
+      }
+      out += ']';
+      break;
+    }
+    case Value::Type::Dict: {
+      out += '{';
+      bool first = true;
+      for (auto& [k, e] : v.asDict()) {
+        if (!first) out += ',';
+        first = false;
+        appendString(out, k);
+        out += ':';
+        appendJson(out, e);
+      }
+      out += '}';
+      break;
+    }
+  }
+}
+
+std::string ok(Dict fields = {}) {
+  fields["ok"] = true;
+  return toJson(Value(std::move(fields)));
+}
+
+std::string fail(const std::string& error) {
+  return toJson(Value(Dict{{"ok", Value(false)}, {"error", Value(error)}}));
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w) out.push_back(w);
+  return out;
+}
+
+bool number(const std::string& s, double& out) {
+  const char* b = s.data();
+  const char* e = b + s.size();
+  auto r = std::from_chars(b, e, out);
+  return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
+}
+
+bool integer(const std::string& s, int& out) {
+  const char* b = s.data();
+  const char* e = b + s.size();
+  auto r = std::from_chars(b, e, out);
+  return r.ec == std::errc() && r.ptr == e;
+}
+
+// Resolves "name/tag/tag…": a named view of the application, then views found by tag inside.
+View* resolve(Application& app, const std::string& path, std::string& error) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(path);
+  while (std::getline(in, part, '/'))
+    if (!part.empty()) parts.push_back(part);
+  if (parts.empty()) {
+    error = "empty view path";
+    return nullptr;
+  }
+  View* v = parts[0] == "window" ? app.window() : app.namedView(parts[0]);
+  if (!v) {
+    error = "no view named '" + parts[0] + "'";
+    return nullptr;
+  }
+  for (size_t i = 1; i < parts.size(); ++i) {
+    int tag = 0;
+    if (!integer(parts[i], tag)) {
+      error = "'" + parts[i] + "' is not a tag";
+      return nullptr;
+    }
+    View* next = nullptr;
+    // A tag is looked for below the view, as the application's own look-ups do.
+    for (auto& child : v->subviews())
+      if ((next = child->viewWithTag(tag))) break;
+    if (!next) {
+      error = "no view with tag " + parts[i] + " in " + parts[0];
+      for (size_t k = 1; k < i; ++k) error += "/" + parts[k];
+      return nullptr;
+    }
+    v = next;
+  }
+  return v;
+}
+
+Value describeTree(const View& v, int depth) {
+  Dict d;
+  v.describe(d);
+  Point o = v.originOnScreen();
+  d["screen_origin"] = Value(Array{Value(o.x), Value(o.y)});
+  if (depth > 0 && !v.subviews().empty()) {
+    Array children;
+    for (auto& c : v.subviews()) children.push_back(describeTree(*c, depth - 1));
+    d["subviews"] = Value(std::move(children));
+  }
+  return Value(std::move(d));
+}
+
+int orientationCode(const std::string& s) {
+  if (s == "portrait") return Application::Portrait;
+  if (s == "upside-down") return Application::PortraitUpsideDown;
+  if (s == "landscape-right") return Application::LandscapeRight;
+  if (s == "landscape-left") return Application::LandscapeLeft;
+  return 0;
+}
+
+}  // namespace
+
+std::string toJson(const Value& value) {
+  std::string out;
+  appendJson(out, value);
+  return out;
+}
+
+Driver::Driver(Application& app) : app_(app) {}
+
+std::string Driver::execute(const std::string& raw) {
+  std::string line = raw;
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  std::vector<std::string> w = words(line);
+  if (w.empty()) return fail("empty command");
+  const std::string& cmd = w[0];
+  auto args = [&](size_t n) { return w.size() >= n + 1; };
+  auto point = [&](size_t i, Point& p) {
+    return args(i + 1) && number(w[i], p.x) && number(w[i + 1], p.y);
+  };
+  auto taps = [&](size_t i) {
+    int n = 1;
+    if (w.size() > i && (!integer(w[i], n) || n < 1)) n = 1;
+    return n;
+  };
+
+  if (cmd == "advance") {
+    double s = 0;
+    if (!args(1) || !number(w[1], s) || s < 0) return fail("usage: advance SECONDS");
+    if (!app_.loop().isVirtual()) return fail("advance needs the virtual clock");
+    app_.loop().runFor(s);
+    return ok({{"now", Value(app_.loop().now())}});
+  }
+  if (cmd == "tap" || cmd == "down" || cmd == "up" || cmd == "move") {
+    Point p;
+    if (!point(1, p)) return fail("usage: " + cmd + " X Y" + (cmd == "move" ? "" : " [N]"));
+    if (cmd == "tap") {
+      app_.touchDown(p, taps(3));
+      app_.loop().runPending();
+      app_.touchUp(p, taps(3));
+    } else if (cmd == "down") {
+      app_.touchDown(p, taps(3));
+    } else if (cmd == "up") {
+      app_.touchUp(p, taps(3));
+    } else {
+      app_.touchMove(p);
+    }
+    app_.loop().runPending();
+    return ok();
+  }
+  if (cmd == "drag") {
+    Point a, b;
+    if (!point(1, a) || !point(3, b)) return fail("usage: drag X1 Y1 X2 Y2 [STEPS]");
+    int steps = 10;
+    if (args(5) && (!integer(w[5], steps) || steps < 1 || steps > 10000)) return fail("bad STEPS");
+    app_.touchDown(a, 1);
+    app_.loop().runPending();
+    for (int i = 1; i <= steps; ++i) {
+      if (app_.loop().isVirtual()) app_.loop().runFor(1.0 / 60);
+      double t = static_cast<double>(i) / steps;
+      app_.touchMove({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+      app_.loop().runPending();
+    }
+    app_.touchUp(b, 1);
+    app_.loop().runPending();
+    return ok();
+  }
+  if (cmd == "tap-view") {
+    if (!args(1)) return fail("usage: tap-view PATH [N]");
+    std::string error;
+    View* v = resolve(app_, w[1], error);
+    if (!v) return fail(error);
+    Point o = v->originOnScreen();
+    Point c{o.x + v->frame().width / 2, o.y + v->frame().height / 2};
+    View* hit = app_.topAlert() ? nullptr : app_.window()->hitTest(c);
+    bool reached = hit && hit->isDescendantOfView(v);
+    app_.touchDown(c, taps(2));
+    app_.loop().runPending();
+    app_.touchUp(c, taps(2));
+    app_.loop().runPending();
+    return ok({{"x", Value(c.x)}, {"y", Value(c.y)}, {"reached", Value(reached)}});
+  }
+  if (cmd == "rotate") {
+    int o = args(1) ? orientationCode(w[1]) : 0;
+    if (!o) return fail("usage: rotate portrait|landscape-left|landscape-right|upside-down");
+    bool turned = app_.rotate(o);
+    app_.loop().runPending();
+    return ok({{"turned", Value(turned)}, {"orientation", Value(app_.statusBarOrientation())}});
+  }
+  if (cmd == "type") {
+    size_t at = line.find("type");
+    std::string text = at + 5 <= line.size() ? line.substr(at + 5) : std::string();
+    if (!app_.firstResponder()) return fail("no text field has the keyboard");
+    app_.typeText(text);
+    app_.loop().runPending();
+    return ok();
+  }
+  if (cmd == "key") {
+    if (!args(1) || (w[1] != "return" && w[1] != "backspace")) return fail("usage: key return|backspace");
+    if (!app_.firstResponder()) return fail("no text field has the keyboard");
+    if (w[1] == "return") app_.keyReturn();
+    else app_.keyBackspace();
+    app_.loop().runPending();
+    return ok();
+  }
+  if (cmd == "alert") {
+    AlertView* a = app_.topAlert();
+    if (!a) return ok({{"alert", Value()}});
+    Dict d;
+    d["title"] = a->title();
+    d["message"] = a->message();
+    Array b;
+    for (auto& t : a->buttonTitles()) b.emplace_back(t);
+    d["buttons"] = Value(std::move(b));
+    d["tag"] = a->tag();
+    d["count"] = static_cast<int>(app_.alerts().size());
+    return ok({{"alert", Value(std::move(d))}});
+  }
+  if (cmd == "press") {
+    int i = 0;
+    if (!args(1) || !integer(w[1], i)) return fail("usage: press INDEX");
+    AlertView* a = app_.topAlert();
+    if (!a) return fail("no alert is shown");
+    if (i < 0 || i >= static_cast<int>(a->buttonTitles().size())) return fail("no button " + w[1]);
+    a->press(i);
+    app_.loop().runPending();
+    return ok();
+  }
+  if (cmd == "view" || cmd == "tree") {
+    std::string error;
+    View* v = args(1) ? resolve(app_, w[1], error) : (cmd == "tree" ? app_.window() : nullptr);
+    if (!v) return fail(args(1) ? error : "usage: view PATH");
+    return ok({{"view", describeTree(*v, cmd == "tree" ? 64 : 0)}});
+  }
+  if (cmd == "views") {
+    Array names;
+    for (auto& n : app_.namedViewNames()) names.emplace_back(n);
+    return ok({{"names", Value(std::move(names))}});
+  }
+  if (cmd == "state") {
+    if (!host_) return fail("the application is not running");
+    Dict s = host_->state();
+    s["orientation_code"] = app_.statusBarOrientation();
+    s["badge"] = app_.applicationIconBadgeNumber();
+    s["now"] = app_.loop().now();
+    return ok({{"state", Value(std::move(s))}});
+  }
+  if (cmd == "city") {
+    int i = 0;
+    if (!args(1) || !integer(w[1], i)) return fail("usage: city INDEX");
+    if (!host_) return fail("the application is not running");
+    Value c = host_->city(i);
+    if (c.isNil()) return fail("no city " + w[1]);
+    return ok({{"city", std::move(c)}});
+  }
+  if (cmd == "events") {
+    Array list;
+    for (auto& e : EventLog::shared().take())
+      list.emplace_back(Dict{{"kind", Value(e.kind)}, {"detail", Value(e.detail)}});
+    return ok({{"events", Value(std::move(list))}});
+  }
+  if (cmd == "screenshot") {
+    if (!args(1)) return fail("usage: screenshot FILE");
+    if (!screenshot_) return fail("screenshots need the renderer, which this build lacks");
+    std::string error;
+    std::string path = line.substr(line.find("screenshot") + 11);
+    if (!screenshot_(app_, path, error)) return fail(error);
+    return ok();
+  }
+  if (cmd == "background") {
+    app_.enterBackground();
+    app_.loop().runPending();
+    return ok();
+  }
+  if (cmd == "foreground") {
+    app_.enterForeground();
+    app_.loop().runPending();
+    return ok();
+  }
+  if (cmd == "terminate" || cmd == "quit") {
+    if (cmd == "terminate" || !app_.inBackground()) app_.terminate();
+    quit_ = true;
+    return ok();
+  }
+  return fail("unknown command '" + cmd + "'");
+}
+
+int Driver::run(std::istream& in, std::ostream& out) {
+  std::string line;
+  while (!quit_ && std::getline(in, line)) {
+    std::string answer;
+    try {
+      answer = execute(line);
+    } catch (const std::exception& e) {
+      answer = fail(std::string("internal error: ") + e.what());
+    }
+    out << answer << '\n';
+    out.flush();
+  }
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+// The run loop: due order, the virtual clock's jumps, and sources that hold it still.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/RunLoop.h"
+
+using platform::RunLoop;
+using platform::VirtualClock;
+
+namespace {
+
+RunLoop virtualLoop(double start = 1000) { return RunLoop(std::make_unique<VirtualClock>(start)); }
+
+TEST(RunLoop, RunsDelayedCallsInDueOrderAndQueueOrderForTies) {
+  RunLoop loop = virtualLoop();
+  std::vector<int> order;
+  loop.after(0.5, [&] { order.push_back(3); });
+  loop.after(0.2, [&] { order.push_back(1); });
+  loop.after(0.2, [&] { order.push_back(2); });
+  loop.after(0, [&] { order.push_back(0); });
+  loop.runFor(1);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(RunLoop, VirtualClockJumpsToEachDueCallAndEndsAtTheRequestedTime) {
+  RunLoop loop = virtualLoop(1000);
+  std::vector<double> seen;
+  loop.after(0.2, [&] { seen.push_back(loop.now()); });
+  loop.after(0.7, [&] { seen.push_back(loop.now()); });
+  loop.runFor(0.5);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_DOUBLE_EQ(seen[0], 1000.2);
+  EXPECT_DOUBLE_EQ(loop.now(), 1000.5);
+  loop.runFor(0.5);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_DOUBLE_EQ(seen[1], 1000.7);
+}
+
+TEST(RunLoop, SelfReschedulingCallsRunAtTheirRateAndCallsAreNeverLost) {
+  RunLoop loop = virtualLoop();
+  int ticks = 0;
+  std::function<void()> tick = [&] {
+    ++ticks;
+    loop.after(0.2, tick);
+  };
+  loop.after(0.2, tick);
+  loop.runFor(1.0 + 1e-9);
+  EXPECT_EQ(ticks, 5);
+  EXPECT_EQ(loop.pendingCalls(), 1u);
+}
+
+TEST(RunLoop, ZeroDelayCallsQueuedWhileRunningRunInTheSamePass) {
+  RunLoop loop = virtualLoop();
+  std::vector<int> order;
+  loop.after(0, [&] {
+    order.push_back(1);
+    loop.after(0, [&] { order.push_back(3); });
+  });
+  loop.after(0, [&] { order.push_back(2); });
+  loop.runPending();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(RunLoop, NegativeAndNanDelaysRunAtOnce) {
+  RunLoop loop = virtualLoop();
+  int n = 0;
+  loop.after(-5, [&] { ++n; });
+  loop.after(std::nan(""), [&] { ++n; });
+  loop.runPending();
+  EXPECT_EQ(n, 2);
+}
+
+// A source that is busy for a number of polls, then delivers one event.
+class FakeRequest : public platform::EventSource {
+ public:
+  explicit FakeRequest(int polls, std::function<void()> deliver) : left_(polls), deliver_(std::move(deliver)) {}
+  bool busy() const override { return left_ > 0; }
+  bool poll(double) override {
+    if (left_ <= 0) return false;
+    if (--left_ == 0) {
+      deliver_();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  int left_;
+  std::function<void()> deliver_;
+};
+
+TEST(RunLoop, ABusySourceHoldsTheVirtualClockUntilItDelivers) {
+  RunLoop loop = virtualLoop(50);
+  double delivered_at = -1;
+  double timer_at = -1;
+  FakeRequest request(20, [&] { delivered_at = loop.now(); });
+  loop.addSource(&request);
+  loop.after(3, [&] { timer_at = loop.now(); });
+  loop.runFor(5);
+  // The answer arrives while time stands still; the timer runs afterwards at its due time.
+  EXPECT_DOUBLE_EQ(delivered_at, 50);
+  EXPECT_DOUBLE_EQ(timer_at, 53);
+  EXPECT_DOUBLE_EQ(loop.now(), 55);
+  loop.removeSource(&request);
+}
+
+TEST(RunLoop, RealClockWaitsForDueCalls) {
+  RunLoop loop(std::make_unique<platform::RealClock>());
+  bool ran = false;
+  loop.after(0.02, [&] { ran = true; });
+  loop.runFor(0.05);
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
