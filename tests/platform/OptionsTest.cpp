@@ -1,0 +1,49 @@
+// The command line: every option, and the errors that stop the start.
+#include <gtest/gtest.h>
+
+#include "platform/Options.h"
+
+using platform::parseOptions;
+
+namespace {
+
+TEST(Options, EveryOptionLandsInTheConfiguration) {
+  auto p = parseOptions({"--drive", "--data-dir", "/tmp/d", "--server", "http://127.0.0.1:9/", "--sat-server",
+                         "http://127.0.0.1:9/sat", "--radar-server", "http://127.0.0.1:9/radar/", "--lang",
+                         "pt-PT", "--screen", "568", "--scale", "2", "--location", "48.85,2.35", "--clock",
+                         "1700000000", "--tz", "Europe/Paris"},
+                        {});
+  ASSERT_EQ(p.error, "");
+  EXPECT_TRUE(p.config.drive);
+  EXPECT_EQ(p.config.data_dir, "/tmp/d");
+  EXPECT_EQ(p.config.server, "http://127.0.0.1:9");
+  EXPECT_EQ(p.config.sat_server, "http://127.0.0.1:9/sat/");
+  EXPECT_EQ(p.config.radar_server, "http://127.0.0.1:9/radar/");
+  EXPECT_EQ(p.config.lang, "pt-PT");
+  EXPECT_EQ(p.config.screen_height, 568);
+  EXPECT_EQ(p.config.scale, 2);
+  EXPECT_EQ(p.config.location, "48.85,2.35");
+  EXPECT_EQ(p.config.clock, 1700000000);
+  EXPECT_EQ(p.config.tz, "Europe/Paris");
+}
+
+TEST(Options, BadValuesAreRefusedWithAReason) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--screen", "600"}, "--screen is 480 or 568"},
+      {{"--scale", "3"}, "--scale is 1 or 2"},
+      {{"--location", "95,0"}, "--location is LAT,LON in degrees or off"},
+      {{"--location", "here"}, "--location is LAT,LON in degrees or off"},
+      {{"--server", "file:///etc"}, "--server needs an http:// or https:// address"},
+      {{"--clock", "soon"}, "--clock needs seconds since 1970"},
+      {{"--lang"}, "option --lang needs a value"},
+      {{"--frobnicate", "1"}, "unknown option --frobnicate"},
+      {{"stray"}, "unexpected argument 'stray'"},
+  };
+  for (auto& c : cases) EXPECT_EQ(parseOptions(c.args, {}).error, c.error) << c.args[0];
+  EXPECT_EQ(parseOptions({"--location", "off"}, {}).config.location, "off");
+}
+
+}  // namespace
