@@ -1,0 +1,43 @@
+// Stores the settings record as its raw 268-byte image in "Settings8.tmp" and the city list beside
+// it in "Cities8.tmp", and reads both back at start-up.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct Settings;
+class Cities;
+
+class Prefs {
+ public:
+  static constexpr const char* Settings_File = "Settings8.tmp";
+  static constexpr const char* Cities_File = "Cities8.tmp";
+
+  // Prefs has no state of its own: it works on the record and the list it is given, either here or
+  // later through Attach (the interface creates Prefs before the city list). Until both are
+  // attached, Save_Prefs does nothing and Load_Prefs answers false.
+  Prefs() = default;
+  Prefs(Settings& settings, Cities& cities) : settings_(&settings), cities_(&cities) {}
+  void Attach(Settings& settings, Cities& cities) {
+    settings_ = &settings;
+    cities_ = &cities;
+  }
+
+  // The documents folder joined to the name with "/"; nothing when there is no documents folder.
+  // An error while building the path shows the "Exception" alert "Get_Path_For_File: <reason>".
+  std::optional<std::string> Get_Path_For_File(const std::string& name);
+
+  // Writes the record, then the city list. The record goes to a temporary file that replaces
+  // "Settings8.tmp" only once it is complete, so a crash leaves the old record or the new one.
+  // When the record cannot be written, nothing is written, not even the city list.
+  void Save_Prefs();
+
+  // Reads up to 268 bytes of "Settings8.tmp" over the record (a shorter file overwrites only the
+  // leading bytes it holds), turns a stored form 6 into 0 and 3 into 2, then loads the city list.
+  // Answers whether the settings file could be read; when not, the city list file is not read.
+  bool Load_Prefs();
+
+ private:
+  Settings* settings_ = nullptr;
+  Cities* cities_ = nullptr;
+};

@@ -1,0 +1,322 @@
+// XML property lists: writing with exact element forms, reading with pugixml.
+#include "platform/PropertyList.h"
+
+#include <pugixml.hpp>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "platform/Files.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+
+// Deeper documents are refused rather than risk the reader's stack.
+constexpr int kMaxDepth = 256;
+
+// Text as element content. Carriage returns and the control characters XML cannot carry raw go
+// out as character references, so they come back exactly as they were.
+void appendEscaped(std::string& out, std::string_view text) {
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        if (c < 0x20 && c != '\n' && c != '\t') {
+          char buf[8];
+          auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(c), 16);
+          (void)ec;
+          out += "&#x";
+          out.append(buf, end);
+          out += ';';
+        } else {
+          out += ch;
+        }
+    }
+  }
+}
+
+void appendReal(std::string& out, double d) {
+  if (std::isnan(d)) {
+    out += "nan";
+  } else if (std::isinf(d)) {
+    out += d > 0 ? "+infinity" : "-infinity";
+  } else {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    (void)ec;
+    out.append(buf, end);
+  }
+}
+
+void appendValue(std::string& out, const Value& v, int depth) {
+  std::string indent(static_cast<size_t>(depth), '\t');
+  switch (v.type()) {
+    case Value::Type::Nil:
+      return;
+    case Value::Type::String:
+      out += indent + "<string>";
+      appendEscaped(out, v.asString());
+      out += "</string>\n";
+      return;
+    case Value::Type::Real:
+      out += indent + "<real>";
+      appendReal(out, v.asDouble());
+      out += "</real>\n";
+      return;
+    case Value::Type::Integer: {
+      char buf[32];
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.asInteger());
+      (void)ec;
+      out += indent + "<integer>";
+      out.append(buf, end);
+      out += "</integer>\n";
+      return;
+    }
+    case Value::Type::Boolean:
+      out += indent + (v.asBool() ? "<true/>\n" : "<false/>\n");
+      return;
+    case Value::Type::Array:
+      if (v.asArray().empty()) {
+        out += indent + "<array/>\n";
+        return;
+      }
+      out += indent + "<array>\n";
+      for (const Value& e : v.asArray()) appendValue(out, e, depth + 1);
+      out += indent + "</array>\n";
+      return;
+    case Value::Type::Dict:
+      if (v.asDict().empty()) {
+        out += indent + "<dict/>\n";
+        return;
+      }
+      out += indent + "<dict>\n";
+      for (const auto& [key, e] : v.asDict()) {
+        if (e.isNil()) continue;
+        out += indent + "\t<key>";
+        appendEscaped(out, key);
+        out += "</key>\n";
+        appendValue(out, e, depth + 1);
+      }
+      out += indent + "</dict>\n";
+      return;
+  }
+}
+
+bool validUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t n;
+    uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// The character content of an element: its text and CDATA pieces joined.
+std::string textOf(const pugi::xml_node& node) {
+  std::string out;
+  for (pugi::xml_node child : node.children())
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) out += child.value();
+  return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+  const char* ws = " \t\r\n";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+double parseReal(std::string_view text) {
+  std::string_view t = trimmed(text);
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  std::string lower(t);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "nan" || lower == "-nan") return std::nan("");
+  if (lower == "inf" || lower == "infinity") return INFINITY;
+  if (lower == "-inf" || lower == "-infinity") return -INFINITY;
+  double d = 0;
+  auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+  (void)ptr;
+  if (ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: keep the sign and the rough size.
+    return (!t.empty() && t.front() == '-') ? -HUGE_VAL : HUGE_VAL;
+  }
+  return ec == std::errc() ? d : 0.0;
+}
+
+Value parseInteger(std::string_view text) {
+  std::string_view t = trimmed(text);
+  bool negative = false;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  int base = 10;
+  if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    base = 16;
+    t.remove_prefix(2);
+  }
+  uint64_t magnitude = 0;
+  auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude, base);
+  (void)ptr;
+  if (ec == std::errc::result_out_of_range)
+    return Value::real(negative ? -1.8446744073709552e19 : 1.8446744073709552e19);
+  if (ec != std::errc()) return Value::integer(0);
+  if (negative) {
+    if (magnitude > static_cast<uint64_t>(INT64_MAX) + 1)
+      return Value::real(-static_cast<double>(magnitude));
+    return Value::integer(static_cast<int64_t>(0 - magnitude));
+  }
+  if (magnitude > static_cast<uint64_t>(INT64_MAX))
+    return Value::real(static_cast<double>(magnitude));
+  return Value::integer(static_cast<int64_t>(magnitude));
+}
+
+// Converts one element; `ok` turns false for a document this reader refuses.
+Value convert(const pugi::xml_node& node, int depth, bool& ok) {
+  if (depth > kMaxDepth) {
+    ok = false;
+    return {};
+  }
+  const char* name = node.name();
+  if (std::strcmp(name, "string") == 0 || std::strcmp(name, "date") == 0) {
+    std::string s = textOf(node);
+    if (!validUtf8(s)) ok = false;
+    return Value(std::move(s));
+  }
+  if (std::strcmp(name, "data") == 0) {
+    std::string s;
+    for (char c : textOf(node))
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') s += c;
+    if (!validUtf8(s)) ok = false;
+    return Value(std::move(s));
+  }
+  if (std::strcmp(name, "real") == 0) return Value::real(parseReal(textOf(node)));
+  if (std::strcmp(name, "integer") == 0) return parseInteger(textOf(node));
+  if (std::strcmp(name, "true") == 0) return Value(true);
+  if (std::strcmp(name, "false") == 0) return Value(false);
+  if (std::strcmp(name, "array") == 0) {
+    Array a;
+    for (pugi::xml_node child : node.children()) {
+      if (child.type() != pugi::node_element) continue;
+      Value v = convert(child, depth + 1, ok);
+      if (!ok) return {};
+      if (!v.isNil()) a.push_back(std::move(v));
+    }
+    return Value(std::move(a));
+  }
+  if (std::strcmp(name, "dict") == 0) {
+    Dict d;
+    std::optional<std::string> key;
+    for (pugi::xml_node child : node.children()) {
+      if (child.type() != pugi::node_element) continue;
+      if (std::strcmp(child.name(), "key") == 0) {
+        key = textOf(child);
+        if (!validUtf8(*key)) {
+          ok = false;
+          return {};
+        }
+        continue;
+      }
+      Value v = convert(child, depth + 1, ok);
+      if (!ok) return {};
+      if (key && !v.isNil()) d[*key] = std::move(v);
+      key.reset();
+    }
+    return Value(std::move(d));
+  }
+  // An element this format does not know carries no value.
+  return {};
+}
+
+}  // namespace
+
+std::string PropertyList::serialize(const Value& root) {
+  std::string out = kHeader;
+  if (root.isNil())
+    out += "<array/>\n";
+  else
+    appendValue(out, root, 0);
+  out += "</plist>\n";
+  return out;
+}
+
+Value PropertyList::parse(std::string_view xml) {
+  pugi::xml_document doc;
+  // Whitespace inside strings is content; line ends stay as written.
+  unsigned flags = (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol;
+  pugi::xml_parse_result result =
+      doc.load_buffer(xml.data(), xml.size(), flags, pugi::encoding_auto);
+  if (!result) return {};
+  pugi::xml_node plist = doc.document_element();
+  if (!plist || std::strcmp(plist.name(), "plist") != 0) return {};
+  for (pugi::xml_node child : plist.children()) {
+    if (child.type() != pugi::node_element) continue;
+    bool ok = true;
+    Value v = convert(child, 0, ok);
+    return ok ? v : Value();
+  }
+  return {};
+}
+
+Value PropertyList::parseArray(std::string_view xml) {
+  Value v = parse(xml);
+  return v.isArray() ? v : Value();
+}
+
+bool PropertyList::writeToFile(const Value& root, const std::string& path) {
+  return Files::writeAtomically(path, serialize(root));
+}
+
+Value PropertyList::readArrayFromFile(const std::string& path) {
+  std::optional<std::string> bytes = Files::readBytes(path);
+  if (!bytes) return {};
+  return parseArray(*bytes);
+}
+
+}  // namespace platform

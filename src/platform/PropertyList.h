@@ -1,0 +1,36 @@
+// XML property lists (version 1.0): an array of records written atomically and read back with
+// integer, real, boolean, string, array and dictionary values kept apart.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Value.h"
+
+namespace platform {
+
+class PropertyList {
+ public:
+  // The XML text of the value: the standard declaration and DOCTYPE, a <plist version="1.0">
+  // root holding the value. Strings become <string>, integers <integer>, reals <real> in their
+  // shortest round-trip form, booleans <true/> or <false/>. A nil value has no property-list form:
+  // a nil dictionary entry or array element is left out, a nil root writes an empty array.
+  static std::string serialize(const Value& root);
+
+  // Parses XML property-list text into a value of any root kind; nil when the text is not a
+  // well-formed property list or not valid UTF-8. <date> and <data> elements are read as strings.
+  static Value parse(std::string_view xml);
+
+  // As parse, but a root that is not an array gives nil.
+  static Value parseArray(std::string_view xml);
+
+  // Writes the value's XML text atomically (temporary file in the same folder, then rename).
+  // Answers whether the file now holds it.
+  static bool writeToFile(const Value& root, const std::string& path);
+
+  // Reads an array property list: nil for a missing or unreadable file, one that is not a property
+  // list, or a root that is not an array.
+  static Value readArrayFromFile(const std::string& path);
+};
+
+}  // namespace platform

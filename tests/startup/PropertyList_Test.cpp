@@ -1,0 +1,228 @@
+// Property-list writing and reading: value types, text escapes and the files a reader must refuse.
+#include "platform/PropertyList.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Startup_Fixture.h"
+
+using platform::Array;
+using platform::Dict;
+using platform::PropertyList;
+using platform::Value;
+
+namespace {
+
+std::string Plist(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>";
+}
+
+}  // namespace
+
+class PropertyList_Test : public Startup_Fixture {};
+
+TEST_F(PropertyList_Test, EveryValueTypeSurvivesAWriteAndARead) {
+  Dict inner{{"i", Value::integer(-7)}, {"r", Value::real(2.5)}};
+  Dict record{
+      {"string", Value("New York")},
+      {"empty", Value("")},
+      {"spaces", Value("  two  ")},
+      {"marks", Value("a & b < c > d \"e\" 'f'")},
+      {"line ends", Value("one\r\ntwo\nthree\rfour\tfive")},
+      {"control", Value(std::string("x\x01y\x1f", 4))},
+      {"unicode", Value("Москва, São Paulo, 東京")},
+      {"integer", Value::integer(-1)},
+      {"big integer", Value::integer(std::numeric_limits<int64_t>::max())},
+      {"small integer", Value::integer(std::numeric_limits<int64_t>::min())},
+      {"whole real", Value::real(3.0)},
+      {"negative whole real", Value::real(-1.0)},
+      {"real", Value::real(0.1)},
+      {"tiny real", Value::real(5e-324)},
+      {"huge real", Value::real(1.7976931348623157e308)},
+      {"true", Value(true)},
+      {"false", Value(false)},
+      {"array", Value(Array{Value::integer(1), Value::real(1.0), Value("1"), Value(true)})},
+      {"empty array", Value(Array{})},
+      {"dict", Value(inner)},
+      {"empty dict", Value(Dict{})},
+      {"nested", Value(Array{Value(Array{Value(inner)})})},
+  };
+  Value root(Array{Value(record), Value(Dict{{"k", Value("second")}})});
+  ASSERT_TRUE(PropertyList::writeToFile(root, path("list.plist")));
+  Value back = PropertyList::readArrayFromFile(path("list.plist"));
+  ASSERT_TRUE(back.isArray());
+  EXPECT_EQ(back, root) << read("list.plist");
+  EXPECT_TRUE(back.asArray()[0]["whole real"].isReal());
+  EXPECT_TRUE(back.asArray()[0]["integer"].isInteger());
+}
+
+TEST_F(PropertyList_Test, WritesTheStandardForm) {
+  std::string text = PropertyList::serialize(Value(
+      Array{Value(Dict{{"a", Value::real(3.0)}, {"b", Value(true)}, {"c", Value::integer(-1)}})}));
+  EXPECT_EQ(text,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+            "<plist version=\"1.0\">\n"
+            "<array>\n"
+            "\t<dict>\n"
+            "\t\t<key>a</key>\n"
+            "\t\t<real>3</real>\n"
+            "\t\t<key>b</key>\n"
+            "\t\t<true/>\n"
+            "\t\t<key>c</key>\n"
+            "\t\t<integer>-1</integer>\n"
+            "\t</dict>\n"
+            "</array>\n"
+            "</plist>\n");
+}
+
+TEST_F(PropertyList_Test, RealsAreWrittenInShortestRoundTripForm) {
+  for (double d : {0.1, 40.72, -74.0, 1e21, 1.0 / 3.0, 123456789.125, 1e-7}) {
+    Value back = PropertyList::parseArray(PropertyList::serialize(Value(Array{Value::real(d)})));
+    ASSERT_TRUE(back.isArray());
+    EXPECT_TRUE(back.asArray()[0].isReal());
+    EXPECT_EQ(back.asArray()[0].asDouble(), d);
+  }
+  EXPECT_NE(PropertyList::serialize(Value(Array{Value::real(0.1)})).find("<real>0.1</real>"),
+            std::string::npos);
+  Value odd(Array{Value::real(INFINITY), Value::real(-INFINITY), Value::real(std::nan(""))});
+  Value back = PropertyList::parseArray(PropertyList::serialize(odd));
+  ASSERT_TRUE(back.isArray());
+  EXPECT_EQ(back.asArray()[0].asDouble(), INFINITY);
+  EXPECT_EQ(back.asArray()[1].asDouble(), -INFINITY);
+  EXPECT_TRUE(std::isnan(back.asArray()[2].asDouble()));
+}
+
+TEST_F(PropertyList_Test, FilesThatAreNotAnArrayOfRecordsReadAsNil) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"garbage", "\x89PNG\r\n\x1a\n this is not xml at all"},
+      {"cut off", Plist("<array><dict><key>a</key><string>b</string>").substr(0, 70)},
+      {"root dict", Plist("<dict><key>a</key><string>b</string></dict>")},
+      {"root string", Plist("<string>x</string>")},
+      {"no plist element", "<?xml version=\"1.0\"?><array><string>x</string></array>"},
+      {"empty plist", Plist("")},
+      {"invalid UTF-8 in a string", Plist("<array><string>caf\xe9</string></array>")},
+      {"invalid UTF-8 in a key", Plist("<array><dict><key>\xff</key><true/></dict></array>")},
+      {"overlong UTF-8", Plist("<array><string>\xc0\xaf</string></array>")},
+      {"UTF-16 surrogate as UTF-8", Plist("<array><string>\xed\xa0\x80</string></array>")},
+  };
+  for (const Case& c : cases) {
+    write("case.plist", c.bytes);
+    EXPECT_TRUE(PropertyList::readArrayFromFile(path("case.plist")).isNil()) << c.name;
+  }
+  EXPECT_TRUE(PropertyList::readArrayFromFile(path("missing.plist")).isNil());
+  EXPECT_TRUE(PropertyList::readArrayFromFile(dir_).isNil()) << "a folder is not a file";
+  // A dictionary root is still a property list, only not an array.
+  EXPECT_TRUE(PropertyList::parse(Plist("<dict><key>a</key><integer>1</integer></dict>")).isDict());
+}
+
+TEST_F(PropertyList_Test, ReadsWhatOtherWritersProduce) {
+  Value v = PropertyList::parseArray(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+      "<plist version=\"1.0\"><!-- a comment -->\n<array>\n"
+      "  <date>2013-03-05T14:30:00Z</date>\n"
+      "  <data>\n  AAEC\n  Aw==\n  </data>\n"
+      "  <integer> 42 </integer>\n"
+      "  <integer>0x1F</integer>\n"
+      "  <integer>18446744073709551615</integer>\n"
+      "  <real>+1.5E3</real>\n"
+      "  <real>-infinity</real>\n"
+      "  <string><![CDATA[<raw> & text]]></string>\n"
+      "  <string>&#233;&#x41;&amp;&quot;</string>\n"
+      "  <dict><key>dup</key><integer>1</integer><key>dup</key><integer>2</integer>"
+      "<key>lonely</key></dict>\n"
+      "  <unknown>dropped</unknown>\n"
+      "  <true/>\n"
+      "</array></plist>");
+  ASSERT_TRUE(v.isArray());
+  const Array& a = v.asArray();
+  ASSERT_EQ(a.size(), 11u);
+  EXPECT_EQ(a[0], Value("2013-03-05T14:30:00Z"));
+  EXPECT_EQ(a[1], Value("AAECAw=="));
+  EXPECT_EQ(a[2], Value::integer(42));
+  EXPECT_EQ(a[3], Value::integer(31));
+  EXPECT_TRUE(a[4].isReal());
+  EXPECT_EQ(a[5], Value::real(1500.0));
+  EXPECT_EQ(a[6], Value::real(-INFINITY));
+  EXPECT_EQ(a[7], Value("<raw> & text"));
+  EXPECT_EQ(a[8], Value("\xc3\xa9"
+                        "A&\""));
+  EXPECT_EQ(a[9], Value(Dict{{"dup", Value::integer(2)}}));
+  EXPECT_EQ(a[10], Value(true));
+}
+
+TEST_F(PropertyList_Test, ALatin1DocumentIsConvertedToUtf8) {
+  Value v = PropertyList::parseArray(
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+      "<plist version=\"1.0\"><array><string>S\xe3o Paulo</string></array></plist>");
+  ASSERT_TRUE(v.isArray());
+  EXPECT_EQ(v.asArray()[0], Value("S\xc3\xa3o Paulo"));
+}
+
+TEST_F(PropertyList_Test, AFailedWriteLeavesTheOldFile) {
+  ASSERT_TRUE(PropertyList::writeToFile(Value(Array{Value("old")}), path("list.plist")));
+  // A folder where the temporary file should go makes the write fail before the rename.
+  std::filesystem::create_directory(platform::Files::temporaryPathFor(path("list.plist")));
+  EXPECT_FALSE(PropertyList::writeToFile(Value(Array{Value("new")}), path("list.plist")));
+  EXPECT_EQ(PropertyList::readArrayFromFile(path("list.plist")), Value(Array{Value("old")}));
+  EXPECT_FALSE(PropertyList::writeToFile(Value(Array{}), dir_ + "/no/such/folder/list.plist"));
+}
+
+TEST_F(PropertyList_Test, NilValuesHaveNoFormAndAreLeftOut) {
+  Value root(Array{Value(), Value(Dict{{"gone", Value()}, {"kept", Value::integer(1)}})});
+  EXPECT_EQ(PropertyList::parseArray(PropertyList::serialize(root)),
+            Value(Array{Value(Dict{{"kept", Value::integer(1)}})}));
+  EXPECT_EQ(PropertyList::parseArray(PropertyList::serialize(Value())), Value(Array{}));
+}
+
+TEST_F(PropertyList_Test, DeepNestingIsRefusedNotFollowed) {
+  std::string body;
+  for (int i = 0; i < 5000; ++i) body += "<array>";
+  for (int i = 0; i < 5000; ++i) body += "</array>";
+  EXPECT_TRUE(PropertyList::parseArray(Plist(body)).isNil());
+}
+
+TEST_F(PropertyList_Test, DocumentsFolderIsMadeWhenMissing) {
+  platform::config().data_dir = dir_ + "/deeper/docs/";
+  std::optional<std::string> folder = platform::Files::documentsFolder();
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(*folder, dir_ + "/deeper/docs");
+  EXPECT_TRUE(std::filesystem::is_directory(*folder));
+  // A path through a plain file cannot become a folder.
+  write("plain", "x");
+  platform::config().data_dir = dir_ + "/plain/docs";
+  EXPECT_FALSE(platform::Files::documentsFolder());
+  platform::config().data_dir = dir_;
+  EXPECT_TRUE(platform::Files::remove(path("plain")));
+  EXPECT_TRUE(platform::Files::remove(path("plain"))) << "a missing file counts as removed";
+  EXPECT_FALSE(platform::Files::exists(path("plain")));
+}
+
+TEST_F(PropertyList_Test, DocumentsFolderFollowsTheEnvironmentWhenNotSet) {
+  auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  std::optional<std::string> xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+  platform::config().data_dir.clear();
+
+  setenv("XDG_DATA_HOME", (dir_ + "/xdg").c_str(), 1);
+  EXPECT_EQ(platform::Files::documentsFolder(), dir_ + "/xdg/cirrodyne");
+  setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  setenv("HOME", (dir_ + "/home").c_str(), 1);
+  EXPECT_EQ(platform::Files::documentsFolder(), dir_ + "/home/.local/share/cirrodyne");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/home/.local/share/cirrodyne"));
+
+  if (xdg) setenv("XDG_DATA_HOME", xdg->c_str(), 1);
+  if (home) setenv("HOME", home->c_str(), 1);
+  platform::config().data_dir = dir_;
+}
