@@ -17,7 +17,7 @@ struct Config {
   std::string location = "40.714,-74.006";  // "LAT,LON" or "off"
   double clock = -1;             // start of the virtual clock; negative = the wall clock's now
   std::string tz;                // device time zone; empty = the system's
-  std::string mail_dir;          // where composed mails and shared pictures go; empty = data_dir
+  std::string mail_dir;          // where composed mails and shared pictures go; empty = <documents>/Outbox
   bool drive = false;            // automation driver: virtual clock, no window
   bool headless = false;         // no window, real clock
 };

@@ -1,0 +1,128 @@
+// The location service backed by the run's location setting.
+#include "platform/services/LocationManager.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "platform/Application.h"
+#include "platform/Config.h"
+#include "platform/Log.h"
+
+namespace platform {
+
+struct LocationManager::State {
+  LocationManager* owner = nullptr;
+  LocationManagerDelegate* delegate = nullptr;
+  double accuracy = AccuracyBest;
+  bool updating = false;
+  // Bumped by every start and stop, so that a delivery queued for an earlier start is dropped.
+  uint64_t generation = 0;
+  std::optional<Location> last;
+};
+
+namespace {
+
+bool parseNumber(const std::string& text, double& out) {
+  size_t b = text.find_first_not_of(" \t");
+  size_t e = text.find_last_not_of(" \t");
+  if (b == std::string::npos) return false;
+  const char* first = text.data() + b;
+  const char* last = text.data() + e + 1;
+  if (*first == '+') ++first;
+  auto [end, ec] = std::from_chars(first, last, out);
+  return ec == std::errc() && end == last && std::isfinite(out);
+}
+
+}  // namespace
+
+bool parseFixedLocation(const std::string& text, double& latitude, double& longitude) {
+  size_t comma = text.find(',');
+  if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
+  double lat = 0, lon = 0;
+  if (!parseNumber(text.substr(0, comma), lat) || !parseNumber(text.substr(comma + 1), lon))
+    return false;
+  if (lat < -90 || lat > 90 || lon < -180 || lon > 180) return false;
+  latitude = lat;
+  longitude = lon;
+  return true;
+}
+
+LocationManager::LocationManager() : state_(std::make_shared<State>()) {
+  state_->owner = this;
+}
+
+LocationManager::~LocationManager() {
+  state_->owner = nullptr;
+  state_->delegate = nullptr;
+  state_->updating = false;
+}
+
+bool LocationManager::locationServicesEnabled() {
+  return config().location != "off";
+}
+
+void LocationManager::setDelegate(LocationManagerDelegate* delegate) {
+  state_->delegate = delegate;
+}
+LocationManagerDelegate* LocationManager::delegate() const {
+  return state_->delegate;
+}
+void LocationManager::setDesiredAccuracy(double metres) {
+  state_->accuracy = metres;
+}
+double LocationManager::desiredAccuracy() const {
+  return state_->accuracy;
+}
+bool LocationManager::updating() const {
+  return state_->updating;
+}
+
+void LocationManager::startUpdatingLocation() {
+  log("LocationManager startUpdatingLocation");
+  if (state_->updating) return;
+  state_->updating = true;
+  uint64_t generation = ++state_->generation;
+  Application* app = Application::currentOrNull();
+  if (!app) return;
+
+  const std::string setting = config().location;
+  std::optional<Location> fix;
+  std::string failure;
+  double lat = 0, lon = 0;
+  if (setting == "off") {
+    failure = "Location services are disabled.";
+  } else if (parseFixedLocation(setting, lat, lon)) {
+    Location l;
+    l.latitude = lat;
+    l.longitude = lon;
+    l.horizontal_accuracy = 65;
+    fix = l;
+  } else {
+    log("LocationManager: the location setting is neither LAT,LON nor off");
+    failure = "The location is unknown.";
+  }
+  std::weak_ptr<State> weak = state_;
+  app->loop().after(FixDelay, [weak, generation, fix, failure] {
+    std::shared_ptr<State> s = weak.lock();
+    if (!s || !s->owner || !s->delegate || !s->updating || s->generation != generation) return;
+    LocationManager& manager = *s->owner;
+    if (fix) {
+      Location now = *fix;
+      if (Application* a = Application::currentOrNull()) now.timestamp = a->loop().now();
+      std::optional<Location> old = s->last;
+      s->last = now;
+      s->delegate->locationManagerDidUpdateToLocation(manager, now, old ? &*old : nullptr);
+    } else {
+      s->delegate->locationManagerDidFailWithError(manager, failure);
+    }
+  });
+}
+
+void LocationManager::stopUpdatingLocation() {
+  if (state_->updating) log("LocationManager stopUpdatingLocation");
+  state_->updating = false;
+  ++state_->generation;
+}
+
+}  // namespace platform
