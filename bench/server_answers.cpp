@@ -1,0 +1,128 @@
+// Benchmark: answers per second of cirrodyne-server on loopback, through the httplib client.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The real server as a child process on a free port, for the whole run.
+class Server_Child {
+ public:
+  Server_Child() {
+    std::string binary = CIRRODYNE_BINARY_DIR "/tools/server/cirrodyne-server";
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(binary.c_str(), binary.c_str(), "--port", "0", "--clock", "1709647200", "--freeze",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    for (int tries = 0; tries < 100 && line.find('\n') == std::string::npos; ++tries) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[256];
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      line.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    std::size_t at = line.find("127.0.0.1:");
+    if (at != std::string::npos) port_ = std::atoi(line.c_str() + at + 10);
+  }
+  ~Server_Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int Port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+Server_Child& Server() {
+  static Server_Child server;
+  return server;
+}
+
+void Post_Loop(benchmark::State& state, const std::string& path, const std::string& body) {
+  if (Server().Port() == 0) {
+    state.SkipWithError("cirrodyne-server did not start");
+    return;
+  }
+  httplib::Client client("127.0.0.1", Server().Port());
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
+  for (auto _ : state) {
+    auto res = client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
+    if (!res || res->status != 200) {
+      state.SkipWithError("request failed");
+      return;
+    }
+    benchmark::DoNotOptimize(res->body.size());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void Get_Loop(benchmark::State& state, const std::string& path) {
+  if (Server().Port() == 0) {
+    state.SkipWithError("cirrodyne-server did not start");
+    return;
+  }
+  httplib::Client client("127.0.0.1", Server().Port());
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
+  for (auto _ : state) {
+    auto res = client.Get(path.c_str());
+    if (!res || res->status != 200) {
+      state.SkipWithError("request failed");
+      return;
+    }
+    benchmark::DoNotOptimize(res->body.size());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+const std::string Common = "&device_name=Bench&owner_id=4&device_id=iPhn&units=F&debug=";
+
+void BM_Detailed(benchmark::State& state) {
+  Post_Loop(state, "/iphone8/detailed.php", "city=24384" + Common);
+}
+void BM_Expanded_15(benchmark::State& state) {
+  Post_Loop(state, "/iphone8/expanded_15.php", "city=74456" + Common);
+}
+void BM_Search(benchmark::State& state) {
+  Post_Loop(state, "/iphone8/search.php", "city=san" + Common);
+}
+void BM_Geo_Search(benchmark::State& state) {
+  Post_Loop(state, "/iphone8/geo_search.php", "lat=48.856600&long=2.352200" + Common);
+}
+void BM_Satellite_Frame(benchmark::State& state) {
+  Get_Loop(state,
+           "/sat/show_satellite_HD.php?image_name=Satellite_Map_2_hours&lat=-40.72&long=-74.00");
+}
+
+// Bounded loops: a fixed number of requests each, so a run ends in seconds.
+BENCHMARK(BM_Detailed)->Iterations(2000)->UseRealTime();
+BENCHMARK(BM_Expanded_15)->Iterations(1000)->UseRealTime();
+BENCHMARK(BM_Search)->Iterations(1000)->UseRealTime();
+BENCHMARK(BM_Geo_Search)->Iterations(1000)->UseRealTime();
+BENCHMARK(BM_Satellite_Frame)->Iterations(50)->UseRealTime();
+
+}  // namespace

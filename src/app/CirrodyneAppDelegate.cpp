@@ -1,0 +1,104 @@
+// The application delegate.
+#include "app/CirrodyneAppDelegate.h"
+
+#include "app/Globals.h"
+#include "app/Hints.h"
+#include "app/Interface.h"
+#include "app/Prefs.h"
+#include "app/RootViewController.h"
+#include "data/Cities.h"
+#include "data/MyConnection.h"
+#include "details/DetailedBox.h"
+#include "graphs/GraphicsBox.h"
+#include "home/Bottom_Panel.h"
+#include "push/Notifications.h"
+
+CirrodyneAppDelegate::CirrodyneAppDelegate() = default;
+
+CirrodyneAppDelegate::~CirrodyneAppDelegate() {
+  // The references must not outlive what they point at (a later launch in a test sets new ones).
+  if (the_interface() == interface.get()) Set_Globals(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+bool CirrodyneAppDelegate::didFinishLaunchingWithOptions(platform::Application& app) {
+  // 1.
+  if (!interface_window) interface_window = app.window();
+  Set_Globals(interface.get(), interface_window, detailed_box.get(), detailed_big_box.get(),
+              graphics_box.get());
+  // 2.
+  if (app.screenBounds().height == 568 && interface_window)
+    interface_window->setFrame({0, 0, 320, 568});
+  // 3. The interface is the window's root view.
+  if (interface_window) {
+    interface_window->setHidden(false);
+    if (interface && !interface->superview()) interface_window->addSubview(interface);
+  }
+  if (interface) {
+    interface->view_controller = viewController.get();
+    // 4.
+    interface->Init_Interface();
+    // 5.
+    interface->background = false;
+  }
+  // 6. No rating prompt is used: nothing is told of the launch.
+  return true;
+}
+
+void CirrodyneAppDelegate::applicationWillResignActive() {
+  if (DetailedBox* box = the_detailed_box()) box->ScrollToNearest(nullptr);
+}
+
+void CirrodyneAppDelegate::applicationDidEnterBackground() {
+  if (!interface) return;
+  if (interface->connection_update) interface->connection_update->Stop();
+  if (interface->prefs) interface->prefs->Save_Prefs();
+  interface->background = true;
+  if (interface->notifications) interface->notifications->Setup_Home_Temperature();
+}
+
+void CirrodyneAppDelegate::applicationWillEnterForeground() {
+  Interface* iface = interface.get();
+  if (!iface) return;
+  // 1.
+  iface->background = false;
+  iface->update_failed = false;
+  // 2.
+  int index =
+      iface->bottom_panel ? iface->bottom_panel->Get_Current_Index() : Bottom_Panel::No_Index;
+  iface->Update_Progress(index, iface->main_view.get(), true, true);
+  iface->Update_Progress(index, iface->forecast.get(), false, true);
+  // 3. Every city is due again; the running update cycle picks them up.
+  if (iface->cities) iface->cities->Need_Update_All();
+  // 4.
+  iface->allow_tutorial = true;
+  if (iface->settings.show_tutorial_at_start) {
+    iface->settings.show_tutorial = 1;
+    iface->settings.show_tutorial_at_start = 0;
+  }
+  // 5. A hint only when nothing is open over the home form.
+  if (iface->sub_form == Sub_None) {
+    std::weak_ptr<platform::View> weak = iface->weak_from_this();
+    if (auto* app = platform::Application::currentOrNull())
+      app->loop().after(0.1, [weak] {
+        if (auto self = weak.lock())
+          if (Hints* h = static_cast<Interface&>(*self).hints()) h->Show_Hint();
+      });
+  }
+  // 6. No rating prompt is used.
+}
+
+void CirrodyneAppDelegate::applicationWillTerminate() {
+  if (!interface) return;
+  if (interface->prefs) interface->prefs->Save_Prefs();
+  if (interface->notifications) interface->notifications->Setup_Home_Temperature();
+}
+
+void CirrodyneAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(
+    const std::vector<uint8_t>& token) {
+  if (interface && interface->notifications) interface->notifications->didRegistered(token);
+}
+
+void CirrodyneAppDelegate::didFailToRegisterForRemoteNotificationsWithError(
+    const std::string& error) {
+  if (interface && interface->notifications) interface->notifications->didFailed(error);
+}

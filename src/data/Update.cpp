@@ -1,0 +1,305 @@
+// The update cycle.
+#include "data/Update.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "app/AudioFX.h"
+#include "app/Globals.h"
+#include "app/Interface.h"
+#include "app/Localization.h"
+#include "data/Alerts.h"
+#include "format/Util.h"
+#include "graphs/GraphicsBox.h"
+#include "home/Bottom_Panel.h"
+#include "home/Main_Form.h"
+#include "platform/ActivityIndicator.h"
+#include "platform/AlertView.h"
+#include "platform/Application.h"
+#include "platform/Dates.h"
+#include "platform/Label.h"
+#include "push/Notifications.h"
+
+using platform::Value;
+
+namespace {
+
+// Standard message of an answer the parsers reject.
+constexpr int Message_No_Information = 7;
+
+// The status label's frame: x, y and width; the height is always 17.
+struct Label_Place {
+  double x, y, width;
+};
+// Columns: home and tall, home, other form and tall, other form.
+constexpr Label_Place Failed_Places[] = {{23, 480, 157}, {27, 393, 157}, {427, 26, 138}, {340, 26, 138}};
+constexpr Label_Place Progress_Places[] = {{27, 478, 157}, {27, 393, 157}, {425, 26, 138}, {340, 26, 138}};
+constexpr Label_Place Last_Update_Places[] = {{2, 478, 157}, {2, 393, 157}, {425, 26, 138}, {340, 26, 138}};
+constexpr double Label_Height = 17;
+constexpr double Indicator_Size = 14;
+
+constexpr int Align_Left = 0;
+constexpr int Align_Right = 2;
+
+void Place_Label(platform::Label* label, const Label_Place (&places)[4], bool home) {
+  Interface* iface = the_interface();
+  platform::Application* app = platform::Application::currentOrNull();
+  bool tall = app && app->screenHeight() == 568;
+  const Label_Place& p = places[(home ? 0 : 2) + (tall ? 0 : 1)];
+  platform::Rect rect{p.x, p.y, p.width, Label_Height};
+  if (iface && iface->util) rect = iface->util->PathRect(rect);
+  label->setFrame(rect);
+}
+
+std::string Fill(const std::string& format, const std::string& value) {
+  std::string out = format;
+  std::size_t at = out.find("%@");
+  if (at != std::string::npos) out.replace(at, 2, value);
+  return out;
+}
+
+}  // namespace
+
+double Update::Now() {
+  platform::Application* app = platform::Application::currentOrNull();
+  return app ? app->loop().now() : 0;
+}
+
+Weather_Answers::Reading Update::Reading_Now() {
+  Weather_Answers::Reading r;
+  r.now = Now();
+  r.zone = platform::Dates::deviceTimeZone();
+  return r;
+}
+
+std::string Update::City_Param(const std::string& code) {
+  return "city=" + MyConnection::Percent_Encode(code);
+}
+
+void Update::Schedule(double seconds) {
+  platform::Application* app = platform::Application::currentOrNull();
+  if (!app) return;
+  std::weak_ptr<bool> alive = alive_;
+  app->loop().after(seconds, [alive, this] {
+    if (alive.lock()) Make_Update();
+  });
+}
+
+bool Update::Need_Update_City() {
+  Interface* iface = the_interface();
+  if (!iface || !iface->bottom_panel || !iface->cities) return false;
+  int i = iface->bottom_panel->Get_Current_Index();
+  if (i == Bottom_Panel::No_Index) return false;
+  return iface->cities->Need_Update_Current(i) || iface->cities->Need_Update_Forecast(i);
+}
+
+void Update::Make_Update() {
+  Interface* iface = the_interface();
+  if (!iface || !iface->cities || !iface->connection_update) {
+    Schedule(Pass_Interval);
+    return;
+  }
+  Cities& cities = *iface->cities;
+  MyConnection* k = iface->connection_update.get();
+  if (!k->is_busy() && !iface->background) {
+    // The city on screen always goes first.
+    int i = iface->bottom_panel ? iface->bottom_panel->Get_Current_Index() : Bottom_Panel::No_Index;
+    if (i != Bottom_Panel::No_Index) {
+      bool due = false;
+      if (cities.Need_Update_Current(i)) {
+        due = true;
+        Get_Current_Weather(i, k);
+      } else if (cities.Need_Update_Forecast(i)) {
+        due = true;
+        Get_Forecast(i, k);
+      }
+      if (due) {
+        Schedule(Current_City_Interval);
+        return;
+      }
+    }
+    bool any_due = false;
+    for (int n = 0; n < cities.City_Count(); ++n) {
+      if (cities.Need_Update_Current(n)) {
+        Get_Current_Weather(n, k);
+      } else if (cities.Need_Update_Forecast(n)) {
+        Get_Forecast(n, k);
+      } else {
+        continue;
+      }
+      any_due = true;
+      break;
+    }
+    if (!any_due && cities.City_Count() > 0 && iface->need_update_sound) {
+      Play_Sound(iface->snd_update_done.get());
+      iface->need_update_sound = false;
+    }
+  }
+  Schedule(Pass_Interval);
+}
+
+bool Update::Get_Current_Weather(int index, MyConnection* connection) {
+  Interface* iface = the_interface();
+  if (!iface || !iface->cities || !connection) return false;
+  platform::Label* countdown =
+      iface->main_view ? iface->main_view->viewWithTag<platform::Label>(Tag_Next_Update) : nullptr;
+  double now = Now();
+  double next = iface->settings.next_update;
+  if (next > now) {
+    if (countdown) {
+      countdown->setText(Fill(Localized("Next update after %@"), Next_Update_String(now, next)));
+      countdown->setHidden(false);
+    }
+    return false;
+  }
+  if (countdown) countdown->setHidden(true);
+  if (connection->is_busy()) return false;
+  connection->Open_URL(Detailed_Path, City_Param(iface->cities->Code(index).value_or("")), this, 0);
+  index_in_update = index;
+  update_type = Type_Current;
+  return true;
+}
+
+bool Update::Get_Forecast(int index, MyConnection* connection) {
+  Interface* iface = the_interface();
+  if (!iface || !iface->cities || !connection || connection->is_busy()) return false;
+  connection->Open_URL(Forecast_Path, City_Param(iface->cities->Code(index).value_or("")), this, 0);
+  index_in_update = index;
+  update_type = Type_Forecast;
+  return true;
+}
+
+std::string Update::Next_Update_String(double now, double next) {
+  long long s = static_cast<long long>(next - now);
+  char text[64];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", s / 3600, (s % 3600) / 60, s % 60);
+  return text;
+}
+
+bool Update::Apply(const Weather_Answers::Result& result, CityRecord& city) {
+  Interface* iface = the_interface();
+  for (const std::string& message : result.exceptions)
+    platform::AlertView::show("Exception", message, nullptr, "Ok");
+  switch (result.verdict) {
+    case Weather_Answers::Verdict::Stored:
+      for (const auto& [key, value] : result.fields) city[key] = value;
+      return true;
+    case Weather_Answers::Verdict::Rejected:
+      if (iface && iface->alerts) iface->alerts->Show(Message_No_Information);
+      return false;
+    case Weather_Answers::Verdict::Out_Of_Date:
+      // This build is no longer served: keep the link of the newer one and halt the cycle.
+      if (!iface) return false;
+      if (!result.link.empty()) iface->register_link = result.link;
+      if (iface->connection_update) iface->connection_update->set_busy();
+      iface->update_failed = true;
+      if (iface->settings.active_form != Form_Update_Notice) iface->Goto_Form(Form_Update_Notice, 0);
+      return false;
+  }
+  return false;
+}
+
+bool Update::String_To_Current_Weather(const std::string& text, CityRecord& city) {
+  return Apply(Weather_Answers::String_To_Current_Weather(text, Reading_Now()), city);
+}
+
+bool Update::String_To_48_Hours(const std::string& text, CityRecord& city) {
+  return Apply(Weather_Answers::String_To_48_Hours(text, Reading_Now()), city);
+}
+
+bool Update::String_To_Forecast_15(const std::string& text, CityRecord& city) {
+  return Apply(Weather_Answers::String_To_Forecast_15(text, Reading_Now()), city);
+}
+
+void Update::Connection_Ready(const std::vector<uint8_t>* data) {
+  // A request that failed three times leaves both flags set; the cycle resumes once the
+  // connection is no longer busy.
+  if (!data) return;
+  Interface* iface = the_interface();
+  if (!iface || !iface->cities) return;
+  const int i = index_in_update;
+  std::shared_ptr<CityRecord> record = iface->cities->City_Pointer(i);
+  if (!record) return;
+  CityRecord& c = *record;
+  std::string text = Weather_Answers::Decode_UTF8(*data).value_or("");
+
+  if (update_type == Type_Forecast) {
+    c["need_update_forecast"] = Value(false);
+    String_To_Forecast_15(text, c);
+    c["last_update_forecast"] = Value::real(Now());
+    if (iface->tutorial_mode && iface->settings.hint_step == 0) {
+      // The tutorial takes over after the first forecast; it clears the busy flag itself.
+      if (iface->connection_update) iface->connection_update->set_busy();
+      iface->Goto_Form(iface->settings.active_form, 0);
+    }
+  } else {
+    c["need_update_current"] = Value(false);
+    bool stored = String_To_Current_Weather(text, c) && String_To_48_Hours(text, c);
+    if (stored) {
+      c["last_update_current"] = Value::real(Now());
+      if (iface->notifications) iface->notifications->Setup_Home_Temperature();
+    } else {
+      // A rejected answer leaves the city alone until every city is due again.
+      c["need_update_forecast"] = Value(false);
+    }
+  }
+  Redraw(i);
+}
+
+void Update::Redraw(int index) {
+  Interface* iface = the_interface();
+  if (!iface || index != iface->settings.current_city) return;
+  if (iface->settings.active_form == Form_Graphs) {
+    if (GraphicsBox* box = the_graphics_box()) box->Draw_Forecast();
+  } else if (iface->settings.active_form == Form_Home) {
+    if (iface->main_form) iface->main_form->Draw_City();
+  }
+}
+
+void Update::Update_Progress(int index, platform::View* view, bool update_current,
+                             bool update_forecast) {
+  Interface* iface = the_interface();
+  if (!iface || !view) return;
+  auto* indicator = view->viewWithTag<platform::ActivityIndicator>(Tag_Indicator);
+  auto* label = view->viewWithTag<platform::Label>(Tag_Status_Label);
+  platform::View* mark = view->viewWithTag(Tag_Failure_Mark);
+  if (!indicator || !label || !mark) return;
+  bool home = iface->settings.active_form == Form_Home;
+
+  if (iface->update_failed) {
+    indicator->stopAnimating();
+    indicator->setHidden(true);
+    mark->setHidden(false);
+    label->setText(Localized("Update failed"));
+    label->setTextAlignment(Align_Left);
+    Place_Label(label, Failed_Places, home);
+    return;
+  }
+  mark->setHidden(true);
+  Cities* cities = iface->cities.get();
+  bool in_progress = cities && ((update_current && cities->Need_Update_Current(index)) ||
+                                (update_forecast && cities->Need_Update_Forecast(index)));
+  if (in_progress) {
+    double scale = iface->util ? iface->util->Scale_Factor() : 1.0;
+    platform::Rect frame = indicator->frame();
+    indicator->setFrame({frame.x, frame.y, Indicator_Size * scale, Indicator_Size * scale});
+    indicator->setHidden(false);
+    indicator->startAnimating();
+    label->setText(Localized("Update in progress"));
+    label->setTextAlignment(Align_Left);
+    Place_Label(label, Progress_Places, home);
+    return;
+  }
+  indicator->stopAnimating();
+  indicator->setHidden(true);
+  double stamp = cities ? cities->Last_Update_Forecast(index) : -1.0;
+  if (stamp != -1.0 && iface->util) {
+    label->setText(Localized("Last update") + ": " +
+                   iface->util->Get_Date_String(stamp, iface->settings.day_format,
+                                                iface->settings.time_format));
+  } else {
+    label->setText(Localized("Last update: Never"));
+  }
+  Place_Label(label, Last_Update_Places, home);
+  label->setTextAlignment(home ? Align_Left : Align_Right);
+}

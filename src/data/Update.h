@@ -1,0 +1,72 @@
+// The update cycle: brings every city of the list up to date in turn, the city on screen first,
+// stores the answers, plays the update-done sound and fills the status display.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/Cities.h"
+#include "data/MyConnection.h"
+#include "data/Weather_Answers.h"
+
+namespace platform {
+class View;
+}
+
+class Update : public Connection_Requester {
+ public:
+  static constexpr double Pass_Interval = 0.2;
+  // After starting a request for the city on screen.
+  static constexpr double Current_City_Interval = 0.5;
+  static constexpr const char* Detailed_Path = "detailed.php";
+  static constexpr const char* Forecast_Path = "expanded_15.php";
+
+  // The status display's views inside its container.
+  static constexpr int Tag_Indicator = 800;
+  static constexpr int Tag_Status_Label = 801;
+  static constexpr int Tag_Failure_Mark = 802;
+  // The label of main_view that counts down to next_update.
+  static constexpr int Tag_Next_Update = 5000;
+
+  static constexpr int Type_Current = 0;
+  static constexpr int Type_Forecast = 1;
+
+  // One pass of the polling loop; it schedules the next pass itself and never stops.
+  void Make_Update();
+  // Whether the city the carousel shows needs either update; false without a city.
+  bool Need_Update_City();
+  // Requests "detailed.php" for city `index` on `connection`; true when a request was started.
+  bool Get_Current_Weather(int index, MyConnection* connection);
+  // Requests "expanded_15.php" for city `index`; true when a request was started.
+  bool Get_Forecast(int index, MyConnection* connection);
+  // Stores the answer for the city in update (nothing when `data` is null).
+  void Connection_Ready(const std::vector<uint8_t>* data) override;
+  // "HH:MM:SS" of the whole seconds from `now` to `next`.
+  static std::string Next_Update_String(double now, double next);
+  // Fills the status display (tags 800, 801, 802) of `view` for city `index`.
+  void Update_Progress(int index, platform::View* view, bool update_current, bool update_forecast);
+
+  // The parsers applied to a city record: alerts for failed steps, message 7 for a rejected
+  // answer, the halt for an out-of-date build; true when the record was stored.
+  bool String_To_Current_Weather(const std::string& text, CityRecord& city);
+  bool String_To_48_Hours(const std::string& text, CityRecord& city);
+  bool String_To_Forecast_15(const std::string& text, CityRecord& city);
+
+  // The city code as it goes into "city=%@": percent-encoded, so that a code holding "&", "="
+  // or "%" can neither add nor change a parameter (ordinary codes stay as they are).
+  static std::string City_Param(const std::string& code);
+
+  int index_in_update = 0;
+  int update_type = Type_Current;
+
+ private:
+  bool Apply(const Weather_Answers::Result& result, CityRecord& city);
+  void Redraw(int index);
+  void Schedule(double seconds);
+  static double Now();
+  static Weather_Answers::Reading Reading_Now();
+
+  // Lets a queued pass find out that this object is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

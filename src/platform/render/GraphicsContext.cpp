@@ -1,0 +1,320 @@
+// An off-screen picture context over a Cairo image surface.
+#include "platform/render/GraphicsContext.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/Application.h"
+#include "platform/render/CairoDrawing.h"
+#include "platform/render/PangoTextService.h"
+#include "platform/render/Renderer.h"
+
+namespace platform {
+
+namespace {
+constexpr int kMaxPixels = 8192;
+}  // namespace
+
+GraphicsContext::GraphicsContext(Size points, bool opaque, double scale) : size_(points) {
+  if (!(scale > 0)) {
+    Application* app = Application::currentOrNull();
+    scale = app ? app->screenScale() : 1;
+  }
+  scale_ = scale;
+  double pw = std::ceil(points.width * scale - 1e-6), ph = std::ceil(points.height * scale - 1e-6);
+  if (!(pw >= 1 && ph >= 1 && pw <= kMaxPixels && ph <= kMaxPixels)) return;
+  surface_ = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                        static_cast<int>(pw), static_cast<int>(ph));
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    return;
+  }
+  cr_ = cairo_create(surface_);
+  cairo_scale(cr_, scale, scale);
+  cairo_set_line_width(cr_, 1);
+}
+
+GraphicsContext::~GraphicsContext() {
+  if (cr_) cairo_destroy(cr_);
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+void GraphicsContext::saveGState() {
+  if (!cr_) return;
+  cairo_save(cr_);
+  saved_.push_back(state_);
+}
+
+void GraphicsContext::restoreGState() {
+  if (!cr_ || saved_.empty()) return;
+  cairo_restore(cr_);
+  state_ = saved_.back();
+  saved_.pop_back();
+}
+
+void GraphicsContext::setFillColor(const Color& c) { state_.fill = c; }
+void GraphicsContext::setStrokeColor(const Color& c) { state_.stroke = c; }
+
+void GraphicsContext::setLineWidth(double width) {
+  if (cr_ && std::isfinite(width) && width >= 0) cairo_set_line_width(cr_, width);
+}
+
+void GraphicsContext::setShouldAntialias(bool antialias) {
+  if (cr_) cairo_set_antialias(cr_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+void GraphicsContext::setShadow(Size offset, double blur) {
+  setShadowWithColor(offset, blur, Color{0, 0, 0, 1.0 / 3});
+}
+
+void GraphicsContext::setShadowWithColor(Size offset, double blur, const Color& color) {
+  state_.shadow = true;
+  state_.shadow_offset = offset;
+  state_.shadow_blur = std::isfinite(blur) ? std::max(0.0, blur) : 0;
+  state_.shadow_color = color;
+}
+
+void GraphicsContext::clearShadow() { state_.shadow = false; }
+
+void GraphicsContext::scaleCTM(double sx, double sy) {
+  // A zero scale would make the matrix singular and put Cairo into an error state for good.
+  if (cr_ && std::isfinite(sx) && std::isfinite(sy) && sx != 0 && sy != 0) cairo_scale(cr_, sx, sy);
+}
+
+void GraphicsContext::translateCTM(double tx, double ty) {
+  if (cr_ && std::isfinite(tx) && std::isfinite(ty)) cairo_translate(cr_, tx, ty);
+}
+
+void GraphicsContext::rotateCTM(double radians) {
+  if (cr_ && std::isfinite(radians)) cairo_rotate(cr_, radians);
+}
+
+void GraphicsContext::clipToRect(const Rect& r) {
+  if (!cr_) return;
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
+  cairo_clip(cr_);
+}
+
+template <class F>
+void GraphicsContext::withShadow(F&& draw) {
+  if (!cr_) return;
+  if (!state_.shadow || state_.shadow_color.isClear()) {
+    draw(cr_);
+    return;
+  }
+  // What is drawn goes into a layer of the whole picture first; its coverage, blurred and moved
+  // by the offset, is the shadow, painted beneath it.
+  cairo_surface_t* layer = cairo_surface_create_similar_image(
+      surface_, CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface_),
+      cairo_image_surface_get_height(surface_));
+  cairo_t* lc = cairo_create(layer);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  cairo_set_matrix(lc, &m);
+  cairo_set_line_width(lc, cairo_get_line_width(cr_));
+  cairo_set_antialias(lc, cairo_get_antialias(cr_));
+  cairo_path_t* path = cairo_copy_path(cr_);
+  cairo_append_path(lc, path);
+  cairo_path_destroy(path);
+  draw(lc);
+  cairo_destroy(lc);
+  cairo_new_path(cr_);
+  paintShadowOf(layer);
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_set_source_surface(cr_, layer, 0, 0);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+  cairo_surface_destroy(layer);
+}
+
+void GraphicsContext::paintShadowOf(cairo_surface_t* layer) {
+  int w = cairo_image_surface_get_width(layer), h = cairo_image_surface_get_height(layer);
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cairo_surface_flush(layer);
+  cairo_surface_flush(mask);
+  const unsigned char* src = cairo_image_surface_get_data(layer);
+  unsigned char* dst = cairo_image_surface_get_data(mask);
+  int ss = cairo_image_surface_get_stride(layer), ds = cairo_image_surface_get_stride(mask);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(src + y * ss);
+    for (int x = 0; x < w; ++x) dst[y * ds + x] = static_cast<unsigned char>(row[x] >> 24);
+  }
+  cairo_surface_mark_dirty(mask);
+  blurSurface(mask, state_.shadow_blur * scale_ / 2);
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  setSourceColor(cr_, state_.shadow_color);
+  cairo_mask_surface(cr_, mask, state_.shadow_offset.width * scale_, state_.shadow_offset.height * scale_);
+  cairo_restore(cr_);
+  cairo_surface_destroy(mask);
+}
+
+void GraphicsContext::fillRect(const Rect& r) {
+  withShadow([&](cairo_t* c) {
+    cairo_new_path(c);
+    cairo_rectangle(c, r.x, r.y, r.width, r.height);
+    setSourceColor(c, state_.fill);
+    cairo_fill(c);
+  });
+}
+
+void GraphicsContext::strokeRect(const Rect& r) {
+  withShadow([&](cairo_t* c) {
+    cairo_new_path(c);
+    cairo_rectangle(c, r.x, r.y, r.width, r.height);
+    setSourceColor(c, state_.stroke);
+    cairo_stroke(c);
+  });
+}
+
+void GraphicsContext::clearRect(const Rect& r) {
+  if (!cr_) return;
+  cairo_save(cr_);
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+  cairo_fill(cr_);
+  cairo_restore(cr_);
+}
+
+void GraphicsContext::fillEllipseInRect(const Rect& r) {
+  beginPath();
+  addEllipseInRect(r);
+  fillPath();
+}
+
+void GraphicsContext::beginPath() {
+  if (cr_) cairo_new_path(cr_);
+}
+
+void GraphicsContext::moveToPoint(double x, double y) {
+  if (cr_ && std::isfinite(x) && std::isfinite(y)) cairo_move_to(cr_, x, y);
+}
+
+void GraphicsContext::addLineToPoint(double x, double y) {
+  if (!cr_ || !std::isfinite(x) || !std::isfinite(y)) return;
+  // Without a current point a line starts one, as the platform's paths do.
+  if (cairo_has_current_point(cr_))
+    cairo_line_to(cr_, x, y);
+  else
+    cairo_move_to(cr_, x, y);
+}
+
+void GraphicsContext::addRect(const Rect& r) {
+  if (cr_) cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
+}
+
+void GraphicsContext::addEllipseInRect(const Rect& r) {
+  if (!cr_ || r.width <= 0 || r.height <= 0) return;
+  cairo_save(cr_);
+  cairo_translate(cr_, r.x + r.width / 2, r.y + r.height / 2);
+  cairo_scale(cr_, r.width / 2, r.height / 2);
+  cairo_new_sub_path(cr_);
+  cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+  cairo_close_path(cr_);
+  cairo_restore(cr_);
+}
+
+void GraphicsContext::closePath() {
+  if (cr_ && cairo_has_current_point(cr_)) cairo_close_path(cr_);
+}
+
+void GraphicsContext::strokePath() {
+  withShadow([&](cairo_t* c) {
+    setSourceColor(c, state_.stroke);
+    cairo_stroke(c);
+  });
+}
+
+void GraphicsContext::fillPath() {
+  withShadow([&](cairo_t* c) {
+    setSourceColor(c, state_.fill);
+    cairo_fill(c);
+  });
+}
+
+void GraphicsContext::strokeLineSegments(const std::vector<Point>& points) {
+  beginPath();
+  for (size_t i = 0; i + 1 < points.size(); i += 2) {
+    moveToPoint(points[i].x, points[i].y);
+    addLineToPoint(points[i + 1].x, points[i + 1].y);
+  }
+  strokePath();
+}
+
+void GraphicsContext::drawImage(const Rect& r, const Image& image) {
+  withShadow([&](cairo_t* c) {
+    cairo_save(c);
+    cairo_translate(c, r.x, r.maxY());
+    cairo_scale(c, 1, -1);
+    paintImage(c, image, {0, 0, r.width, r.height});
+    cairo_restore(c);
+  });
+}
+
+void GraphicsContext::drawImageInRect(const Image& image, const Rect& r) {
+  withShadow([&](cairo_t* c) { paintImage(c, image, r); });
+}
+
+void GraphicsContext::showTextAtPoint(const std::string& text, Point p, const Font& font) {
+  withShadow([&](cairo_t* c) {
+    cairo_save(c);
+    cairo_translate(c, p.x, p.y);
+    cairo_scale(c, 1, -1);
+    setSourceColor(c, state_.fill);
+    PangoTextService::ensureInstalled().drawLine(c, text, font, {0, 0});
+    cairo_restore(c);
+  });
+}
+
+void GraphicsContext::drawTextAtPoint(const std::string& text, Point p, const Font& font) {
+  withShadow([&](cairo_t* c) {
+    PangoTextService& service = PangoTextService::ensureInstalled();
+    setSourceColor(c, state_.fill);
+    service.drawLine(c, text, font, {p.x, p.y + service.ascent(font)});
+  });
+}
+
+void GraphicsContext::drawTextInRect(const std::string& text, const Rect& r, const Font& font,
+                                     int alignment) {
+  withShadow([&](cairo_t* c) {
+    TextStyle style;
+    style.font = font;
+    style.color = state_.fill;
+    style.alignment = alignment;
+    style.lines = 0;
+    style.centre_vertically = false;
+    PangoTextService::ensureInstalled().drawText(c, text, style, r);
+  });
+}
+
+double GraphicsContext::textWidth(const std::string& text, const Font& font) const {
+  return PangoTextService::ensureInstalled().measureWidth(text, font);
+}
+
+void GraphicsContext::drawLayer(const View& view) {
+  if (!cr_) return;
+  Application* app = Application::currentOrNull();
+  withShadow([&](cairo_t* c) { Renderer::drawLayer(c, view, app ? app->loop().now() : 0); });
+}
+
+std::shared_ptr<Image> GraphicsContext::image() const {
+  if (!cr_) return nullptr;
+  cairo_surface_flush(surface_);
+  int w = cairo_image_surface_get_width(surface_), h = cairo_image_surface_get_height(surface_);
+  cairo_surface_t* copy = cairo_image_surface_create(cairo_image_surface_get_format(surface_), w, h);
+  cairo_surface_flush(copy);
+  int stride = cairo_image_surface_get_stride(surface_);
+  if (cairo_image_surface_get_stride(copy) == stride)
+    std::memcpy(cairo_image_surface_get_data(copy), cairo_image_surface_get_data(surface_),
+                static_cast<size_t>(stride) * static_cast<size_t>(h));
+  cairo_surface_mark_dirty(copy);
+  return Image::fromSurface(copy, scale_);
+}
+
+}  // namespace platform

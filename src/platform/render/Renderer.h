@@ -1,0 +1,78 @@
+// Draws an application's screen (the window's view tree, the alert on top, the running
+// animations) into a Cairo image surface at the screen's scale; the window shows it and the
+// driver's screenshots save it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/Image.h"
+
+typedef struct _cairo cairo_t;
+
+namespace platform {
+
+class Renderer {
+ public:
+  explicit Renderer(Application& app);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // The renderer of `app` shared by its window and its screenshots, so both show the same
+  // pixels; made on first use.
+  static Renderer& forApplication(Application& app);
+
+  // Whether the screen would look different from the last frame: the view tree changed, or an
+  // animation, a spinning indicator or a frame animation is running.
+  bool needsRedraw() const;
+  // Draws a new frame when needsRedraw(); answers whether it drew.
+  bool update();
+  // Draws a new frame now.
+  void render();
+
+  // The last frame, screen size in the current orientation times the scale, in pixels (opaque
+  // RGB24). Null before the first frame.
+  cairo_surface_t* surface() const { return surface_; }
+  int pixelWidth() const;
+  int pixelHeight() const;
+  uint64_t frameCount() const { return frames_; }
+  // The last frame as a picture (a copy) and as PNG bytes.
+  std::shared_ptr<Image> frameImage() const;
+  std::vector<uint8_t> pngData() const;
+
+  // Draws `view` and everything below it as its model stands at loop time `now`, with the
+  // view's top-left corner at the origin of `cr` (layer animations are left out).
+  static void drawLayer(cairo_t* cr, const View& view, double now);
+
+ private:
+  struct Snapshot {
+    std::weak_ptr<View> view;
+    double begin = 0;
+    std::shared_ptr<Image> picture;  // null when the old picture was not on screen
+  };
+  friend class ViewPainter;
+
+  void takePushSnapshots(View& view, double now);
+  void drawAlert(cairo_t* cr, const AlertView& alert);
+  const Snapshot* snapshotFor(const View* view, double begin) const;
+
+  Application& app_;
+  std::weak_ptr<View> window_;
+  cairo_surface_t* surface_ = nullptr;
+  uint64_t drawn_changes_ = 0;
+  double frame_time_ = -1;
+  uint64_t frames_ = 0;
+  std::map<const View*, Snapshot> snapshots_;
+};
+
+// Writes what the window shows (pixel for pixel the same renderer) to a PNG file; answers false
+// with a reason in `error` when the file cannot be written.
+bool writeScreenshot(Application& app, const std::string& path, std::string& error);
+bool writeScreenshot(Application& app, const std::string& path);
+
+}  // namespace platform

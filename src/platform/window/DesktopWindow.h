@@ -1,0 +1,87 @@
+// The desktop frontend: an SDL2 window of the phone screen that shows the renderer's frames and
+// turns mouse, keyboard and window events into the application's touches, keys and lifecycle.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/RunLoop.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace platform {
+
+class Renderer;
+
+class DesktopWindow : public EventSource {
+ public:
+  // Opens the window for `app` (screen size in the current orientation times its scale) and
+  // marks the application as having a window. Null with one line in `error` when there is no
+  // display to open it on.
+  static std::unique_ptr<DesktopWindow> open(Application& app, std::string& error);
+  ~DesktopWindow() override;
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  // The run loop's view of the window: input is never awaited, so the window is not busy.
+  bool busy() const override { return false; }
+  // Delivers the window's events, waiting up to `seconds` for the first, then shows a new frame
+  // when the screen changed.
+  bool poll(double seconds) override;
+
+  // Draws and shows a frame when something changed (or `force`); answers whether it showed one.
+  bool present(bool force = false);
+  bool isClosed() const { return closed_; }
+  uint32_t windowId() const;
+  std::string title() const;
+  // The SDL video driver in use ("x11", "wayland").
+  std::string videoDriver() const;
+  // The screen point under a position in window coordinates.
+  Point screenPoint(int x, int y) const;
+  // The window position of a screen point (for synthetic input).
+  void windowPosition(Point p, int& x, int& y) const;
+  // What the window shows, read back from it: width, height and 0xRRGGBB pixels row by row.
+  bool readPixels(int& width, int& height, std::vector<uint32_t>& pixels) const;
+
+  // How long the window may be without focus before the application goes to the background.
+  static constexpr double kFocusLostToBackground = 60;
+
+ private:
+  DesktopWindow(Application& app, SDL_Window* window, SDL_Renderer* renderer);
+  void handle(const SDL_Event& e);
+  void fitWindowToScreen();
+  void updateTitle();
+
+  Application& app_;
+  Renderer& renderer_;
+  SDL_Window* window_;
+  SDL_Renderer* sdl_renderer_;
+  SDL_Texture* texture_ = nullptr;
+  int texture_w_ = 0;
+  int texture_h_ = 0;
+  bool closed_ = false;
+  bool mouse_down_ = false;
+  double focus_lost_at_ = -1;
+  bool background_by_focus_ = false;
+  uint64_t last_present_ms_ = 0;
+  int shown_badge_ = -1;
+};
+
+// Whether a desktop display (X11 or Wayland) can be reached; false with one line in `error`
+// otherwise. Call it before the application starts so that a run without a display stops early.
+bool desktopDisplayAvailable(std::string& error);
+// 2 on a high-density display, else 1: the scale to use when the command line names none.
+double desktopDisplayScale();
+// Opens the window for `app`, runs `launch` (the application's start-up, which may then count
+// on the window), and runs the loop until the window closes, which terminates the application.
+// Answers the process exit code: 0, or 1 after printing one line when there is no display.
+int runWindow(Application& app, const std::function<void()>& launch = {});
+
+}  // namespace platform

@@ -1,0 +1,245 @@
+// Off-screen picture contexts and pictures: orientation, colours, shadows, crops, codecs.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "platform/Application.h"
+#include "platform/Image.h"
+#include "platform/Label.h"
+#include "render/RenderSupport.h"
+
+namespace {
+
+using namespace platform;
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+// The un-premultiplied colour of one pixel.
+Rgba pixel(const Image& image, int x, int y) {
+  cairo_surface_t* s = image.surface();
+  cairo_surface_flush(s);
+  uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                 y * cairo_image_surface_get_stride(s))[x];
+  int a = cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24 ? 255 : static_cast<int>(p >> 24);
+  auto un = [a](uint32_t c) { return a == 0 ? 0 : static_cast<int>(std::lround((c & 0xFF) * 255.0 / a)); };
+  return {un(p >> 16), un(p >> 8), un(p), a};
+}
+
+class GraphicsContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!rendertest::nimbusFolder().empty()) rendertest::pinnedText();
+  }
+};
+
+TEST_F(GraphicsContextTest, SizeScaleAndInvalidSizes) {
+  GraphicsContext gc({384, 267}, false, 2);
+  ASSERT_TRUE(gc.isValid());
+  auto image = gc.image();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 768);
+  EXPECT_EQ(image->pixelHeight(), 534);
+  EXPECT_EQ(image->size(), (Size{384, 267}));
+  EXPECT_EQ(pixel(*image, 10, 10).a, 0);
+
+  for (Size bad : {Size{0, 10}, Size{10, -1}, Size{1e9, 10}, Size{NAN, 5}}) {
+    GraphicsContext none(bad, false, 1);
+    EXPECT_FALSE(none.isValid());
+    none.fillRect({0, 0, 5, 5});
+    none.showTextAtPoint("x", {0, 0}, {});
+    EXPECT_EQ(none.image(), nullptr);
+  }
+}
+
+TEST_F(GraphicsContextTest, ScreenScaleIsTheDefault) {
+  Application app(std::make_unique<VirtualClock>(0), 480, 2);
+  GraphicsContext gc({10, 10}, true);
+  EXPECT_EQ(gc.scale(), 2);
+  EXPECT_EQ(gc.image()->pixelWidth(), 20);
+  EXPECT_EQ(pixel(*gc.image(), 3, 3).a, 255);
+}
+
+TEST_F(GraphicsContextTest, FlippedCoordinatesPutTheOriginBottomLeft) {
+  GraphicsContext gc({100, 50}, false, 1);
+  gc.scaleCTM(1, -1);
+  gc.translateCTM(0, -50);
+  gc.setFillColor(1, 0, 0, 1);
+  gc.fillRect({0, 0, 10, 10});  // the bottom-left corner
+  auto image = gc.image();
+  Rgba bottom = pixel(*image, 5, 45), top = pixel(*image, 5, 5);
+  EXPECT_EQ(bottom.r, 255);
+  EXPECT_EQ(bottom.a, 255);
+  EXPECT_EQ(top.a, 0);
+}
+
+TEST_F(GraphicsContextTest, DrawImageIsUprightInFlippedCoordinates) {
+  // A picture red on top, blue below.
+  GraphicsContext src({4, 4}, false, 1);
+  src.setFillColor(1, 0, 0, 1);
+  src.fillRect({0, 0, 4, 2});
+  src.setFillColor(0, 0, 1, 1);
+  src.fillRect({0, 2, 4, 2});
+  auto picture = src.image();
+
+  GraphicsContext flipped({20, 20}, false, 1);
+  flipped.scaleCTM(1, -1);
+  flipped.translateCTM(0, -20);
+  flipped.drawImage({0, 0, 20, 20}, *picture);
+  EXPECT_GT(pixel(*flipped.image(), 10, 2).r, 200);
+  EXPECT_GT(pixel(*flipped.image(), 10, 18).b, 200);
+
+  GraphicsContext plain({20, 20}, false, 1);
+  plain.drawImageInRect(*picture, {0, 0, 20, 20});
+  EXPECT_GT(pixel(*plain.image(), 10, 2).r, 200);
+  EXPECT_GT(pixel(*plain.image(), 10, 18).b, 200);
+}
+
+TEST_F(GraphicsContextTest, TextIsUprightAtItsBaselineInFlippedCoordinates) {
+  if (rendertest::nimbusFolder().empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  // "T" has its bar at the top: in an upright T the top rows hold more ink than the bottom.
+  auto ink = [](const Image& im, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < im.pixelWidth(); ++x) n += pixel(im, x, y).a > 128;
+    return n;
+  };
+  GraphicsContext gc({40, 40}, false, 1);
+  gc.scaleCTM(1, -1);
+  gc.translateCTM(0, -40);
+  gc.setFillColor(1, 1, 1, 1);
+  Font f{"Helvetica-Bold", 30};
+  gc.showTextAtPoint("T", {5, 5}, f);  // baseline 5 points above the bottom edge
+  auto im = gc.image();
+  // The cap height of 30-point Helvetica is about 21.5: the bar sits near y = 14..18.
+  EXPECT_EQ(ink(*im, 36, 40), 0);  // nothing below the baseline
+  EXPECT_EQ(ink(*im, 0, 12), 0);
+  EXPECT_GT(ink(*im, 14, 17), 2 * ink(*im, 28, 31));
+  EXPECT_NEAR(gc.textWidth("T", f), rendertest::pinnedText().measureWidth("T", f), 1e-9);
+}
+
+TEST_F(GraphicsContextTest, ShadowFallsRightAndDownAndBlurs) {
+  GraphicsContext gc({40, 40}, false, 1);
+  gc.setShadowWithColor({4, 4}, 0, Color{0, 0, 0, 1});
+  gc.setFillColor(1, 1, 1, 1);
+  gc.fillRect({10, 10, 10, 10});
+  auto sharp = gc.image();
+  EXPECT_EQ(pixel(*sharp, 15, 15).r, 255);  // the rectangle over its shadow
+  Rgba shadow = pixel(*sharp, 22, 22);
+  EXPECT_EQ(shadow.a, 255);
+  EXPECT_EQ(shadow.r, 0);
+  EXPECT_EQ(pixel(*sharp, 8, 8).a, 0);
+
+  // Saved state comes back without the shadow; a blurred one spreads beyond its edge.
+  GraphicsContext blurred({40, 40}, false, 1);
+  blurred.saveGState();
+  blurred.setShadowWithColor({4, 4}, 6, Color{0, 0, 0, 1});
+  blurred.setFillColor(1, 1, 1, 1);
+  blurred.fillRect({10, 10, 10, 10});
+  blurred.restoreGState();
+  blurred.fillRect({30, 30, 5, 5});  // black, the default fill, without a shadow
+  auto soft = blurred.image();
+  int edge = pixel(*soft, 25, 25).a;
+  EXPECT_GT(edge, 0);
+  EXPECT_LT(edge, 255);
+  EXPECT_EQ(pixel(*soft, 36, 36).a, 0);
+}
+
+TEST_F(GraphicsContextTest, StrokesAntialiasingAndLineWidth) {
+  GraphicsContext gc({20, 20}, false, 1);
+  gc.setStrokeColor(0, 1, 0, 1);
+  gc.setLineWidth(2);
+  gc.setShouldAntialias(false);
+  gc.beginPath();
+  gc.moveToPoint(0, 10);
+  gc.addLineToPoint(20, 10);
+  gc.strokePath();
+  auto im = gc.image();
+  EXPECT_EQ(pixel(*im, 10, 9).g, 255);
+  EXPECT_EQ(pixel(*im, 10, 10).g, 255);
+  EXPECT_EQ(pixel(*im, 10, 12).a, 0);
+  // Antialiased, a line between pixel rows covers both halfway.
+  GraphicsContext aa({20, 20}, false, 1);
+  aa.setStrokeColor(0, 1, 0, 1);
+  aa.strokeLineSegments({{0, 10}, {20, 10}});
+  int a = pixel(*aa.image(), 10, 9).a;
+  EXPECT_GT(a, 64);
+  EXPECT_LT(a, 192);
+}
+
+TEST_F(GraphicsContextTest, DrawLayerDrawsTheViewTreeAtTheOrigin) {
+  Application app(std::make_unique<VirtualClock>(0), 480, 1);
+  auto form = std::make_shared<View>(Rect{100, 100, 30, 30});
+  form->setBackgroundColor({0, 0, 1, 1});
+  auto child = std::make_shared<View>(Rect{10, 10, 10, 10});
+  child->setBackgroundColor({1, 0, 0, 1});
+  form->addSubview(child);
+  app.window()->addSubview(form);
+  GraphicsContext gc({30, 30}, false, 1);
+  gc.drawLayer(*form);
+  auto im = gc.image();
+  EXPECT_EQ(pixel(*im, 2, 2).b, 255);
+  EXPECT_EQ(pixel(*im, 15, 15).r, 255);
+}
+
+TEST(ImageTest, CropScaleAndEncodeRoundTrip) {
+  GraphicsContext gc({40, 20}, true, 1);
+  gc.setFillColor(1, 0, 0, 1);
+  gc.fillRect({0, 0, 20, 20});
+  gc.setFillColor(0, 0, 1, 1);
+  gc.fillRect({20, 0, 20, 20});
+  auto im = gc.image();
+
+  auto right = im->crop({20, 0, 100, 100});  // clipped to the picture
+  ASSERT_TRUE(right);
+  EXPECT_EQ(right->pixelWidth(), 20);
+  EXPECT_EQ(pixel(*right, 5, 5).b, 255);
+  EXPECT_EQ(im->crop({50, 0, 10, 10}), nullptr);
+
+  auto half = im->scaledTo({20, 10}, 1);
+  ASSERT_TRUE(half);
+  EXPECT_EQ(half->pixelWidth(), 20);
+  EXPECT_EQ(pixel(*half, 0, 0).a, 255);  // no faded edge
+  EXPECT_GT(pixel(*half, 0, 0).r, 240);
+
+  auto png = Image::fromData(im->pngData(), 2);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->size(), (Size{20, 10}));
+  EXPECT_EQ(pixel(*png, 30, 10).b, 255);
+  auto jpeg = Image::fromData(im->jpegData(0.9));
+  ASSERT_TRUE(jpeg);
+  EXPECT_GT(pixel(*jpeg, 5, 10).r, 200);
+  EXPECT_LT(pixel(*jpeg, 5, 10).b, 60);
+}
+
+TEST(ImageTest, UndecodablePicturesAreNoPicture) {
+  EXPECT_EQ(Image::fromData({}), nullptr);
+  EXPECT_EQ(Image::fromData({'h', 'e', 'l', 'l', 'o'}), nullptr);
+  GraphicsContext gc({8, 8}, true, 1);
+  auto png = gc.image()->pngData();
+  auto jpeg = gc.image()->jpegData(0.5);
+  png.resize(png.size() / 2);
+  jpeg.resize(jpeg.size() / 3);
+  EXPECT_EQ(Image::fromData(png), nullptr);
+  // A cut JPEG decodes what is there or nothing; either way no crash.
+  (void)Image::fromData(jpeg);
+  EXPECT_EQ(Image::fromFile("does/not/exist.png"), nullptr);
+}
+
+TEST(ImageTest, TwiceThePixelsFileHasHalfThePointSize) {
+  std::string path = std::string(CIRRODYNE_BINARY_DIR) + "/render-test-Dot@2x.png";
+  GraphicsContext gc({13, 13}, false, 2);
+  auto bytes = gc.image()->pngData();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  auto im = Image::fromFile(path);
+  ASSERT_TRUE(im);
+  EXPECT_EQ(im->scale(), 2);
+  EXPECT_EQ(im->size(), (Size{13, 13}));
+}
+
+}  // namespace

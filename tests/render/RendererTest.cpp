@@ -1,0 +1,225 @@
+// The renderer: when it redraws, and how animations, alpha, scrolling and rotation look.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <filesystem>
+
+#include "platform/ActivityIndicator.h"
+#include "platform/Application.h"
+#include "platform/render/Renderer.h"
+#include "render/RenderSupport.h"
+
+namespace {
+
+using namespace platform;
+
+// 0xRRGGBB of the screen pixel at a point, at the renderer's scale.
+uint32_t at(const Renderer& r, double x, double y, double scale = 1) {
+  cairo_surface_t* s = r.surface();
+  int px = static_cast<int>(x * scale), py = static_cast<int>(y * scale);
+  return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                           py * cairo_image_surface_get_stride(s))[px] & 0xFFFFFF;
+}
+
+std::shared_ptr<View> box(Rect f, Color c) {
+  auto v = std::make_shared<View>(f);
+  v->setBackgroundColor(c);
+  return v;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!rendertest::nimbusFolder().empty()) rendertest::pinnedText();
+  }
+  Application app{std::make_unique<VirtualClock>(0), 480, 1};
+};
+
+TEST_F(RendererTest, RedrawsOnlyWhenSomethingChangedOrMoves) {
+  auto label = rendertest::makeLabel({0, 0, 100, 20}, "a", "Helvetica", 12, Color::white(), 0);
+  app.window()->addSubview(label);
+  Renderer r(app);
+  EXPECT_TRUE(r.needsRedraw());
+  EXPECT_TRUE(r.update());
+  EXPECT_FALSE(r.needsRedraw());
+  EXPECT_FALSE(r.update());
+  EXPECT_EQ(r.frameCount(), 1u);
+  label->setText("b");
+  EXPECT_TRUE(r.update());
+  EXPECT_FALSE(r.needsRedraw());
+
+  auto spinner = std::make_shared<ActivityIndicator>(Rect{100, 100, 20, 20});
+  app.window()->addSubview(spinner);
+  spinner->startAnimating();
+  r.update();
+  EXPECT_TRUE(r.needsRedraw());  // a spinning wheel keeps drawing
+  spinner->stopAnimating();
+  r.update();
+  EXPECT_FALSE(r.needsRedraw());
+
+  Animation fade;
+  fade.kind = Animation::Kind::Fade;
+  fade.from = {0, 0};
+  fade.to = {1, 0};
+  label->addAnimation("fade", fade);
+  r.update();
+  EXPECT_TRUE(r.needsRedraw());
+  app.loop().runFor(0.6);
+  r.update();
+  EXPECT_FALSE(r.needsRedraw());
+}
+
+TEST_F(RendererTest, AlphaHiddenClippingAndScrollOffset) {
+  auto back = box({0, 0, 320, 480}, Color::black());
+  app.window()->addSubview(back);
+  auto half = box({0, 0, 10, 10}, Color::white());
+  half->setAlpha(0.5);
+  half->addSubview(box({5, 5, 5, 5}, Color::white()));  // the subtree fades as one
+  back->addSubview(half);
+  auto hidden = box({20, 0, 10, 10}, Color::white());
+  hidden->setHidden(true);
+  back->addSubview(hidden);
+  auto clip = box({40, 0, 10, 10}, {0, 0, 1, 1});
+  clip->setClipsToBounds(true);
+  clip->addSubview(box({5, 0, 20, 10}, {1, 0, 0, 1}));
+  back->addSubview(clip);
+  auto scroll = std::make_shared<ScrollView>(Rect{0, 100, 100, 50});
+  scroll->setContentSize({300, 50});
+  scroll->addSubview(box({200, 0, 100, 50}, {0, 1, 0, 1}));
+  scroll->addSubview(box({0, 0, 50, 50}, {1, 0, 0, 1}));
+  scroll->setContentOffset({180, 0});
+  back->addSubview(scroll);
+
+  Renderer r(app);
+  r.render();
+  EXPECT_NEAR(static_cast<int>(at(r, 2, 2) & 0xFF), 128, 2);
+  EXPECT_NEAR(static_cast<int>(at(r, 7, 7) & 0xFF), 128, 2);
+  EXPECT_EQ(at(r, 25, 5), 0x000000u);
+  EXPECT_EQ(at(r, 47, 5), 0xFF0000u);
+  EXPECT_EQ(at(r, 55, 5), 0x000000u);  // cut off at the clipping view's edge
+  EXPECT_EQ(at(r, 10, 120), 0x000000u);  // content at 0 is scrolled out
+  EXPECT_EQ(at(r, 30, 120), 0x00FF00u);  // content at 200 shows at 20
+  EXPECT_EQ(at(r, 99, 120), 0x00FF00u);
+  EXPECT_EQ(at(r, 101, 120), 0x000000u);  // a scroll view clips its content
+}
+
+TEST_F(RendererTest, PushSlidesTheOldPictureOutAndTheNewIn) {
+  auto context = std::make_shared<View>(Rect{0, 0, 320, 480});
+  app.window()->addSubview(context);
+  auto old_form = box({0, 0, 320, 480}, {1, 0, 0, 1});
+  context->addSubview(old_form);
+  Renderer r(app);
+  r.render();
+
+  old_form->removeFromSuperview();
+  context->addSubview(box({0, 0, 320, 480}, {0, 0, 1, 1}));
+  bool stopped = false;
+  Animation push;
+  push.kind = Animation::Kind::Push;
+  push.push_from = 1;  // the new form comes in from the left
+  push.did_stop = [&](bool finished) { stopped = finished; };
+  context->addAnimation("push", push);
+  r.render();
+  EXPECT_EQ(at(r, 10, 240), 0xFF0000u);  // nothing has moved yet
+  app.loop().runFor(0.25);               // half way through the ease curve
+  r.render();
+  EXPECT_EQ(at(r, 150, 240), 0x0000FFu);
+  EXPECT_EQ(at(r, 170, 240), 0xFF0000u);
+  rendertest::expectMatchesStored(r.surface(), "push");
+  app.loop().runFor(0.3);
+  EXPECT_TRUE(stopped);
+  r.render();
+  EXPECT_EQ(at(r, 170, 240), 0x0000FFu);
+
+  // From the right, the old picture leaves to the left; without a current old frame (the
+  // driver did not draw before the push) only the new contents slide in.
+  context->addAnimation("push", Animation{Animation::Kind::Push, Animation::Timing::Linear, 0.5, 0, -1, {}, {}, {}});
+  app.loop().runFor(0.25);
+  r.render();
+  EXPECT_EQ(at(r, 150, 240), 0x0000FFu);
+  EXPECT_EQ(at(r, 170, 240), 0x0000FFu);
+  context->removeAllAnimations();
+  app.loop().runFor(10);
+  context->addAnimation("push", Animation{Animation::Kind::Push, Animation::Timing::Linear, 0.5, 0, -1, {}, {}, {}});
+  app.loop().runFor(0.25);
+  r.render();
+  EXPECT_EQ(at(r, 150, 240), 0x000000u);  // the window's black where no old picture was kept
+  EXPECT_EQ(at(r, 170, 240), 0x0000FFu);
+}
+
+TEST_F(RendererTest, TranslationAndScaleAnimations) {
+  auto v = box({0, 0, 40, 40}, Color::white());
+  app.window()->addSubview(v);
+  Animation move{Animation::Kind::Translation, Animation::Timing::Linear, 1, 0, 1, {0, 0}, {100, 0}, {}};
+  v->addAnimation("move", move);
+  Renderer r(app);
+  app.loop().runFor(0.5);
+  r.render();
+  EXPECT_EQ(at(r, 20, 20), 0x000000u);
+  EXPECT_EQ(at(r, 70, 20), 0xFFFFFFu);
+  v->removeAllAnimations();
+  Animation grow{Animation::Kind::Scale, Animation::Timing::Linear, 1, 0, 1, {1, 1}, {3, 3}, {}};
+  v->addAnimation("grow", grow);
+  app.loop().runFor(0.5);  // twice the size about the centre: (-20, -20) to (60, 60)
+  r.render();
+  EXPECT_EQ(at(r, 55, 55), 0xFFFFFFu);
+  EXPECT_EQ(at(r, 65, 65), 0x000000u);
+}
+
+TEST_F(RendererTest, FrameAnimationsFollowTheLoopClock) {
+  auto frames = std::vector<std::shared_ptr<Image>>{};
+  for (Color c : {Color{1, 0, 0, 1}, Color{0, 1, 0, 1}}) {
+    GraphicsContext gc({10, 10}, true, 1);
+    gc.setFillColor(c);
+    gc.fillRect({0, 0, 10, 10});
+    frames.push_back(gc.image());
+  }
+  auto view = std::make_shared<ImageView>(Rect{0, 0, 10, 10});
+  view->setAnimationImages(frames);
+  view->setAnimationDuration(1);
+  app.window()->addSubview(view);
+  view->startAnimating();
+  Renderer r(app);
+  r.render();
+  EXPECT_EQ(at(r, 5, 5), 0xFF0000u);
+  app.loop().runFor(0.6);
+  EXPECT_TRUE(r.update());
+  EXPECT_EQ(at(r, 5, 5), 0x00FF00u);
+}
+
+TEST_F(RendererTest, LandscapeTurnsTheSurface) {
+  app.window()->addSubview(box({0, 0, 480, 320}, {0, 0, 1, 1}));
+  Renderer r(app);
+  r.render();
+  EXPECT_EQ(r.pixelWidth(), 320);
+  ASSERT_TRUE(app.rotate(Application::LandscapeLeft));
+  EXPECT_TRUE(r.needsRedraw());
+  r.update();
+  EXPECT_EQ(r.pixelWidth(), 480);
+  EXPECT_EQ(r.pixelHeight(), 320);
+  EXPECT_EQ(at(r, 470, 10), 0x0000FFu);
+}
+
+TEST_F(RendererTest, ScreenshotsWriteTheWindowsPixels) {
+  rendertest::buildLayout(app);
+  std::string dir = std::string(CIRRODYNE_BINARY_DIR) + "/render-actual";
+  std::filesystem::create_directories(dir);
+  std::string path = dir + "/screenshot.png";
+  std::string error;
+  ASSERT_TRUE(writeScreenshot(app, path, error)) << error;
+  cairo_surface_t* written = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(written), CAIRO_STATUS_SUCCESS);
+  Renderer& shared = Renderer::forApplication(app);
+  EXPECT_EQ(cairo_image_surface_get_width(written), shared.pixelWidth());
+  cairo_surface_flush(written);
+  const uint32_t* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(written));
+  EXPECT_EQ(a[100 * 320 + 100] & 0xFFFFFF, at(shared, 100, 100));
+  cairo_surface_destroy(written);
+
+  EXPECT_FALSE(writeScreenshot(app, dir + "/no/such/folder/x.png", error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos);
+  EXPECT_FALSE(writeScreenshot(app, "", error));
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Measuring text in the layout's fonts.
+#include <gtest/gtest.h>
+
+#include "platform/Label.h"
+#include "render/RenderSupport.h"
+
+namespace {
+
+using namespace platform;
+
+class TextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (rendertest::nimbusFolder().empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    text = &rendertest::pinnedText();
+  }
+  PangoTextService* text = nullptr;
+};
+
+TEST_F(TextTest, HelveticaNamesMapToNimbusSansWeights) {
+  EXPECT_EQ(text->resolvedFace({"Helvetica", 14}), "Nimbus Sans Regular");
+  EXPECT_EQ(text->resolvedFace({"Helvetica-Bold", 14}), "Nimbus Sans Bold");
+}
+
+TEST_F(TextTest, BoldCityNameMeasuresAsNimbusSansBold) {
+  // The advance widths of Nimbus Sans Bold (those of Helvetica Bold) for "New York, NY, USA"
+  // add up to 9.169 em; kerning takes a little off.
+  double w = text->measureWidth("New York, NY, USA", {"Helvetica-Bold", 14});
+  double advances = 9.169 * 14;
+  EXPECT_LE(w, advances + 1);
+  EXPECT_GE(w, advances - 3);
+  // The same through the machine's own font set-up, which the window uses.
+  PangoTextService system;
+  EXPECT_NEAR(system.measureWidth("New York, NY, USA", {"Helvetica-Bold", 14}), w, 1);
+}
+
+TEST_F(TextTest, WidthsAreStableAndScaleWithTheSize) {
+  Font f{"Helvetica", 17};
+  double a = text->measureWidth("Partly Cloudy", f);
+  EXPECT_DOUBLE_EQ(a, text->measureWidth("Partly Cloudy", f));
+  // Unhinted metrics: twice the size is twice the width, to a small fraction.
+  EXPECT_NEAR(text->measureWidth("Partly Cloudy", {"Helvetica", 34}), 2 * a, 0.05);
+  EXPECT_GT(text->measureWidth("Partly Cloudy", {"Helvetica-Bold", 17}), a);
+  EXPECT_EQ(text->measureWidth("", f), 0);
+}
+
+TEST_F(TextTest, BrokenIntoLinesAtAWidth) {
+  Font f{"Helvetica", 13};
+  const std::string s = "Humidity 64%, visibility 10 miles, pressure 30.1 in";
+  EXPECT_EQ(text->lineCount(s, f, 0), 1);
+  EXPECT_EQ(text->lineCount("one\ntwo", f, 0), 2);
+  EXPECT_EQ(text->lineCount("", f, 100), 0);
+  int lines = text->lineCount(s, f, 150);
+  EXPECT_GE(lines, 2);
+  Size one = text->measure(s, f, 0);
+  Size wrapped = text->measure(s, f, 150);
+  EXPECT_LE(wrapped.width, 150);
+  EXPECT_NEAR(wrapped.height, one.height * lines, 1);
+  // A word longer than the width is broken inside.
+  EXPECT_GE(text->lineCount("Mississippi", f, 20), 2);
+}
+
+TEST_F(TextTest, ShrinkToFitStopsAtTheMinimum) {
+  Font f{"Helvetica-Bold", 20};
+  const std::string s = "San Francisco, CA, USA";
+  double full = text->measureWidth(s, f);
+  // Room enough: the own size.
+  EXPECT_EQ(text->fittingSize(s, f, full + 1, 9), 20);
+  // Half the room: about half the size, and then it fits.
+  double half = text->fittingSize(s, f, full / 2, 9);
+  EXPECT_LT(half, 10.5);
+  EXPECT_GE(half, 9.5);
+  EXPECT_LE(text->measureWidth(s, {f.name, half}), full / 2);
+  // No room: the minimum.
+  EXPECT_EQ(text->fittingSize(s, f, 10, 9), 9);
+
+  Label label(Rect{0, 0, 60, 20});
+  label.setText(s);
+  label.setFont(f);
+  label.setMinimumFontSize(12);
+  EXPECT_EQ(label.effectiveFontSize(), 20);
+  label.setAdjustsFontSizeToFitWidth(true);
+  EXPECT_EQ(label.effectiveFontSize(), 12);
+}
+
+TEST_F(TextTest, InvalidUtf8IsMeasuredNotRefused) {
+  std::string bad = "Caf\xC3";
+  EXPECT_GT(text->measureWidth(bad, {"Helvetica", 12}), 0);
+  EXPECT_EQ(text->lineCount(bad, {"Helvetica", 12}, 0), 1);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Pictures: synthetic satellite, radar and world preview pictures as JPEG files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "City_Table.h"
+
+// A coarse land and sea map, made from where the cities of the table lie.
+class Land_Mask {
+ public:
+  void Build(const City_Table& table);
+  // 0 = open sea ... 1 = inland.
+  double Land(double latitude, double longitude) const;
+
+ private:
+  static constexpr int Columns = 720, Rows = 360;  // half-degree cells
+  std::vector<float> land_;
+};
+
+namespace Pictures {
+
+// Minutes before now of a frame name: "Satellite_Map_8_hours" 480, "Radar_USA-v3_30_minutes"
+// 30, "Satellite_Map" and "Radar_USA-v3" 0; nullopt for a name that is no frame of the prefix.
+std::optional<int> Frame_Age_Minutes(const std::string& image_name, const std::string& prefix);
+
+// The region around a position (the satellite map keeps the city at its centre except near the
+// poles), at 640 x 464 pixels in high resolution or 320 x 232 otherwise.
+std::string Satellite(const Land_Mask& land, double latitude, double longitude, std::int64_t utc,
+                      bool high_resolution);
+std::string Radar(const Land_Mask& land, double latitude, double longitude, std::int64_t utc,
+                  bool high_resolution);
+// The whole world, 1268 x 634 or 634 x 317, longitude -180 at the left, latitude 90 at the top.
+std::string Preview(const Land_Mask& land, std::int64_t utc, bool high_resolution);
+
+}  // namespace Pictures

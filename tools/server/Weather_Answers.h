@@ -1,0 +1,27 @@
+// Weather_Answers: the plain-text answers of the application server ("\r\n" between fields).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "City_Table.h"
+
+namespace Weather_Answers {
+
+constexpr const char* Separator = "\r\n";
+constexpr const char* Start_Marker = "[START]";
+constexpr const char* Out_Of_Date_Marker = "[OUT_OF_DATE]";
+
+// Current conditions and the 48 hours in eight day parts (121 fields).
+std::string Detailed(const City& city, std::int64_t utc);
+// The 15 days from the city's today (182 fields).
+std::string Expanded_15(const City& city, std::int64_t utc);
+// "[START]", "-1": the server has no data for the city.
+std::string No_Data();
+// "[START]", the number of cities, then six fields per city.
+std::string City_List(const std::vector<const City*>& cities);
+
+std::string Join(const std::vector<std::string>& fields);
+
+}  // namespace Weather_Answers
