@@ -69,9 +69,8 @@ CirrodyneAppDelegate& Launch_Application(platform::Application& app) {
   registerView<Empty_View>("Empty_View");
   registerView<Keyboard>("Keyboard");
 
-  // The layout file is named after the root view's class; "main" is the name it had at first.
+  // The layout file is named after the root view's class.
   auto views = Layout::load("Interface");
-  if (views.empty()) views = Layout::load("main");
   delegate->interface = interface;
   delegate->interface_window = app.window();
   delegate->detailed_box = viewOf<DetailedBox>(views, "detailed_box");
