@@ -30,7 +30,7 @@ bool Valid_Utf8(const std::string& s) {
   return true;
 }
 
-TEST(Fault_Scripts, EachKindThenNormalAnswersAgain) {
+TEST(Server_Faults, EachKindThenNormalAnswersAgain) {
   Server_Process server({"--clock", std::to_string(Fixed_Clock), "--freeze"});
   const std::string normal = Post(server, Detailed_Path, "city=24384").body;
   ASSERT_EQ(Fields(normal).size(), 121u);
@@ -70,7 +70,7 @@ TEST(Fault_Scripts, EachKindThenNormalAnswersAgain) {
   EXPECT_EQ(Fields(Post(server, "/iphone8/expanded_15.php", "city=24384").body).size(), 182u);
 }
 
-TEST(Fault_Scripts, HangOutlastsTheClientAndResetEndsIt) {
+TEST(Server_Faults, HangOutlastsTheClientAndResetEndsIt) {
   Server_Process server;
   Script(server, Detailed_Path, {"hang:30", "hang:30"});
   auto hung = Post(server, Detailed_Path, "city=24384", 500);
@@ -82,14 +82,14 @@ TEST(Fault_Scripts, HangOutlastsTheClientAndResetEndsIt) {
   EXPECT_EQ(Fields(next.body).size(), 121u);
 }
 
-TEST(Fault_Scripts, RejectsUnknownKindsAndPaths) {
+TEST(Server_Faults, RejectsUnknownKindsAndPaths) {
   Server_Process server;
   EXPECT_EQ(Post(server, "/control/script", "path=/iphone8/detailed.php&answer=explode").status,
             400);
   EXPECT_EQ(Post(server, "/control/script", "answer=drop").status, 400);
 }
 
-TEST(Request_Log, HoldsDecodedParametersUnchanged) {
+TEST(Server_Log, HoldsDecodedParametersUnchanged) {
   Server_Process server;
   const std::string device = "Jo's phone & co = 1";
   Post(server, Detailed_Path,
@@ -108,7 +108,7 @@ TEST(Request_Log, HoldsDecodedParametersUnchanged) {
   EXPECT_EQ(Get(server, "/control/log").body, "");
 }
 
-TEST(Fixtures, CannedBodiesByPathAndCity) {
+TEST(Server_Fixtures, CannedBodiesByPathAndCity) {
   Server_Process server({"--fixtures", std::string(CIRRODYNE_TEST_DATA) + "/server/fixtures"});
   EXPECT_EQ(Post(server, Detailed_Path, "city=24384").body, "[START]\r\n-1");
   EXPECT_EQ(Post(server, "/iphone8/search.php", "city=zzz").body,
@@ -135,7 +135,7 @@ Jpeg_Size Decode_Size(const std::string& jpeg) {
   return s;
 }
 
-TEST(Pictures, SatelliteRadarAndPreviewAreJpegs) {
+TEST(Server_Pictures, SatelliteRadarAndPreviewAreJpegs) {
   Server_Process server({"--clock", std::to_string(Fixed_Clock), "--freeze"});
   struct Case {
     std::string path;
@@ -178,7 +178,7 @@ TEST(Pictures, SatelliteRadarAndPreviewAreJpegs) {
     EXPECT_EQ(Get(server, bad).status, 404) << bad;
 }
 
-TEST(Pictures, ScriptsApplyToPicturesToo) {
+TEST(Server_Pictures, ScriptsApplyToPicturesToo) {
   Server_Process server;
   const std::string path = "/sat/show_satellite.php";
   Script(server, path, {"length:1000"});

@@ -142,7 +142,10 @@ Rgb Ground(const Land_Mask& land, double lat, double lon) {
   Rgb ocean = Mix({14, 36, 82}, {30, 62, 110}, Texture(lat, lon, 0.3, 7));
   Rgb tropical{42, 92, 38}, desert{176, 152, 104}, temperate{74, 104, 52}, tundra{118, 116, 96},
       ice{228, 234, 240};
-  Rgb ground = Mix(tropical, desert, Smoothstep(14, 22, a) * (1 - Smoothstep(30, 36, a)));
+  // Deserts lie in the subtropical belts, broken up so that not every coast there is dry.
+  double dry = Smoothstep(14, 22, a) * (1 - Smoothstep(30, 36, a)) *
+               Smoothstep(0.42, 0.58, Texture(lat, lon, 0.05, 5));
+  Rgb ground = Mix(tropical, desert, dry);
   ground = Mix(ground, temperate, Smoothstep(32, 40, a));
   ground = Mix(ground, tundra, Smoothstep(58, 66, a));
   ground =

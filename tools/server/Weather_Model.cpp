@@ -128,6 +128,27 @@ bool Is_Night(double latitude, double longitude, std::int64_t utc) {
 
 namespace {
 
+// Oceans temper the seasons on the western coasts, continents sharpen them inland: a few
+// smooth regions move the annual mean (°C) and scale the seasonal swing.
+void Regional_Climate(double latitude, double longitude, double& mean, double& swing) {
+  struct Region {
+    double lat, lon, radius, mean_change, swing_factor;
+  };
+  static constexpr Region regions[] = {
+      {58, -5, 18, 6, 0.45},   // north-east Atlantic and western Europe
+      {62, 110, 25, -6, 2.0},  // Siberia and the interior of Asia
+      {52, -98, 20, -3, 1.6},  // interior of North America
+      {50, -130, 10, 3, 0.5},  // north-east Pacific coast
+  };
+  for (const Region& r : regions) {
+    double dlon = std::remainder(longitude - r.lon, 360.0) * std::cos(latitude * Pi / 180);
+    double d2 = (dlon * dlon + (latitude - r.lat) * (latitude - r.lat)) / (r.radius * r.radius);
+    double w = std::exp(-d2);
+    mean += r.mean_change * w;
+    swing *= 1 + (r.swing_factor - 1) * w;
+  }
+}
+
 struct Core_State {
   double storm = 0, shower = 0, desert = 0, daily = 0, thick = 0;
 };
@@ -150,7 +171,8 @@ Core_State Core(double latitude, double longitude, std::int64_t utc, Air& air) {
   // daily cycle damped by cloud.
   Civil_Time c = Local_Time::Civil(utc);
   double mean = 27 - 0.0075 * a * a;
-  double swing = (1 + 0.28 * a) * (latitude < 0 ? 0.6 : 1.0);
+  double swing = (1 + 0.2 * a) * (latitude < 0 ? 0.6 : 1.0);
+  Regional_Climate(latitude, longitude, mean, swing);
   double peak_day = latitude >= 0 ? 200 : 17;
   double season = std::cos(2 * Pi * (c.day_of_year - peak_day) / 365.25);
   double solar_hours =

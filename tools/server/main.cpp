@@ -493,6 +493,7 @@ int main(int argc, char** argv) {
   http.new_task_queue = [] { return new httplib::ThreadPool(64); };
   http.set_keep_alive_max_count(100);
   http.set_tcp_nodelay(true);
+  http.set_payload_max_length(1 << 20);
 
   int port = options->port;
   if (port == 0) {
