@@ -11,7 +11,9 @@
 #include "platform/Driver.h"
 #include "platform/Options.h"
 #include "platform/render/PangoTextService.h"
+#include "platform/render/Renderer.h"
 #include "platform/services/DesktopOpener.h"
+#include "platform/window/DesktopWindow.h"
 
 namespace {
 
@@ -23,16 +25,21 @@ int runDriver(const platform::Config& c) {
   Launch_Application(app);
   platform::Driver driver(app);
   driver.setHost(the_interface());
+  driver.setScreenshotter(&platform::writeScreenshot);
   return driver.run(std::cin, std::cout);
 }
 
-int runWindow(const platform::Config& c) {
+int runWindow(platform::Config& c, bool scale_given) {
+  std::string error;
+  if (!platform::desktopDisplayAvailable(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  // A HiDPI display gets the scale-2 pictures unless the command line chose.
+  if (!scale_given) c.scale = platform::desktopDisplayScale();
   platform::Application app(std::make_unique<platform::RealClock>(), c.screen_height, c.scale);
   app.setOpener(platform::desktopOpener());
-  std::fprintf(stderr,
-               "cirrodyne: the desktop window is not available in this build; "
-               "use --drive to run the application under the automation driver\n");
-  return 1;
+  return platform::runWindow(app, [&app] { Launch_Application(app); });
 }
 
 }  // namespace
@@ -51,5 +58,6 @@ int main(int argc, char** argv) {
   platform::config() = parsed.config;
   // Text is measured with the real fonts in every mode, so layouts agree with the window.
   platform::PangoTextService::ensureInstalled();
-  return parsed.config.drive ? runDriver(parsed.config) : runWindow(parsed.config);
+  if (parsed.config.drive) return runDriver(platform::config());
+  return runWindow(platform::config(), parsed.scale_given);
 }

@@ -2,12 +2,16 @@
 // keyboard on the city list screen.
 #pragma once
 
+#include "platform/Geometry.h"
 #include "platform/View.h"
 
-// Its touch (Keyboard_Remove, then a search when the touch lies on the search button) comes with
-// the city list screens; until then touches go up the tree.
 class Empty_View : public platform::View {
  public:
+  // Where the search button of the city list screen lies under the backdrop.
+  static constexpr platform::Rect Search_Button_Area{200, 18, 120, 52};
+
   using View::View;
   const char* className() const override { return "Empty_View"; }
+  // Closes the keyboard; a touch on the search button's place also starts the search.
+  void touchesBegan(const platform::Touch& touch) override;
 };

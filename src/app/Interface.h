@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "platform/AlertView.h"
 #include "platform/Driver.h"
+#include "platform/TextField.h"
 #include "platform/View.h"
 
 class GEOlocation;
@@ -21,6 +22,7 @@ class Satellite_Preview;
 class Notifications;
 class MyConnection;
 class City_Select;
+class City_Search;
 class Prefs;
 class Cities;
 class Bottom_Panel;
@@ -73,8 +75,13 @@ constexpr const char* Store_Page_Link = "https://apps.cirrodyne.example/cirrodyn
 constexpr const char* Provider_Site_Link = "https://www.skyreport.example";
 constexpr const char* Provider_Site_Name = "www.skyreport.example";
 
+namespace platform {
+class Button;
+}
+
 class Interface : public platform::View,
                   public platform::AlertViewDelegate,
+                  public platform::TextFieldDelegate,
                   public platform::DriverHost {
  public:
   Interface();
@@ -100,6 +107,16 @@ class Interface : public platform::View,
   void Show_Tutorial_Confirmation();
   // Turns the globe to the current city and stores the index in current_city.
   void Position_To_Current_City();
+  // The buttons of every form: by the sender's tag first, then by the form it lies in.
+  void button_click(platform::Button* sender);
+  // Opens or closes the city information box of the home form.
+  void Open_City_Info();
+  // The search field of the city list: editing is always allowed, and the return key closes the
+  // keyboard and searches for the field's text.
+  bool textFieldShouldBeginEditing(platform::TextField* field) override;
+  bool textFieldShouldReturn(platform::TextField* field) override;
+  // Closes the keyboard: the backdrop goes and the search field gives the keyboard up.
+  void Keyboard_Remove();
 
   // The update cycle's pass and status display (their work lives in Update).
   void Make_Update();
@@ -161,6 +178,8 @@ class Interface : public platform::View,
   std::unique_ptr<MyConnection> connection_update;
   std::unique_ptr<MyConnection> connection_search;
   std::unique_ptr<City_Select> city_select;
+  // The search results table; it works with city_select, so it is made and kept beside it.
+  std::unique_ptr<City_Search> city_search;
   std::unique_ptr<Prefs> prefs;
   std::unique_ptr<Cities> cities;
   std::unique_ptr<Bottom_Panel> bottom_panel;
@@ -194,6 +213,11 @@ class Interface : public platform::View,
   void Leave_Form(int form);
   void Enter_Form(int form);
   void Fit_Tall_Screen(int form);
+  // Sends the buttons of the button tables to button_click, the results screen's buttons to
+  // city_search, and the search field's events here.
+  void Connect_Buttons();
+  // Makes city_select and city_search serve their tables.
+  void Connect_Tables();
   // Runs `call` on the main loop `seconds` from now, unless the interface is gone by then.
   void After(double seconds, std::function<void(Interface&)> call);
 };

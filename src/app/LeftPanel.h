@@ -3,10 +3,17 @@
 
 #include "platform/View.h"
 
-// Its touch handlers (Move_Location_From:, Move_Location_To:, Release_Location:) come with the
-// carousel; until then touches go up the tree.
+// Turns the touches inside the strip into carousel drags while nothing is open over the forms.
 class LeftPanel : public platform::View {
  public:
   using View::View;
   const char* className() const override { return "LeftPanel"; }
+
+  // The part of the strip that holds the flags, in its own coordinates.
+  static constexpr platform::Rect Strip{0, 0, 64, 320};
+
+  void touchesBegan(const platform::Touch& touch) override;
+  void touchesMoved(const platform::Touch& touch) override;
+  void touchesEnded(const platform::Touch& touch) override;
+  void touchesCancelled(const platform::Touch& touch) override;
 };

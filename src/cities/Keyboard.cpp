@@ -1,7 +1,9 @@
-// The backdrop of the search results screen.
+// The backdrop of the city list screen.
 #include "cities/Keyboard.h"
 
-// Will send Keyboard_Remove to the interface; until then the touch goes up the tree as before.
-void Keyboard::touchesBegan(const platform::Touch& touch) {
-  View::touchesBegan(touch);
+#include "app/Globals.h"
+#include "app/Interface.h"
+
+void Keyboard::touchesBegan(const platform::Touch&) {
+  if (Interface* iface = the_interface()) iface->Keyboard_Remove();
 }

@@ -1,4 +1,4 @@
-// The backdrop of the search results screen: a touch on it closes the keyboard.
+// The backdrop of the city list screen: a touch on its empty area closes the keyboard.
 #pragma once
 
 #include "platform/View.h"
@@ -7,6 +7,6 @@ class Keyboard : public platform::View {
  public:
   using View::View;
   const char* className() const override { return "Keyboard"; }
-  // Will ask the interface to close the keyboard (Keyboard_Remove).
+  // Asks the interface to close the keyboard (Keyboard_Remove).
   void touchesBegan(const platform::Touch& touch) override;
 };

@@ -1,9 +1,13 @@
-// The home form: the current city's conditions, the big temperature, the globe mark and the
-// information box. The class is also the view class of city_view, which receives the touches.
+// The home form: the current city's conditions, the big temperature, the globe mark, the city
+// information box and the satellite overlay. The class is also the view class of city_view, which
+// turns the touches of the home screen into globe and carousel drags.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "platform/Geometry.h"
 #include "platform/ImageView.h"
 #include "platform/View.h"
 
@@ -14,16 +18,82 @@ class Main_Form : public platform::View {
   using View::View;
   const char* className() const override { return "Main_Form"; }
 
-  // Will place the globe on the current city and draw the mark; clears the touch state.
+  // Tags inside main_view.
+  static constexpr int Tag_City_Name = 30;
+  static constexpr int Tag_Region = 31;
+  static constexpr int Tag_Description = 32;
+  static constexpr int Tag_Weather_Icon = 33;
+  static constexpr int Tag_Comfort = 35;
+  static constexpr int Tag_Wind = 36;
+  static constexpr int Tag_Humidity = 37;
+  static constexpr int Tag_Dew_Point = 38;
+  static constexpr int Tag_Pressure = 39;
+  static constexpr int Tag_Visibility = 41;
+  static constexpr int Tag_Minus = 61;
+  static constexpr int Tag_Hundreds = 62;
+  static constexpr int Tag_Tens = 63;
+  static constexpr int Tag_Ones = 64;
+  static constexpr int Tag_Degree = 65;
+  static constexpr int Tag_Unit = 66;
+  static constexpr int Tag_Info_Button = 330;
+  // Tags inside info_view.
+  static constexpr int Tag_Info_Pointer = 399;
+  static constexpr int Tag_Local_Time = 401;
+  static constexpr int Tag_Station = 403;
+  static constexpr int Tag_Sunrise = 405;
+  static constexpr int Tag_Sunset = 407;
+  static constexpr int Tag_Latitude = 409;
+  static constexpr int Tag_Longitude = 411;
+  // Inside map_view and satellite_view.
+  static constexpr int Tag_Marker = 66;
+  static constexpr int Tag_Satellite_Map = 899;
+
+  // Places the globe on the current city and draws the mark; clears the touch state.
   Main_Form& Init_Main_Form();
-  // Will fill every home-screen line and the big temperature.
+  // Fills every home-screen line and the big temperature of the current city.
   void Draw_City();
-  // Will place the city mark on the globe.
+  // Lays out the big temperature glyphs of city `index` from the right edge.
+  void Draw_Temperature(int index);
+  // The picture of one character of the big temperature, or nothing.
+  static std::optional<std::string> GetBigChar(char c);
+  // Places the city mark on the globe.
   void Draw_Point();
-  // Will open the city information box.
+  // Redraws whichever of the home form and the graphs is showing.
+  void Draw_City_Animated();
+  // Stores the current city and turns the globe to it.
+  void Goto_City();
+
+  // The information box.
   void Open_Info();
-  // Will close the city information box.
+  void Draw_Info();
   void Close_Info_Box();
+
+  // The satellite overlay.
+  void Open_Satellite();
+  void Set_Image();
+  void Show_Satellite();
+  void Close_Satellite();
+
+  // Whether a point of the home view lies on the globe disc.
+  static bool touchInGlobe(platform::Point p);
+  // The touch state machine, with points in the home view's coordinates.
+  void touchBegan(platform::Point p, int tap_count);
+  void touchMoved(platform::Point p);
+  void touchEnded(platform::Point p, int tap_count);
+
+  void touchesBegan(const platform::Touch& touch) override;
+  void touchesMoved(const platform::Touch& touch) override;
+  void touchesEnded(const platform::Touch& touch) override;
+  void touchesCancelled(const platform::Touch& touch) override;
+
+  // The texts of the lines, shared with the tests.
+  static std::string Region_Line(const std::optional<std::string>& state,
+                                 const std::optional<std::string>& country);
+  static std::string Latitude_Text(float v);
+  static std::string Longitude_Text(float v);
+  static std::string Pressure_Text(float p, const std::string& unit);
+  // The seconds east of UTC in the text of the "Z" pattern ("+0530", "-0330").
+  static int Offset_From_Zone_Text(const std::string& z);
 
   // Outlets of the layout, found by name in the view's subtree (detailed_box also by tag 90).
   void Connect_Outlets();
@@ -34,4 +104,8 @@ class Main_Form : public platform::View {
   bool earth_touch = false;
   bool panel_touch = false;
   bool earth_rotate = false;
+
+ private:
+  bool In_Globe_Area(platform::Point p) const;
+  bool In_Carousel_Area(platform::Point p) const;
 };

@@ -100,6 +100,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults
         return p;
       }
       c.scale = v == "2" ? 2 : 1;
+      p.scale_given = true;
     } else if (a == "--location") {
       if (!validLocation(v)) {
         p.error = "--location is LAT,LON in degrees or off";

@@ -11,6 +11,7 @@ namespace platform {
 struct ParsedOptions {
   Config config;
   bool help = false;
+  bool scale_given = false;  // --scale was on the command line
   std::string error;  // empty when the command line was understood
 };
 

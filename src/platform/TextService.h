@@ -24,8 +24,10 @@ class TextService {
   virtual Size measure(const std::string& text, const Font& font, double width) const;
   // Number of lines the text takes at that width.
   virtual int lineCount(const std::string& text, const Font& font, double width) const;
-  // Largest size between `minimum` and the font's own at which the line fits `width`.
-  double fittingSize(const std::string& text, const Font& font, double width, double minimum) const;
+  // Largest size between `minimum` and the font's own, in steps of half a point down from the
+  // font's own, at which the line fits `width`.
+  virtual double fittingSize(const std::string& text, const Font& font, double width,
+                             double minimum) const;
 
   static TextService& shared();
   static void install(std::unique_ptr<TextService> service);

@@ -26,7 +26,9 @@ Rgba pixel(const Image& image, int x, int y) {
   uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
                                                  y * cairo_image_surface_get_stride(s))[x];
   int a = cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24 ? 255 : static_cast<int>(p >> 24);
-  auto un = [a](uint32_t c) { return a == 0 ? 0 : static_cast<int>(std::lround((c & 0xFF) * 255.0 / a)); };
+  auto un = [a](uint32_t c) {
+    return a == 0 ? 0 : static_cast<int>(std::lround((c & 0xFF) * 255.0 / a));
+  };
   return {un(p >> 16), un(p >> 8), un(p), a};
 }
 
@@ -206,6 +208,13 @@ TEST(ImageTest, CropScaleAndEncodeRoundTrip) {
   EXPECT_EQ(pixel(*half, 0, 0).a, 255);  // no faded edge
   EXPECT_GT(pixel(*half, 0, 0).r, 240);
 
+  auto big = im->scaledTo({400, 200}, 1);
+  ASSERT_TRUE(big);
+  EXPECT_EQ(pixel(*big, 0, 0).a, 255);
+  EXPECT_EQ(pixel(*big, 399, 199).a, 255);
+  EXPECT_GT(pixel(*big, 399, 199).b, 240);
+  EXPECT_EQ(im->scaledTo({0, 10}, 1), nullptr);
+
   auto png = Image::fromData(im->pngData(), 2);
   ASSERT_TRUE(png);
   EXPECT_EQ(png->size(), (Size{20, 10}));
@@ -234,8 +243,9 @@ TEST(ImageTest, TwiceThePixelsFileHasHalfThePointSize) {
   std::string path = std::string(CIRRODYNE_BINARY_DIR) + "/render-test-Dot@2x.png";
   GraphicsContext gc({13, 13}, false, 2);
   auto bytes = gc.image()->pngData();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   auto im = Image::fromFile(path);
   ASSERT_TRUE(im);
   EXPECT_EQ(im->scale(), 2);

@@ -72,8 +72,9 @@ inline std::shared_ptr<Image> sunPicture(double scale) {
   return gc.image();
 }
 
-inline std::shared_ptr<Label> makeLabel(Rect frame, const std::string& text, const std::string& font,
-                                 double size, Color color, int alignment) {
+inline std::shared_ptr<Label> makeLabel(Rect frame, const std::string& text,
+                                        const std::string& font, double size, Color color,
+                                        int alignment) {
   auto l = std::make_shared<Label>(frame);
   l->setText(text);
   l->setFont(font, size);
@@ -90,7 +91,8 @@ inline void buildLayout(Application& app) {
   back->setBackgroundColor({0.11, 0.23, 0.4, 1});
   window->addSubview(back);
 
-  auto city = makeLabel({10, 20, 300, 30}, "New York, NY, USA", "Helvetica-Bold", 22, Color::white(), 1);
+  auto city =
+      makeLabel({10, 20, 300, 30}, "New York, NY, USA", "Helvetica-Bold", 22, Color::white(), 1);
   city->setShadowColor({0, 0, 0, 0.8});
   city->setShadowOffset({1, 1});
   back->addSubview(city);
@@ -109,13 +111,14 @@ inline void buildLayout(Application& app) {
   sun->setImage(sunPicture(app.screenScale()));
   back->addSubview(sun);
 
-  auto shrink = makeLabel({20, 170, 120, 20}, "Feels like 75° with wind", "Helvetica", 16, Color::white(), 0);
+  auto shrink =
+      makeLabel({20, 170, 120, 20}, "Feels like 75° with wind", "Helvetica", 16, Color::white(), 0);
   shrink->setAdjustsFontSizeToFitWidth(true);
   shrink->setMinimumFontSize(9);
   back->addSubview(shrink);
 
-  auto lines = makeLabel({160, 165, 150, 54}, "Humidity 64%, visibility 10 miles, pressure 30.1 in", "Helvetica", 13,
-                         {0.9, 0.9, 0.9, 1}, 0);
+  auto lines = makeLabel({160, 165, 150, 54}, "Humidity 64%, visibility 10 miles, pressure 30.1 in",
+                         "Helvetica", 13, {0.9, 0.9, 0.9, 1}, 0);
   lines->setNumberOfLines(0);
   back->addSubview(lines);
 
@@ -128,7 +131,8 @@ inline void buildLayout(Application& app) {
     cell->setBackgroundColor({1, 1, 1, i % 2 ? 0.12 : 0.22});
     auto day = makeLabel({0, 6, 88, 20}, days[i], "Helvetica-Bold", 15, Color::white(), 1);
     cell->addSubview(day);
-    auto t = makeLabel({0, 34, 88, 36}, std::to_string(60 + i * 3) + "°", "Helvetica", 28, Color::white(), 1);
+    auto t = makeLabel({0, 34, 88, 36}, std::to_string(60 + i * 3) + "°", "Helvetica", 28,
+                       Color::white(), 1);
     t->setShadowColor({0, 0, 0, 0.5});
     t->setShadowOffset({1, 1});
     cell->addSubview(t);
@@ -159,17 +163,19 @@ inline void buildLayout(Application& app) {
 }
 
 struct Tolerance {
-  int channel = 40;           // a pixel differs when one channel is further off than this
-  double fraction = 0.01;     // share of pixels that may differ
+  int channel = 40;        // a pixel differs when one channel is further off than this
+  double fraction = 0.01;  // share of pixels that may differ
 };
 
 // Compares `surface` with tests/data/render/NAME.png; with CIRRODYNE_REGENERATE=1 it writes the
 // file instead. A mismatch leaves the actual picture in the build folder.
-inline void expectMatchesStored(cairo_surface_t* surface, const std::string& name, Tolerance tol = {}) {
+inline void expectMatchesStored(cairo_surface_t* surface, const std::string& name,
+                                Tolerance tol = {}) {
   std::string expected = std::string(CIRRODYNE_TEST_DATA) + "/render/" + name + ".png";
   const char* regen = std::getenv("CIRRODYNE_REGENERATE");
   if (regen && std::string(regen) == "1") {
-    ASSERT_EQ(cairo_surface_write_to_png(surface, expected.c_str()), CAIRO_STATUS_SUCCESS) << expected;
+    ASSERT_EQ(cairo_surface_write_to_png(surface, expected.c_str()), CAIRO_STATUS_SUCCESS)
+        << expected;
     return;
   }
   cairo_surface_t* stored = cairo_image_surface_create_from_png(expected.c_str());
@@ -179,7 +185,8 @@ inline void expectMatchesStored(cairo_surface_t* surface, const std::string& nam
   std::string actual_dir = std::string(CIRRODYNE_BINARY_DIR) + "/render-actual";
   std::filesystem::create_directories(actual_dir);
   std::string actual = actual_dir + "/" + name + ".png";
-  bool same_size = cairo_image_surface_get_width(stored) == w && cairo_image_surface_get_height(stored) == h;
+  bool same_size =
+      cairo_image_surface_get_width(stored) == w && cairo_image_surface_get_height(stored) == h;
   long differing = 0;
   if (same_size) {
     cairo_surface_flush(surface);
@@ -196,7 +203,8 @@ inline void expectMatchesStored(cairo_surface_t* surface, const std::string& nam
         if (!alpha_b) pb |= 0xFF000000u;
         int worst = 0;
         for (int c = 0; c < 4; ++c)
-          worst = std::max(worst, std::abs(static_cast<int>((pa >> (8 * c)) & 0xFF) - static_cast<int>((pb >> (8 * c)) & 0xFF)));
+          worst = std::max(worst, std::abs(static_cast<int>((pa >> (8 * c)) & 0xFF) -
+                                           static_cast<int>((pb >> (8 * c)) & 0xFF)));
         if (worst > tol.channel) ++differing;
       }
   }
@@ -205,7 +213,8 @@ inline void expectMatchesStored(cairo_surface_t* surface, const std::string& nam
   if (!same_size || differing > allowed) cairo_surface_write_to_png(surface, actual.c_str());
   EXPECT_TRUE(same_size) << name << ": size differs from " << expected << "; actual in " << actual;
   EXPECT_LE(differing, allowed) << name << ": " << differing << " pixels differ by more than "
-                                << tol.channel << " (allowed " << allowed << "); actual in " << actual;
+                                << tol.channel << " (allowed " << allowed << "); actual in "
+                                << actual;
 }
 
 }  // namespace rendertest

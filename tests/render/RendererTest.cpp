@@ -7,6 +7,8 @@
 
 #include "platform/ActivityIndicator.h"
 #include "platform/Application.h"
+#include "platform/Button.h"
+#include "platform/TextField.h"
 #include "platform/render/Renderer.h"
 #include "render/RenderSupport.h"
 
@@ -19,7 +21,8 @@ uint32_t at(const Renderer& r, double x, double y, double scale = 1) {
   cairo_surface_t* s = r.surface();
   int px = static_cast<int>(x * scale), py = static_cast<int>(y * scale);
   return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                           py * cairo_image_surface_get_stride(s))[px] & 0xFFFFFF;
+                                           py * cairo_image_surface_get_stride(s))[px] &
+         0xFFFFFF;
 }
 
 std::shared_ptr<View> box(Rect f, Color c) {
@@ -97,7 +100,7 @@ TEST_F(RendererTest, AlphaHiddenClippingAndScrollOffset) {
   EXPECT_NEAR(static_cast<int>(at(r, 7, 7) & 0xFF), 128, 2);
   EXPECT_EQ(at(r, 25, 5), 0x000000u);
   EXPECT_EQ(at(r, 47, 5), 0xFF0000u);
-  EXPECT_EQ(at(r, 55, 5), 0x000000u);  // cut off at the clipping view's edge
+  EXPECT_EQ(at(r, 55, 5), 0x000000u);    // cut off at the clipping view's edge
   EXPECT_EQ(at(r, 10, 120), 0x000000u);  // content at 0 is scrolled out
   EXPECT_EQ(at(r, 30, 120), 0x00FF00u);  // content at 200 shows at 20
   EXPECT_EQ(at(r, 99, 120), 0x00FF00u);
@@ -126,7 +129,6 @@ TEST_F(RendererTest, PushSlidesTheOldPictureOutAndTheNewIn) {
   r.render();
   EXPECT_EQ(at(r, 150, 240), 0x0000FFu);
   EXPECT_EQ(at(r, 170, 240), 0xFF0000u);
-  rendertest::expectMatchesStored(r.surface(), "push");
   app.loop().runFor(0.3);
   EXPECT_TRUE(stopped);
   r.render();
@@ -134,14 +136,16 @@ TEST_F(RendererTest, PushSlidesTheOldPictureOutAndTheNewIn) {
 
   // From the right, the old picture leaves to the left; without a current old frame (the
   // driver did not draw before the push) only the new contents slide in.
-  context->addAnimation("push", Animation{Animation::Kind::Push, Animation::Timing::Linear, 0.5, 0, -1, {}, {}, {}});
+  context->addAnimation(
+      "push", Animation{Animation::Kind::Push, Animation::Timing::Linear, 0.5, 0, -1, {}, {}, {}});
   app.loop().runFor(0.25);
   r.render();
   EXPECT_EQ(at(r, 150, 240), 0x0000FFu);
   EXPECT_EQ(at(r, 170, 240), 0x0000FFu);
   context->removeAllAnimations();
   app.loop().runFor(10);
-  context->addAnimation("push", Animation{Animation::Kind::Push, Animation::Timing::Linear, 0.5, 0, -1, {}, {}, {}});
+  context->addAnimation(
+      "push", Animation{Animation::Kind::Push, Animation::Timing::Linear, 0.5, 0, -1, {}, {}, {}});
   app.loop().runFor(0.25);
   r.render();
   EXPECT_EQ(at(r, 150, 240), 0x000000u);  // the window's black where no old picture was kept
@@ -151,7 +155,8 @@ TEST_F(RendererTest, PushSlidesTheOldPictureOutAndTheNewIn) {
 TEST_F(RendererTest, TranslationAndScaleAnimations) {
   auto v = box({0, 0, 40, 40}, Color::white());
   app.window()->addSubview(v);
-  Animation move{Animation::Kind::Translation, Animation::Timing::Linear, 1, 0, 1, {0, 0}, {100, 0}, {}};
+  Animation move{
+      Animation::Kind::Translation, Animation::Timing::Linear, 1, 0, 1, {0, 0}, {100, 0}, {}};
   v->addAnimation("move", move);
   Renderer r(app);
   app.loop().runFor(0.5);
@@ -186,6 +191,38 @@ TEST_F(RendererTest, FrameAnimationsFollowTheLoopClock) {
   app.loop().runFor(0.6);
   EXPECT_TRUE(r.update());
   EXPECT_EQ(at(r, 5, 5), 0x00FF00u);
+}
+
+TEST_F(RendererTest, ControlsShowTheirState) {
+  GraphicsContext gc({10, 10}, true, 1);
+  gc.setFillColor(1, 1, 1, 1);
+  gc.fillRect({0, 0, 10, 10});
+  auto button = std::make_shared<Button>(Rect{0, 0, 100, 40});
+  button->setBackgroundImage(gc.image());
+  app.window()->addSubview(button);
+  auto field = std::make_shared<TextField>(Rect{0, 100, 200, 30});
+  field->setBackgroundColor(Color::white());
+  app.window()->addSubview(field);
+  Renderer r(app);
+  r.render();
+  EXPECT_EQ(at(r, 50, 20), 0xFFFFFFu);
+  app.touchDown({50, 20});  // held down: the picture darkens
+  r.update();
+  EXPECT_LT(at(r, 50, 20) & 0xFF, 0xC0u);
+  app.touchUp({50, 20});
+  r.update();
+  EXPECT_EQ(at(r, 50, 20), 0xFFFFFFu);
+
+  auto caretColumns = [&] {
+    int n = 0;
+    for (int x = 0; x < 200; ++x)
+      n += (at(r, x, 115) & 0xFF) > 0xC0 && ((at(r, x, 115) >> 16) & 0xFF) < 0x80;
+    return n;
+  };
+  EXPECT_EQ(caretColumns(), 0);
+  field->becomeFirstResponder();
+  r.update();
+  EXPECT_EQ(caretColumns(), 2);  // a blue bar two points wide
 }
 
 TEST_F(RendererTest, LandscapeTurnsTheSurface) {

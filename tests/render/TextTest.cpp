@@ -74,6 +74,13 @@ TEST_F(TextTest, ShrinkToFitStopsAtTheMinimum) {
   // No room: the minimum.
   EXPECT_EQ(text->fittingSize(s, f, 10, 9), 9);
 
+  // The quick search gives what stepping down half a point at a time gives.
+  for (double room : {0.0, 10.0, 55.0, 80.0, 101.3, 150.0, 199.9, full - 0.01, full})
+    for (double minimum : {0.0, 9.0, 14.0})
+      EXPECT_EQ(text->fittingSize(s, f, room, minimum),
+                text->TextService::fittingSize(s, f, room, minimum))
+          << room << " " << minimum;
+
   Label label(Rect{0, 0, 60, 20});
   label.setText(s);
   label.setFont(f);

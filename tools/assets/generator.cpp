@@ -891,24 +891,66 @@ void digit_pictures() {
 // ---------------------------------------------------------------------------------------------
 // Backgrounds.
 
-// Portrait home background: sky, the glow of the globe's rim and the shelf of the flag carousel.
+// Portrait home background: sky, the window through which the globe (a map sliding behind the
+// picture) shows, its atmosphere, and the shelf of the flag carousel. The window is a transparent
+// disc of radius 156 around (320, 259), where the home form's touch test puts the globe; on the
+// tall screen the carousel's shelf lies at y 501, else at 416, as the carousel view does.
+constexpr double Globe_X = 320;
+constexpr double Globe_Y = 259;
+constexpr double Globe_R = 156;
+
 void portrait_back(cairo_t* cr, double w, double h) {
   sky(cr, w, h);
   stars(cr, w, h * 0.5, 70);
-  // Atmosphere around the globe disc (centre 320, 259, radius 156).
-  cairo_pattern_t* halo = cairo_pattern_create_radial(320, 259, 150, 320, 259, 190);
-  stop(halo, 0, {0.45, 0.75, 1.0, 0.30});
-  stop(halo, 0.25, {0.45, 0.75, 1.0, 0.12});
+  // Atmosphere: a glow that begins at the rim and fades outwards.
+  cairo_pattern_t* halo =
+      cairo_pattern_create_radial(Globe_X, Globe_Y, Globe_R - 1, Globe_X, Globe_Y, Globe_R + 34);
+  cairo_pattern_set_extend(halo, CAIRO_EXTEND_NONE);
+  stop(halo, 0, {0.55, 0.82, 1.0, 0.55});
+  stop(halo, 0.18, {0.45, 0.75, 1.0, 0.22});
   stop(halo, 1, {0.45, 0.75, 1.0, 0});
   cairo_rectangle(cr, 0, 0, w, h);
   cairo_set_source(cr, halo);
   cairo_fill(cr);
   cairo_pattern_destroy(halo);
-  double shelf = h - 64;
+
+  // The window itself: cleared, then shaded towards the rim so that the flat map reads as a
+  // sphere lit from the upper left.
+  cairo_save(cr);
+  cairo_arc(cr, Globe_X, Globe_Y, Globe_R, 0, 2 * M_PI);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_fill_preserve(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_clip(cr);
+  cairo_pattern_t* limb = cairo_pattern_create_radial(Globe_X - 40, Globe_Y - 50, 0, Globe_X,
+                                                      Globe_Y, Globe_R);
+  stop(limb, 0, {0, 0, 0, 0});
+  stop(limb, 0.62, {0.01, 0.03, 0.10, 0.10});
+  stop(limb, 0.90, {0.01, 0.03, 0.10, 0.42});
+  stop(limb, 1, {0.01, 0.03, 0.10, 0.78});
+  cairo_set_source(cr, limb);
+  cairo_paint(cr);
+  cairo_pattern_destroy(limb);
+  cairo_pattern_t* shine = cairo_pattern_create_radial(Globe_X - 70, Globe_Y - 80, 0,
+                                                       Globe_X - 70, Globe_Y - 80, 110);
+  stop(shine, 0, {1, 1, 1, 0.16});
+  stop(shine, 1, {1, 1, 1, 0});
+  cairo_set_source(cr, shine);
+  cairo_paint(cr);
+  cairo_pattern_destroy(shine);
+  cairo_restore(cr);
+  // A thin bright rim.
+  cairo_arc(cr, Globe_X, Globe_Y, Globe_R - 0.5, 0, 2 * M_PI);
+  cairo_set_source_rgba(cr, 0.70, 0.88, 1.0, 0.45);
+  cairo_set_line_width(cr, 1.2);
+  cairo_stroke(cr);
+
+  double shelf = h >= 568 ? 501 : 416;
+  double shelf_h = h - shelf;
   cairo_pattern_t* band = cairo_pattern_create_linear(0, shelf, 0, h);
-  stop(band, 0, {0.02, 0.06, 0.16, 0.55});
-  stop(band, 1, {0.01, 0.03, 0.10, 0.80});
-  cairo_rectangle(cr, 0, shelf, w, 64);
+  stop(band, 0, {0.02, 0.06, 0.16, 0.70});
+  stop(band, 1, {0.01, 0.03, 0.10, 0.88});
+  cairo_rectangle(cr, 0, shelf, w, shelf_h);
   cairo_set_source(cr, band);
   cairo_fill(cr);
   cairo_pattern_destroy(band);

@@ -9,7 +9,9 @@
 
 namespace platform {
 
-void setSourceColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+void setSourceColor(cairo_t* cr, const Color& c) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
 
 void paintImage(cairo_t* cr, const Image& image, const Rect& rect, double alpha) {
   if (rect.width <= 0 || rect.height <= 0 || alpha <= 0) return;
@@ -40,28 +42,67 @@ void addRoundedRect(cairo_t* cr, const Rect& r, double radius) {
 
 namespace {
 
-// One pass of a box (or, for small radii, a three-tap) filter along rows of `n` values spaced
-// `step` apart.
-void blurLine(float* data, int n, int step, int radius, float side, std::vector<float>& tmp) {
-  tmp.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) tmp[static_cast<size_t>(i)] = data[i * step];
+// One horizontal pass over each row of a w x h plane: a box of radius r, or for r = 0 a
+// three-tap kernel with side weight `side`. Outside the plane counts as empty.
+void blurRows(std::vector<float>& plane, int w, int h, int radius, float side,
+              std::vector<float>& tmp) {
+  tmp.resize(static_cast<size_t>(w));
+  const float norm = 1.0f / static_cast<float>(2 * radius + 1);
+  for (int y = 0; y < h; ++y) {
+    float* row = &plane[static_cast<size_t>(y) * static_cast<size_t>(w)];
+    std::copy(row, row + w, tmp.begin());
+    if (radius == 0) {
+      for (int x = 0; x < w; ++x) {
+        float l = x > 0 ? tmp[static_cast<size_t>(x - 1)] : 0;
+        float r = x + 1 < w ? tmp[static_cast<size_t>(x + 1)] : 0;
+        row[x] = tmp[static_cast<size_t>(x)] * (1 - 2 * side) + (l + r) * side;
+      }
+      continue;
+    }
+    float sum = 0;
+    for (int x = 0; x <= radius && x < w; ++x) sum += tmp[static_cast<size_t>(x)];
+    for (int x = 0; x < w; ++x) {
+      row[x] = sum * norm;
+      if (x - radius >= 0) sum -= tmp[static_cast<size_t>(x - radius)];
+      if (x + radius + 1 < w) sum += tmp[static_cast<size_t>(x + radius + 1)];
+    }
+  }
+}
+
+// The same down the columns, walking whole rows at a time so memory is read in order.
+void blurColumns(std::vector<float>& plane, int w, int h, int radius, float side,
+                 std::vector<float>& src, std::vector<float>& sums) {
+  src = plane;
+  const size_t W = static_cast<size_t>(w);
+  auto rowOf = [&](std::vector<float>& v, int y) { return &v[static_cast<size_t>(y) * W]; };
   if (radius == 0) {
-    for (int i = 0; i < n; ++i) {
-      float l = i > 0 ? tmp[static_cast<size_t>(i - 1)] : 0;
-      float r = i + 1 < n ? tmp[static_cast<size_t>(i + 1)] : 0;
-      data[i * step] = tmp[static_cast<size_t>(i)] * (1 - 2 * side) + (l + r) * side;
+    for (int y = 0; y < h; ++y) {
+      float* out = rowOf(plane, y);
+      const float* c = rowOf(src, y);
+      const float* u = y > 0 ? rowOf(src, y - 1) : nullptr;
+      const float* d = y + 1 < h ? rowOf(src, y + 1) : nullptr;
+      for (size_t x = 0; x < W; ++x)
+        out[x] = c[x] * (1 - 2 * side) + ((u ? u[x] : 0) + (d ? d[x] : 0)) * side;
     }
     return;
   }
-  float sum = 0;
-  float norm = 1.0f / static_cast<float>(2 * radius + 1);
-  for (int i = -radius; i <= radius; ++i)
-    if (i >= 0 && i < n) sum += tmp[static_cast<size_t>(i)];
-  for (int i = 0; i < n; ++i) {
-    data[i * step] = sum * norm;
-    int out = i - radius, in = i + radius + 1;
-    if (out >= 0) sum -= tmp[static_cast<size_t>(out)];
-    if (in < n) sum += tmp[static_cast<size_t>(in)];
+  const float norm = 1.0f / static_cast<float>(2 * radius + 1);
+  sums.assign(W, 0);
+  for (int y = 0; y <= radius && y < h; ++y) {
+    const float* r = rowOf(src, y);
+    for (size_t x = 0; x < W; ++x) sums[x] += r[x];
+  }
+  for (int y = 0; y < h; ++y) {
+    float* out = rowOf(plane, y);
+    for (size_t x = 0; x < W; ++x) out[x] = sums[x] * norm;
+    if (y - radius >= 0) {
+      const float* r = rowOf(src, y - radius);
+      for (size_t x = 0; x < W; ++x) sums[x] -= r[x];
+    }
+    if (y + radius + 1 < h) {
+      const float* r = rowOf(src, y + radius + 1);
+      for (size_t x = 0; x < W; ++x) sums[x] += r[x];
+    }
   }
 }
 
@@ -86,20 +127,22 @@ void blurSurface(cairo_surface_t* surface, double sigma) {
     radius = std::max(1, static_cast<int>(std::lround(-0.5 + std::sqrt(0.25 + sigma * sigma))));
     passes = 3;
   }
-  std::vector<float> plane(static_cast<size_t>(w) * static_cast<size_t>(h));
-  std::vector<float> tmp;
+  const size_t W = static_cast<size_t>(w);
+  std::vector<float> plane(W * static_cast<size_t>(h));
+  std::vector<float> tmp, src, sums;
   for (int c = 0; c < channels; ++c) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        plane[static_cast<size_t>(y) * w + x] = pixels[y * stride + x * channels + c];
+        plane[static_cast<size_t>(y) * W + static_cast<size_t>(x)] =
+            pixels[y * stride + x * channels + c];
     for (int p = 0; p < passes; ++p) {
-      for (int y = 0; y < h; ++y) blurLine(&plane[static_cast<size_t>(y) * w], w, 1, radius, side, tmp);
-      for (int x = 0; x < w; ++x) blurLine(&plane[static_cast<size_t>(x)], h, w, radius, side, tmp);
+      blurRows(plane, w, h, radius, side, tmp);
+      blurColumns(plane, w, h, radius, side, src, sums);
     }
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        pixels[y * stride + x * channels + c] = static_cast<unsigned char>(
-            std::clamp(std::lround(plane[static_cast<size_t>(y) * w + x]), 0L, 255L));
+        pixels[y * stride + x * channels + c] = static_cast<unsigned char>(std::clamp(
+            plane[static_cast<size_t>(y) * W + static_cast<size_t>(x)] + 0.5f, 0.0f, 255.0f));
   }
   cairo_surface_mark_dirty(surface);
 }

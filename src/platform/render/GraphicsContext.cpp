@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -55,8 +56,12 @@ void GraphicsContext::restoreGState() {
   saved_.pop_back();
 }
 
-void GraphicsContext::setFillColor(const Color& c) { state_.fill = c; }
-void GraphicsContext::setStrokeColor(const Color& c) { state_.stroke = c; }
+void GraphicsContext::setFillColor(const Color& c) {
+  state_.fill = c;
+}
+void GraphicsContext::setStrokeColor(const Color& c) {
+  state_.stroke = c;
+}
 
 void GraphicsContext::setLineWidth(double width) {
   if (cr_ && std::isfinite(width) && width >= 0) cairo_set_line_width(cr_, width);
@@ -77,7 +82,9 @@ void GraphicsContext::setShadowWithColor(Size offset, double blur, const Color& 
   state_.shadow_color = color;
 }
 
-void GraphicsContext::clearShadow() { state_.shadow = false; }
+void GraphicsContext::clearShadow() {
+  state_.shadow = false;
+}
 
 void GraphicsContext::scaleCTM(double sx, double sy) {
   // A zero scale would make the matrix singular and put Cairo into an error state for good.
@@ -134,22 +141,44 @@ void GraphicsContext::withShadow(F&& draw) {
 
 void GraphicsContext::paintShadowOf(cairo_surface_t* layer) {
   int w = cairo_image_surface_get_width(layer), h = cairo_image_surface_get_height(layer);
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cairo_surface_flush(layer);
-  cairo_surface_flush(mask);
   const unsigned char* src = cairo_image_surface_get_data(layer);
-  unsigned char* dst = cairo_image_surface_get_data(mask);
-  int ss = cairo_image_surface_get_stride(layer), ds = cairo_image_surface_get_stride(mask);
+  int ss = cairo_image_surface_get_stride(layer);
+  // Only the part that holds ink is blurred: a line of text is a small part of a picture.
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(src + y * ss);
-    for (int x = 0; x < w; ++x) dst[y * ds + x] = static_cast<unsigned char>(row[x] >> 24);
+    for (int x = 0; x < w; ++x)
+      if (row[x] >> 24) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = y;
+      }
+  }
+  if (x1 < 0) return;
+  double sigma = state_.shadow_blur * scale_ / 2;
+  int spread = static_cast<int>(std::ceil(3 * sigma)) + 2;
+  x0 = std::max(0, x0 - spread);
+  y0 = std::max(0, y0 - spread);
+  x1 = std::min(w - 1, x1 + spread);
+  y1 = std::min(h - 1, y1 + spread);
+  int mw = x1 - x0 + 1, mh = y1 - y0 + 1;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+  cairo_surface_flush(mask);
+  unsigned char* dst = cairo_image_surface_get_data(mask);
+  int ds = cairo_image_surface_get_stride(mask);
+  for (int y = 0; y < mh; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(src + (y + y0) * ss) + x0;
+    for (int x = 0; x < mw; ++x) dst[y * ds + x] = static_cast<unsigned char>(row[x] >> 24);
   }
   cairo_surface_mark_dirty(mask);
-  blurSurface(mask, state_.shadow_blur * scale_ / 2);
+  blurSurface(mask, sigma);
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
   setSourceColor(cr_, state_.shadow_color);
-  cairo_mask_surface(cr_, mask, state_.shadow_offset.width * scale_, state_.shadow_offset.height * scale_);
+  cairo_mask_surface(cr_, mask, x0 + state_.shadow_offset.width * scale_,
+                     y0 + state_.shadow_offset.height * scale_);
   cairo_restore(cr_);
   cairo_surface_destroy(mask);
 }
@@ -307,7 +336,8 @@ std::shared_ptr<Image> GraphicsContext::image() const {
   if (!cr_) return nullptr;
   cairo_surface_flush(surface_);
   int w = cairo_image_surface_get_width(surface_), h = cairo_image_surface_get_height(surface_);
-  cairo_surface_t* copy = cairo_image_surface_create(cairo_image_surface_get_format(surface_), w, h);
+  cairo_surface_t* copy =
+      cairo_image_surface_create(cairo_image_surface_get_format(surface_), w, h);
   cairo_surface_flush(copy);
   int stride = cairo_image_surface_get_stride(surface_);
   if (cairo_image_surface_get_stride(copy) == stride)

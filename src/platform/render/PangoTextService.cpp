@@ -43,8 +43,12 @@ std::string validUtf8(const std::string& text) {
   return out;
 }
 
-double points(int pango_units) { return static_cast<double>(pango_units) / PANGO_SCALE; }
-int pangoUnits(double pts) { return static_cast<int>(std::lround(pts * PANGO_SCALE)); }
+double points(int pango_units) {
+  return static_cast<double>(pango_units) / PANGO_SCALE;
+}
+int pangoUnits(double pts) {
+  return static_cast<int>(std::lround(pts * PANGO_SCALE));
+}
 
 }  // namespace
 
@@ -54,7 +58,8 @@ PangoTextService::PangoTextService(const std::string& font_folder) {
     FcConfig* config = FcConfigCreate();
     // The user's font cache serves this set too; without one fontconfig complains on each run.
     static const char kCache[] =
-        "<?xml version=\"1.0\"?><fontconfig><cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
+        "<?xml version=\"1.0\"?><fontconfig><cachedir "
+        "prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
     FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kCache), FcFalse);
     FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(font_folder.c_str()));
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(font_map_), config);
@@ -137,6 +142,27 @@ int PangoTextService::lineCount(const std::string& text, const Font& font, doubl
   return lines;
 }
 
+double PangoTextService::fittingSize(const std::string& text, const Font& font, double width,
+                                     double minimum) const {
+  double own = font.size;
+  if (!(own > minimum)) return std::max(own, minimum);
+  double full = measureWidth(text, font);
+  if (full <= width) return own;
+  // Where the proportional estimate lands on the half-point steps, then a step or two either way
+  // for what kerning and shaping do not scale exactly.
+  double estimate = full > 0 ? own * std::max(0.0, width) / full : own;
+  double steps = std::ceil((own - estimate) * 2 - 1e-9);
+  double size = std::max(own - 0.5 * steps, minimum);
+  Font f = font;
+  auto fits = [&](double s) {
+    f.size = s;
+    return measureWidth(text, f) <= width;
+  };
+  while (size > minimum && !fits(size)) size -= 0.5;
+  while (size + 0.5 < own && fits(size + 0.5)) size += 0.5;
+  return std::max(size, minimum);
+}
+
 double PangoTextService::ascent(const Font& font) const {
   PangoLayout* layout = newLayout(measure_, "Hg", font);
   double a = points(pango_layout_get_baseline(layout));
@@ -174,7 +200,8 @@ void PangoTextService::drawText(cairo_t* cr, const std::string& text, const Text
     pango_cairo_show_layout(cr, layout);
   };
   cairo_save(cr);
-  if (!style.shadow_color.isClear() && (style.shadow_offset.width != 0 || style.shadow_offset.height != 0))
+  if (!style.shadow_color.isClear() &&
+      (style.shadow_offset.width != 0 || style.shadow_offset.height != 0))
     paint(style.shadow_color, style.shadow_offset.width, style.shadow_offset.height);
   paint(style.color, 0, 0);
   cairo_restore(cr);

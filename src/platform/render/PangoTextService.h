@@ -23,9 +23,9 @@ struct TextStyle {
   int alignment = 0;  // 0 left, 1 centre, 2 right
   Color shadow_color = Color::clear();
   Size shadow_offset{0, 0};
-  int lines = 1;                    // 0 = as many as the rectangle holds
-  bool centre_vertically = true;    // a label centres its text block in its height
-  bool truncate = true;             // an ellipsis ends text that does not fit
+  int lines = 1;                  // 0 = as many as the rectangle holds
+  bool centre_vertically = true;  // a label centres its text block in its height
+  bool truncate = true;           // an ellipsis ends text that does not fit
 };
 
 class PangoTextService : public TextService {
@@ -40,10 +40,15 @@ class PangoTextService : public TextService {
   double measureWidth(const std::string& text, const Font& font) const override;
   Size measure(const std::string& text, const Font& font, double width) const override;
   int lineCount(const std::string& text, const Font& font, double width) const override;
+  // The same answer as stepping down half a point at a time, found in a few measurements:
+  // unhinted widths grow in proportion to the size.
+  double fittingSize(const std::string& text, const Font& font, double width,
+                     double minimum) const override;
 
   // Sets `text` into `rect` (user space of `cr`, y down) with the style's font, colour,
   // alignment, shadow and line limit.
-  void drawText(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect) const;
+  void drawText(cairo_t* cr, const std::string& text, const TextStyle& style,
+                const Rect& rect) const;
   // One line in the current source of `cr` with its left end of the baseline at `baseline`,
   // upright when y grows downwards in the user space.
   void drawLine(cairo_t* cr, const std::string& text, const Font& font, Point baseline) const;

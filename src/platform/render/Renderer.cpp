@@ -38,7 +38,9 @@ const Color kCaret{0.16, 0.42, 0.96, 1};
 const Color kPlaceholder{0.7, 0.7, 0.72, 1};
 const Color kSelectedRow{0.82, 0.85, 0.9, 1};
 
-double lerp(double a, double b, double p) { return a + (b - a) * p; }
+double lerp(double a, double b, double p) {
+  return a + (b - a) * p;
+}
 
 struct Registry {
   Application* app = nullptr;
@@ -94,7 +96,8 @@ class ViewPainter {
           case Animation::Kind::Scale: {
             // A scale given by one factor scales both ways.
             bool one = a.from.y == 0 && a.to.y == 0;
-            scale = {lerp(a.from.x, a.to.x, p), one ? lerp(a.from.x, a.to.x, p) : lerp(a.from.y, a.to.y, p)};
+            scale = {lerp(a.from.x, a.to.x, p),
+                     one ? lerp(a.from.x, a.to.x, p) : lerp(a.from.y, a.to.y, p)};
             break;
           }
           case Animation::Kind::Push:
@@ -191,7 +194,8 @@ class ViewPainter {
   }
 
   void paintButton(cairo_t* cr, const Button& button, double w, double h) {
-    bool darken = button.isHighlighted();
+    // A pressed button darkens its pictures where they are opaque; its title stays as it is.
+    bool darken = button.isHighlighted() && (button.backgroundImage() || button.image());
     double picture_alpha = button.isEnabled() ? 1 : 0.55;
     if (darken) cairo_push_group(cr);
     if (const auto& bg = button.backgroundImage()) paintImage(cr, *bg, {0, 0, w, h}, picture_alpha);
@@ -200,13 +204,24 @@ class ViewPainter {
     if (image) {
       is = image->size();
       // A picture larger than the button is shrunk to fit, keeping its proportions.
-      double fit = std::min({1.0, is.width > 0 ? w / is.width : 1.0, is.height > 0 ? h / is.height : 1.0});
+      double fit =
+          std::min({1.0, is.width > 0 ? w / is.width : 1.0, is.height > 0 ? h / is.height : 1.0});
       is = {is.width * fit, is.height * fit};
     }
     double tw = button.title().empty() ? 0 : text_->measureWidth(button.title(), button.font());
     double content = is.width + tw;
     double x = (w - content) / 2;
-    if (image) paintImage(cr, *image, {std::max(0.0, x), (h - is.height) / 2, is.width, is.height}, picture_alpha);
+    if (image)
+      paintImage(cr, *image, {std::max(0.0, x), (h - is.height) / 2, is.width, is.height},
+                 picture_alpha);
+    if (darken) {
+      cairo_pattern_t* pictures = cairo_pop_group(cr);
+      cairo_set_source(cr, pictures);
+      cairo_paint(cr);
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+      cairo_mask(cr, pictures);
+      cairo_pattern_destroy(pictures);
+    }
     if (tw > 0) {
       TextStyle style;
       style.font = button.font();
@@ -218,14 +233,6 @@ class ViewPainter {
         r = {is.width, 0, std::max(1.0, w - is.width), h};
       }
       text_->drawText(cr, button.title(), style, r);
-    }
-    if (darken) {
-      cairo_pattern_t* content_pattern = cairo_pop_group(cr);
-      cairo_set_source(cr, content_pattern);
-      cairo_paint(cr);
-      cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
-      cairo_mask(cr, content_pattern);
-      cairo_pattern_destroy(content_pattern);
     }
   }
 
@@ -273,9 +280,10 @@ class ViewPainter {
     double size = spinner.large() ? 37 : 20;
     double outer = size / 2, inner = outer * 0.45;
     // Twelve spokes; the brightest one moves on a spoke every twelfth of a second.
-    int head = spinner.isAnimating()
-                   ? static_cast<int>(std::floor(std::max(0.0, now_ - spinner.startedAt()) * 12)) % 12
-                   : 0;
+    int head =
+        spinner.isAnimating()
+            ? static_cast<int>(std::floor(std::max(0.0, now_ - spinner.startedAt()) * 12)) % 12
+            : 0;
     cairo_save(cr);
     cairo_translate(cr, w / 2, h / 2);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -317,8 +325,12 @@ Renderer& Renderer::forApplication(Application& app) {
   return *r.renderer;
 }
 
-int Renderer::pixelWidth() const { return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
-int Renderer::pixelHeight() const { return surface_ ? cairo_image_surface_get_height(surface_) : 0; }
+int Renderer::pixelWidth() const {
+  return surface_ ? cairo_image_surface_get_width(surface_) : 0;
+}
+int Renderer::pixelHeight() const {
+  return surface_ ? cairo_image_surface_get_height(surface_) : 0;
+}
 
 namespace {
 
@@ -326,7 +338,8 @@ bool anythingMoves(const View& view) {
   if (view.isHidden()) return false;
   if (view.hasAnimations()) return true;
   if (auto* s = dynamic_cast<const ActivityIndicator*>(&view); s && s->isAnimating()) return true;
-  if (auto* i = dynamic_cast<const ImageView*>(&view); i && i->isAnimating() && i->animationImages().size() > 1)
+  if (auto* i = dynamic_cast<const ImageView*>(&view);
+      i && i->isAnimating() && i->animationImages().size() > 1)
     return true;
   for (const auto& child : view.subviews())
     if (anythingMoves(*child)) return true;
@@ -356,7 +369,8 @@ bool Renderer::update() {
 
 const Renderer::Snapshot* Renderer::snapshotFor(const View* view, double begin) const {
   auto it = snapshots_.find(view);
-  if (it == snapshots_.end() || it->second.begin != begin || it->second.view.expired()) return nullptr;
+  if (it == snapshots_.end() || it->second.begin != begin || it->second.view.expired())
+    return nullptr;
   return &it->second;
 }
 
@@ -365,7 +379,8 @@ void Renderer::takePushSnapshots(View& view, double now) {
   for (const auto& [key, a] : view.animations()) {
     if (a.kind != Animation::Kind::Push) continue;
     auto it = snapshots_.find(&view);
-    if (it != snapshots_.end() && it->second.begin == a.begin && !it->second.view.expired()) continue;
+    if (it != snapshots_.end() && it->second.begin == a.begin && !it->second.view.expired())
+      continue;
     Snapshot s;
     s.view = view.weak_from_this();
     s.begin = a.begin;
@@ -377,7 +392,8 @@ void Renderer::takePushSnapshots(View& view, double now) {
       Point o = view.originOnScreen();
       cairo_surface_reference(surface_);
       if (auto frame = Image::fromSurface(surface_, sc))
-        s.picture = frame->crop({o.x * sc, o.y * sc, view.frame().width * sc, view.frame().height * sc});
+        s.picture =
+            frame->crop({o.x * sc, o.y * sc, view.frame().width * sc, view.frame().height * sc});
     }
     snapshots_[&view] = std::move(s);
   }
@@ -387,7 +403,8 @@ void Renderer::takePushSnapshots(View& view, double now) {
 void Renderer::render() {
   Size s = app_.screenSize();
   double sc = app_.screenScale();
-  int pw = static_cast<int>(std::lround(s.width * sc)), ph = static_cast<int>(std::lround(s.height * sc));
+  int pw = static_cast<int>(std::lround(s.width * sc)),
+      ph = static_cast<int>(std::lround(s.height * sc));
   double now = app_.loop().now();
   // A turned screen has a new size; the old frame cannot serve as anybody's old picture.
   if (surface_ && (pixelWidth() != pw || pixelHeight() != ph)) {
@@ -454,7 +471,8 @@ void Renderer::drawAlert(cairo_t* cr, const AlertView& alert) {
 
   int n = static_cast<int>(alert.buttonTitles().size());
   double buttons_top = f.maxY() - 10;
-  for (int i = 0; i < n; ++i) buttons_top = std::min(buttons_top, app_.alertButtonFrame(alert, i).y);
+  for (int i = 0; i < n; ++i)
+    buttons_top = std::min(buttons_top, app_.alertButtonFrame(alert, i).y);
 
   const double inset = 18;
   double width = f.width - 2 * inset;
@@ -486,8 +504,9 @@ void Renderer::drawAlert(cairo_t* cr, const AlertView& alert) {
   }
   for (int i = 0; i < n; ++i) {
     Rect b = app_.alertButtonFrame(alert, i);
-    // The last button is the one the question leads to (the only one of a message).
-    bool primary = i == n - 1;
+    // Of one or two buttons side by side the last is the one the question leads to (or the
+    // only one of a message); a stack of choices has no favourite.
+    bool primary = n <= 2 && i == n - 1;
     addRoundedRect(cr, b, 10);
     setSourceColor(cr, primary ? kPrimary : kButton);
     cairo_fill(cr);
@@ -495,7 +514,8 @@ void Renderer::drawAlert(cairo_t* cr, const AlertView& alert) {
     st.font = {primary || i == alert.cancelButtonIndex() ? "Helvetica-Bold" : "Helvetica", 16};
     st.color = primary ? Color::white() : kButtonText;
     st.alignment = 1;
-    text.drawText(cr, alert.buttonTitles()[static_cast<size_t>(i)], st, {b.x + 6, b.y, b.width - 12, b.height});
+    text.drawText(cr, alert.buttonTitles()[static_cast<size_t>(i)], st,
+                  {b.x + 6, b.y, b.width - 12, b.height});
   }
 }
 
@@ -507,14 +527,16 @@ std::shared_ptr<Image> Renderer::frameImage() const {
   if (!surface_) return nullptr;
   cairo_surface_reference(surface_);
   auto frame = Image::fromSurface(surface_, app_.screenScale());
-  return frame ? frame->crop({0, 0, static_cast<double>(pixelWidth()), static_cast<double>(pixelHeight())})
+  return frame ? frame->crop(
+                     {0, 0, static_cast<double>(pixelWidth()), static_cast<double>(pixelHeight())})
                : nullptr;
 }
 
 std::vector<uint8_t> Renderer::pngData() const {
   std::vector<uint8_t> out;
   if (!surface_) return out;
-  if (cairo_surface_write_to_png_stream(surface_, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+  if (cairo_surface_write_to_png_stream(surface_, appendBytes, &out) != CAIRO_STATUS_SUCCESS)
+    out.clear();
   return out;
 }
 

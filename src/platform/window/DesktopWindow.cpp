@@ -63,10 +63,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(Application& app, std::string
   if (!startVideo(error)) return nullptr;
   Size s = app.screenSize();
   double scale = app.screenScale();
-  SDL_Window* window = SDL_CreateWindow("Cirrodyne", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        static_cast<int>(std::lround(s.width * scale)),
-                                        static_cast<int>(std::lround(s.height * scale)),
-                                        SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* window =
+      SDL_CreateWindow("Cirrodyne", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       static_cast<int>(std::lround(s.width * scale)),
+                       static_cast<int>(std::lround(s.height * scale)), SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
     error = std::string(kNoDisplay) + " (" + SDL_GetError() + ")";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -89,7 +89,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(Application& app, std::string
 }
 
 DesktopWindow::DesktopWindow(Application& app, SDL_Window* window, SDL_Renderer* renderer)
-    : app_(app), renderer_(Renderer::forApplication(app)), window_(window), sdl_renderer_(renderer) {}
+    : app_(app),
+      renderer_(Renderer::forApplication(app)),
+      window_(window),
+      sdl_renderer_(renderer) {}
 
 DesktopWindow::~DesktopWindow() {
   app_.setHasWindow(false);
@@ -100,9 +103,13 @@ DesktopWindow::~DesktopWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-uint32_t DesktopWindow::windowId() const { return SDL_GetWindowID(window_); }
+uint32_t DesktopWindow::windowId() const {
+  return SDL_GetWindowID(window_);
+}
 
-std::string DesktopWindow::title() const { return SDL_GetWindowTitle(window_); }
+std::string DesktopWindow::title() const {
+  return SDL_GetWindowTitle(window_);
+}
 
 std::string DesktopWindow::videoDriver() const {
   const char* d = SDL_GetCurrentVideoDriver();
@@ -165,13 +172,15 @@ bool DesktopWindow::present(bool force) {
     if (texture_) SDL_DestroyTexture(texture_);
     // Cairo's RGB24 is a native 32-bit word with the red byte above green and blue, as SDL's
     // RGB888.
-    texture_ = SDL_CreateTexture(sdl_renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    texture_ =
+        SDL_CreateTexture(sdl_renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
     texture_w_ = w;
     texture_h_ = h;
     fitWindowToScreen();
   }
   if (!texture_) return false;
-  SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(frame), cairo_image_surface_get_stride(frame));
+  SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(frame),
+                    cairo_image_surface_get_stride(frame));
   SDL_RenderClear(sdl_renderer_);
   SDL_RenderCopy(sdl_renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(sdl_renderer_);
@@ -182,7 +191,8 @@ bool DesktopWindow::present(bool force) {
 bool DesktopWindow::readPixels(int& width, int& height, std::vector<uint32_t>& pixels) const {
   if (SDL_GetRendererOutputSize(sdl_renderer_, &width, &height) != 0) return false;
   pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  if (SDL_RenderReadPixels(sdl_renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) != 0)
+  if (SDL_RenderReadPixels(sdl_renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
+                           width * 4) != 0)
     return false;
   for (auto& p : pixels) p &= 0xFFFFFF;
   return true;
@@ -221,12 +231,12 @@ void DesktopWindow::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE:
           closed_ = true;
           break;
+        // Hidden and shown also come while the window is first mapped; only minimising and
+        // restoring are the person's doing.
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
           app_.enterBackground();
           break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:
           app_.enterForeground();
           present(true);

@@ -1,0 +1,281 @@
+// The city list screen's table and the city search.
+#include "cities/City_Select.h"
+
+#include "app/Globals.h"
+#include "app/Interface.h"
+#include "app/Localization.h"
+#include "cities/GEOlocation.h"
+#include "data/Alerts.h"
+#include "data/Cities.h"
+#include "format/Util.h"
+#include "home/Bottom_Panel.h"
+#include "home/Flag_Table.h"
+#include "platform/Button.h"
+#include "platform/ImageView.h"
+#include "platform/Label.h"
+#include "push/Notifications.h"
+
+namespace {
+
+constexpr int Message_No_Cities_Found = 1;
+constexpr int Message_No_City_Name = 2;
+constexpr int Message_Short_City_Name = 8;
+
+void Show_Message(int id) {
+  if (Interface* iface = the_interface(); iface && iface->alerts) iface->alerts->Show(id);
+}
+
+float Scale() {
+  Interface* iface = the_interface();
+  return iface && iface->util ? iface->util->Scale_Factor() : 1.0f;
+}
+
+platform::Rect Scaled(double x, double y, double w, double h) {
+  double s = Scale();
+  return {x * s, y * s, w * s, h * s};
+}
+
+std::string Text_Of(const std::optional<std::string>& text) {
+  return text.value_or("");
+}
+
+}  // namespace
+
+City_Select::~City_Select() {
+  if (update_alert && update_alert->delegate() == this) update_alert->setDelegate(nullptr);
+}
+
+std::string City_Select::City_Text(const std::string& name, const std::string& state,
+                                   const std::string& country) {
+  if (state.empty()) return name + ", " + country + " ";
+  return name + ", " + state + ", " + country + " ";
+}
+
+size_t City_Select::Character_Count(const std::string& text) {
+  size_t count = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+platform::TableView* City_Select::City_Table() const {
+  Interface* iface = the_interface();
+  if (!iface || !iface->city_select_view) return nullptr;
+  return iface->city_select_view->viewWithTag<platform::TableView>(Tag_City_Table);
+}
+
+void City_Select::Restart_Carousel() {
+  Interface* iface = the_interface();
+  if (!iface) return;
+  iface->settings.current_city = 0;
+  if (iface->bottom_panel) iface->bottom_panel->Attach_Flags_Bottom(0, iface->bottom_view.get());
+}
+
+void City_Select::Start_Searching(const std::string& text) {
+  Interface* iface = the_interface();
+  if (!iface) return;
+  // 1-2.
+  if (text.empty()) {
+    Show_Message(Message_No_City_Name);
+    return;
+  }
+  if (Character_Count(text) < Min_Search_Length) {
+    Show_Message(Message_Short_City_Name);
+    return;
+  }
+  // 3. A search still running is replaced; its alert goes.
+  Stop_Searching();
+  update_alert = Show_Search_Progress(this);
+  // 4. The text goes as typed, percent-encoded.
+  if (iface->connection_search)
+    iface->connection_search->Open_URL("search.php", "city=" + MyConnection::Percent_Encode(text),
+                                       this, 0);
+}
+
+void City_Select::Stop_Searching() {
+  if (!update_alert) return;
+  std::shared_ptr<platform::AlertView> alert = update_alert;
+  alert->dismissWithClickedButtonIndex(0, true);
+  update_alert.reset();
+}
+
+void City_Select::Connection_Ready(const std::vector<uint8_t>* data) {
+  // 1.
+  Stop_Searching();
+  // 2. A failure after three attempts has been shown through the update status.
+  if (!data) return;
+  Interface* iface = the_interface();
+  if (!iface || !iface->cities) return;
+  // 3.
+  std::string answer(data->begin(), data->end());
+  bool found = iface->cities->Get_Cities_From_Content(answer);
+  // An answer whose cities were all cut off has nothing to choose from: it is reported like an
+  // answer without cities instead of opening an empty results screen.
+  if (found && iface->cities->Founded_Count() > 0) {
+    // 4.
+    iface->selected_cell = 0;
+    if (iface->search_city_view)
+      if (auto* table =
+              iface->search_city_view->viewWithTag<platform::TableView>(Tag_Results_Table))
+        table->reloadData();
+    iface->Goto_Form(Form_Search_Results, Push_From_Right);
+  } else {
+    // 5.
+    Show_Message(Message_No_Cities_Found);
+  }
+}
+
+int City_Select::tableViewNumberOfRowsInSection(platform::TableView*, int) {
+  Interface* iface = the_interface();
+  return iface && iface->cities ? iface->cities->City_Count() : 0;
+}
+
+std::shared_ptr<platform::TableViewCell> City_Select::tableViewCellForRowAtIndexPath(
+    platform::TableView* table, platform::IndexPath path) {
+  std::shared_ptr<platform::TableViewCell> cell =
+      table ? table->dequeueReusableCellWithIdentifier(Cell_Id) : nullptr;
+  if (!cell) {
+    cell = std::make_shared<platform::TableViewCell>(Cell_Id);
+    // The row's own views carry its content; the cell's built-in label would cover them.
+    cell->textLabel()->setHidden(true);
+    cell->setBackgroundColor(platform::Color::clear());
+    platform::View* content = cell->contentView();
+    auto background = std::make_shared<platform::ImageView>(Scaled(0, -2, 320, 53));
+    background->setTag(Tag_Row_Background);
+    background->setImageNamed("String_Gray.png");
+    content->addSubview(background);
+    auto text = std::make_shared<platform::Label>(Scaled(72, -2, 198, 53));
+    text->setTag(Tag_Row_Text);
+    text->setFont("Helvetica-Bold", 19 * Scale());
+    text->setTextColor(platform::Color::white());
+    text->setBackgroundColor(platform::Color::clear());
+    text->setShadowColor(platform::Color::black());
+    text->setShadowOffset({1, 1});
+    content->addSubview(text);
+    auto mark = std::make_shared<platform::ImageView>(Scaled(244, 11, 23, 22));
+    mark->setTag(Tag_Row_Mark);
+    content->addSubview(mark);
+    auto flag = std::make_shared<platform::ImageView>(Scaled(35, 8, 34, 34));
+    flag->setTag(Tag_Row_Flag);
+    content->addSubview(flag);
+    auto remove = std::make_shared<platform::Button>(Scaled(3, 12, 24, 24));
+    remove->setTag(Tag_Row_Delete);
+    remove->setBackgroundImageNamed("Button_Delete.png");
+    remove->setBackgroundColor(platform::Color::clear());
+    remove->setAction([this](platform::Button* sender) { buttonClicked(sender); });
+    content->addSubview(remove);
+  }
+  Interface* iface = the_interface();
+  if (!iface || !iface->cities) return cell;
+  Cities& cities = *iface->cities;
+  int row = path.row;
+  platform::View* content = cell->contentView();
+  if (auto* text = content->viewWithTag<platform::Label>(Tag_Row_Text))
+    text->setText(City_Text(Text_Of(cities.City_Name(row)), Text_Of(cities.State(row)),
+                            Text_Of(cities.Country(row))));
+  if (auto* mark = content->viewWithTag<platform::ImageView>(Tag_Row_Mark)) {
+    platform::Value selected = cities.Get_Param(row, "selected");
+    mark->setHidden(!(selected.isBoolean() && selected.asBool()));
+  }
+  if (auto* flag = content->viewWithTag<platform::ImageView>(Tag_Row_Flag))
+    flag->setImageNamed(Flag_Table::Country_To_Flag_Image(cities.Country(row)));
+  return cell;
+}
+
+void City_Select::tableViewMoveRowAtIndexPath(platform::TableView*, platform::IndexPath from,
+                                              platform::IndexPath to) {
+  Interface* iface = the_interface();
+  if (!iface || !iface->cities) return;
+  iface->cities->Swap_Cities(from.row, to.row);
+  if (iface->bottom_panel) iface->bottom_panel->Attach_Flags_Bottom(0, iface->bottom_view.get());
+}
+
+void City_Select::tableViewDidSelectRowAtIndexPath(platform::TableView* table,
+                                                   platform::IndexPath path) {
+  Interface* iface = the_interface();
+  if (!iface || !iface->cities) return;
+  if (std::shared_ptr<CityRecord> record = iface->cities->City_Pointer(path.row)) {
+    const platform::Value& selected = (*record)["selected"];
+    bool marked = selected.isBoolean() && selected.asBool();
+    (*record)["selected"] = platform::Value(!marked);
+  }
+  // The mark shows the choice; the row does not stay highlighted.
+  if (table) {
+    table->deselectRowAtIndexPath(path, false);
+    table->reloadData();
+  }
+}
+
+void City_Select::buttonClicked(platform::Button* sender) {
+  Interface* iface = the_interface();
+  platform::TableView* table = City_Table();
+  if (!iface || !iface->cities || !table) return;
+  // 1.
+  std::unique_ptr<platform::IndexPath> path = table->indexPathForCellContaining(sender);
+  if (!path) return;
+  int row = path->row;
+  // 2.
+  if (iface->notifications) iface->notifications->Push_City();
+  // 3. The city's stored pictures have no cache to leave yet; the city itself goes.
+  iface->cities->Delete_City_From_List(row);
+  // 4.
+  table->deleteRowsAtIndexPaths({*path}, true);
+  // 5.
+  Restart_Carousel();
+  // 6.
+  if (iface->notifications) iface->notifications->Pop_City();
+}
+
+void City_Select::Delete_Confirmation() {
+  platform::AlertView::show(Localized("Delete confirmation"),
+                            Localized("Remove selected cities. Are you sure?"), this,
+                            Localized("Cancel"), {Localized("Ok")});
+}
+
+void City_Select::Delete_Selected() {
+  Interface* iface = the_interface();
+  if (!iface || !iface->cities) return;
+  Cities& cities = *iface->cities;
+  auto marked = [&cities](int index) {
+    platform::Value selected = cities.Get_Param(index, "selected");
+    return selected.isBoolean() && selected.asBool();
+  };
+  std::vector<platform::IndexPath> rows;
+  for (int i = 0; i < cities.City_Count(); ++i)
+    if (marked(i)) rows.push_back({0, i});
+  for (int i = 0; i < cities.City_Count();) {
+    if (marked(i))
+      cities.Delete_City_From_List(i);
+    else
+      ++i;
+  }
+  Reset_Selected_Cities();
+  if (platform::TableView* table = City_Table()) table->deleteRowsAtIndexPaths(rows, true);
+  Restart_Carousel();
+}
+
+void City_Select::Reset_Selected_Cities() {
+  Interface* iface = the_interface();
+  if (!iface || !iface->cities) return;
+  for (const auto& record : iface->cities->city())
+    if (record && record->isDict()) record->dict().erase("selected");
+}
+
+void City_Select::Reload_City_List() {
+  if (platform::TableView* table = City_Table()) table->reloadData();
+}
+
+void City_Select::alertViewClickedButtonAtIndex(platform::AlertView* alert, int index) {
+  if (alert && alert == update_alert.get()) {
+    // Cancel of the search: no answer is delivered.
+    if (index == 0)
+      if (Interface* iface = the_interface(); iface && iface->connection_search)
+        iface->connection_search->Stop();
+    return;
+  }
+  if (index == 1) Delete_Selected();
+}
+
+void City_Select::alertViewDidDismissWithButtonIndex(platform::AlertView* alert, int) {
+  if (alert && alert == update_alert.get()) update_alert.reset();
+}

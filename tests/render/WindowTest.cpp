@@ -1,0 +1,281 @@
+// The desktop window under a private X server: the real SDL X11 driver, synthetic input.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/Application.h"
+#include "platform/Button.h"
+#include "platform/TextField.h"
+#include "platform/render/Renderer.h"
+#include "platform/window/DesktopWindow.h"
+#include "render/RenderSupport.h"
+
+namespace {
+
+using namespace platform;
+
+std::string findProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return "";
+}
+
+// An Xvfb of its own, stopped when the test ends. The server picks a free display number itself
+// and reports it through a pipe, so tests running side by side never share one.
+class PrivateDisplay {
+ public:
+  bool start() {
+    std::string xvfb = findProgram("Xvfb");
+    if (xvfb.empty()) return false;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+            "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    for (;;) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) break;
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+      stop();
+      return false;
+    }
+    display_ = ":" + number;
+    return true;
+  }
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+  ~PrivateDisplay() { stop(); }
+  const std::string& name() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+void push(SDL_Event e) {
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+SDL_Event mouse(Uint32 type, uint32_t window, int x, int y, int clicks) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.windowID = window;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = static_cast<Uint8>(clicks);
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+
+SDL_Event key(uint32_t window, SDL_Keycode sym, Uint16 mod = 0) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = window;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+class Lifecycle : public ApplicationDelegate {
+ public:
+  void applicationDidEnterBackground() override { ++background; }
+  void applicationWillEnterForeground() override { ++foreground; }
+  void applicationWillTerminate() override { ++terminated; }
+  int background = 0, foreground = 0, terminated = 0;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (findProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(display_.start()) << "Xvfb did not start";
+    old_display_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", display_.name().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    if (!rendertest::nimbusFolder().empty()) rendertest::pinnedText();
+  }
+  void TearDown() override {
+    if (old_display_.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", old_display_.c_str(), 1);
+  }
+  PrivateDisplay display_;
+  std::string old_display_;
+};
+
+TEST_F(WindowTest, TapsTypesTurnsAndCloses) {
+  Application app(std::make_unique<VirtualClock>(0), 480, 1);
+  Lifecycle lifecycle;
+  app.setDelegate(&lifecycle);
+  auto button = std::make_shared<Button>(Rect{100, 200, 120, 44});
+  button->setBackgroundColor({1, 0, 0, 1});
+  button->setTitle("Tap");
+  int taps = 0;
+  button->setAction([&](Button*) { ++taps; });
+  app.window()->addSubview(button);
+  auto field = std::make_shared<TextField>(Rect{20, 300, 280, 30});
+  app.window()->addSubview(field);
+
+  std::string error;
+  auto window = DesktopWindow::open(app, error);
+  ASSERT_TRUE(window) << error;
+  // Not SDL's silent fallback without a screen: the real X11 driver.
+  EXPECT_EQ(window->videoDriver(), "x11");
+  EXPECT_TRUE(app.hasWindow());
+  uint32_t id = window->windowId();
+
+  int x = 0, y = 0;
+  window->windowPosition(button->center(), x, y);
+  push(mouse(SDL_MOUSEBUTTONDOWN, id, x, y, 1));
+  push(mouse(SDL_MOUSEBUTTONUP, id, x, y, 1));
+  window->poll(0.05);
+  EXPECT_EQ(taps, 1);
+
+  // What the window shows is the renderer's frame.
+  window->present(true);
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(window->readPixels(w, h, pixels));
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 480);
+  EXPECT_EQ(pixels[static_cast<size_t>(205 * w + 105)], 0xFF0000u);
+  EXPECT_EQ(pixels[static_cast<size_t>(100 * w + 10)], 0x000000u);
+
+  app.setApplicationIconBadgeNumber(72);
+  window->poll(0);
+  EXPECT_EQ(window->title(), "Cirrodyne (72)");
+
+  field->becomeFirstResponder();
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = id;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "Paris");
+  push(text);
+  push(key(id, SDLK_BACKSPACE));
+  window->poll(0.05);
+  EXPECT_EQ(field->text(), "Pari");
+
+  push(key(id, SDLK_LEFT, KMOD_LCTRL));
+  window->poll(0.05);
+  EXPECT_EQ(app.statusBarOrientation(), Application::LandscapeLeft);
+  window->present(true);
+  ASSERT_TRUE(window->readPixels(w, h, pixels));
+  EXPECT_EQ(w, 480);
+  EXPECT_EQ(h, 320);
+  push(key(id, SDLK_UP, KMOD_LCTRL));
+  window->poll(0.05);
+  EXPECT_EQ(app.statusBarOrientation(), Application::Portrait);
+
+  SDL_Event minimise{};
+  minimise.type = SDL_WINDOWEVENT;
+  minimise.window.windowID = id;
+  minimise.window.event = SDL_WINDOWEVENT_MINIMIZED;
+  push(minimise);
+  window->poll(0.05);
+  EXPECT_EQ(lifecycle.background, 1);
+  minimise.window.event = SDL_WINDOWEVENT_RESTORED;
+  push(minimise);
+  window->poll(0.05);
+  EXPECT_EQ(lifecycle.foreground, 1);
+
+  // Focus away for good (a minute of the loop's clock) is the background too.
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.windowID = id;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  push(focus);
+  window->poll(0.05);
+  EXPECT_EQ(lifecycle.background, 1);
+  app.loop().runFor(DesktopWindow::kFocusLostToBackground + 1);
+  window->poll(0);
+  EXPECT_EQ(lifecycle.background, 2);
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  push(focus);
+  window->poll(0.05);
+  EXPECT_EQ(lifecycle.foreground, 2);
+
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.windowID = id;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  push(close);
+  window->poll(0.05);
+  EXPECT_TRUE(window->isClosed());
+  EXPECT_EQ(lifecycle.terminated, 1);
+  window.reset();
+  EXPECT_FALSE(app.hasWindow());
+}
+
+TEST_F(WindowTest, RunWindowReturnsWhenTheWindowCloses) {
+  Application app(std::make_unique<VirtualClock>(0), 568, 1);
+  Lifecycle lifecycle;
+  app.setDelegate(&lifecycle);
+  bool launched = false;
+  int code = runWindow(app, [&] {
+    launched = true;
+    EXPECT_TRUE(app.hasWindow());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(launched);
+  EXPECT_EQ(lifecycle.terminated, 1);
+}
+
+TEST_F(WindowTest, NoDisplaySaysSoAndPointsToTheDriver) {
+  std::string error;
+  EXPECT_TRUE(desktopDisplayAvailable(error)) << error;
+  for (const char* driver : {"dummy", "offscreen"}) {
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    error.clear();
+    EXPECT_FALSE(desktopDisplayAvailable(error)) << driver;
+    EXPECT_NE(error.find("--drive"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  setenv("DISPLAY", ":7999", 1);
+  error.clear();
+  Application app(std::make_unique<VirtualClock>(0), 480, 1);
+  EXPECT_EQ(DesktopWindow::open(app, error), nullptr);
+  EXPECT_NE(error.find("--drive"), std::string::npos) << error;
+  EXPECT_FALSE(app.hasWindow());
+}
+
+}  // namespace
