@@ -55,6 +55,8 @@ int freePort() {
 }
 
 Process::Process(const std::string& program, const std::vector<std::string>& args, bool pipes) {
+  // A child that died must fail the test that talks to it, not kill the test program.
+  signal(SIGPIPE, SIG_IGN);
   int to_child[2] = {-1, -1}, from_child[2] = {-1, -1};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
