@@ -43,10 +43,14 @@ bool RootViewController::shouldAutorotate() {
 void RootViewController::willRotateToInterfaceOrientation(int o, double) {
   Interface* iface = the_interface();
   if (!iface) return;
-  // The root view follows the screen into the new orientation.
+  // The root view and the form container follow the screen into the new orientation, so that
+  // the landscape graphs are not clipped to the portrait width.
   if (auto* app = platform::Application::currentOrNull()) {
     double h = app->screenHeight();
-    iface->setFrame(isPortrait(o) ? platform::Rect{0, 0, 320, h} : platform::Rect{0, 0, h, 320});
+    platform::Rect screen =
+        isPortrait(o) ? platform::Rect{0, 0, 320, h} : platform::Rect{0, 0, h, 320};
+    iface->setFrame(screen);
+    if (iface->context_view) iface->context_view->setFrame(screen);
   }
   if (iface->sub_form == Sub_Info_Box) {
     if (iface->main_form) iface->main_form->Close_Info_Box();

@@ -51,6 +51,17 @@ std::string City_Select::City_Text(const std::string& name, const std::string& s
   return name + ", " + state + ", " + country + " ";
 }
 
+std::string City_Select::Encode_Search_Text(const std::string& text) {
+  std::string encoded;
+  for (char c : MyConnection::Percent_Encode(text)) {
+    if (c == '.')
+      encoded += "%2E";
+    else
+      encoded += c;
+  }
+  return encoded;
+}
+
 size_t City_Select::Character_Count(const std::string& text) {
   size_t count = 0;
   for (unsigned char c : text)
@@ -86,10 +97,9 @@ void City_Select::Start_Searching(const std::string& text) {
   // 3. A search still running is replaced; its alert goes.
   Stop_Searching();
   update_alert = Show_Search_Progress(this);
-  // 4. The text goes as typed, percent-encoded.
+  // 4. The text goes as typed, percent-encoded; a full stop is encoded too.
   if (iface->connection_search)
-    iface->connection_search->Open_URL("search.php", "city=" + MyConnection::Percent_Encode(text),
-                                       this, 0);
+    iface->connection_search->Open_URL("search.php", "city=" + Encode_Search_Text(text), this, 0);
 }
 
 void City_Select::Stop_Searching() {
@@ -236,6 +246,9 @@ void City_Select::Delete_Selected() {
   Interface* iface = the_interface();
   if (!iface || !iface->cities) return;
   Cities& cities = *iface->cities;
+  // The home city stays on the same city, as with a single deletion; when it goes itself, the
+  // city the carousel shows afterwards takes its place.
+  if (iface->notifications) iface->notifications->Push_City();
   auto marked = [&cities](int index) {
     platform::Value selected = cities.Get_Param(index, "selected");
     return selected.isBoolean() && selected.asBool();
@@ -252,6 +265,7 @@ void City_Select::Delete_Selected() {
   Reset_Selected_Cities();
   if (platform::TableView* table = City_Table()) table->deleteRowsAtIndexPaths(rows, true);
   Restart_Carousel();
+  if (iface->notifications) iface->notifications->Pop_City();
 }
 
 void City_Select::Reset_Selected_Cities() {

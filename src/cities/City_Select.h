@@ -70,6 +70,9 @@ class City_Select : public platform::TableViewDataSource,
   // "%@, %@, %@ " with name, state and country, or "%@, %@ " when the state is "".
   static std::string City_Text(const std::string& name, const std::string& state,
                                const std::string& country);
+  // The search text as the request sends it: percent-encoded like every form value, and the full
+  // stop as well.
+  static std::string Encode_Search_Text(const std::string& text);
   // Number of characters (not bytes) of a UTF-8 text.
   static size_t Character_Count(const std::string& text);
 

@@ -32,9 +32,12 @@ struct Label_Place {
   double x, y, width;
 };
 // Columns: home and tall, home, other form and tall, other form.
-constexpr Label_Place Failed_Places[] = {{23, 480, 157}, {27, 393, 157}, {427, 26, 138}, {340, 26, 138}};
-constexpr Label_Place Progress_Places[] = {{27, 478, 157}, {27, 393, 157}, {425, 26, 138}, {340, 26, 138}};
-constexpr Label_Place Last_Update_Places[] = {{2, 478, 157}, {2, 393, 157}, {425, 26, 138}, {340, 26, 138}};
+constexpr Label_Place Failed_Places[] = {
+    {23, 480, 157}, {27, 393, 157}, {427, 26, 138}, {340, 26, 138}};
+constexpr Label_Place Progress_Places[] = {
+    {27, 478, 157}, {27, 393, 157}, {425, 26, 138}, {340, 26, 138}};
+constexpr Label_Place Last_Update_Places[] = {
+    {2, 478, 157}, {2, 393, 157}, {425, 26, 138}, {340, 26, 138}};
 constexpr double Label_Height = 17;
 constexpr double Indicator_Size = 14;
 
@@ -193,7 +196,8 @@ bool Update::Apply(const Weather_Answers::Result& result, CityRecord& city) {
       if (!result.link.empty()) iface->register_link = result.link;
       if (iface->connection_update) iface->connection_update->set_busy();
       iface->update_failed = true;
-      if (iface->settings.active_form != Form_Update_Notice) iface->Goto_Form(Form_Update_Notice, 0);
+      if (iface->settings.active_form != Form_Update_Notice)
+        iface->Goto_Form(Form_Update_Notice, 0);
       return false;
   }
   return false;
@@ -246,13 +250,18 @@ void Update::Connection_Ready(const std::vector<uint8_t>* data) {
   Redraw(i);
 }
 
+// Redraws what shows the city that was just updated. The enlarged forecast box redraws itself
+// once the detailed box offers its full-view drawing.
 void Update::Redraw(int index) {
   Interface* iface = the_interface();
   if (!iface || index != iface->settings.current_city) return;
   if (iface->settings.active_form == Form_Graphs) {
     if (GraphicsBox* box = the_graphics_box()) box->Draw_Forecast();
   } else if (iface->settings.active_form == Form_Home) {
-    if (iface->main_form) iface->main_form->Draw_City();
+    if (iface->main_form) {
+      iface->main_form->Draw_City();
+      if (iface->sub_form == Sub_Info_Box) iface->main_form->Draw_Info();
+    }
   }
 }
 

@@ -52,18 +52,12 @@ constexpr Field_Spec Current_Fields[] = {
 
 // Offsets from the day part's first field, which holds its weekday.
 constexpr Field_Spec Day_Part_Fields[] = {
-    {1, "part_of_day", I, "part of day"},
-    {2, "image", I, "image"},
-    {3, "description", S, "description"},
-    {4, "temperature", I, "temperature"},
-    {5, "wind_speed", I, "wind speed"},
-    {6, "wind_direction", S, "wind direction"},
-    {7, "humidity", I, "humidity"},
-    {8, "dew_point", F, "dew point"},
-    {9, "comfort", I, "comfort"},
-    {10, "visibility", F, "visibility"},
-    {11, "precip_prob", I, "precip_prob"},
-    {12, "precip_total", F, "precip_total"},
+    {1, "part_of_day", I, "part of day"},  {2, "image", I, "image"},
+    {3, "description", S, "description"},  {4, "temperature", I, "temperature"},
+    {5, "wind_speed", I, "wind speed"},    {6, "wind_direction", S, "wind direction"},
+    {7, "humidity", I, "humidity"},        {8, "dew_point", F, "dew point"},
+    {9, "comfort", I, "comfort"},          {10, "visibility", F, "visibility"},
+    {11, "precip_prob", I, "precip_prob"}, {12, "precip_total", F, "precip_total"},
 };
 constexpr std::size_t Day_Part_First = 17;
 constexpr std::size_t Day_Part_Size = 13;
@@ -153,14 +147,17 @@ std::string Field_Or_Empty(const Weather_Answers::Fields& fields, std::size_t in
   return index < fields.size() ? fields[index] : std::string();
 }
 
-bool Is_Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool Is_Space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 }  // namespace
 
 Weather_Answers::Field_Missing::Field_Missing(std::size_t index, std::size_t count)
-    : std::out_of_range(count == 0 ? "index " + std::to_string(index) + " beyond bounds for empty answer"
-                                   : "index " + std::to_string(index) + " beyond bounds [0 .. " +
-                                         std::to_string(count - 1) + "]") {}
+    : std::out_of_range(count == 0
+                            ? "index " + std::to_string(index) + " beyond bounds for empty answer"
+                            : "index " + std::to_string(index) + " beyond bounds [0 .. " +
+                                  std::to_string(count - 1) + "]") {}
 
 std::optional<std::string> Weather_Answers::Decode_UTF8(std::span<const uint8_t> bytes) {
   std::size_t i = 0, n = bytes.size();
@@ -291,9 +288,9 @@ float Weather_Answers::Field_To_Float(const Fields& fields, std::size_t index) {
 double Weather_Answers::Field_To_TimeInterval(const Fields& fields, std::size_t index,
                                               const Reading& reading) {
   const std::string& field = Field_To_String(fields, index);
-  double t =
-      platform::Dates::parse(field, Observation_Pattern, platform::Dates::Fixed_Locale, reading.zone)
-          .value_or(0.0);
+  double t = platform::Dates::parse(field, Observation_Pattern, platform::Dates::Fixed_Locale,
+                                    reading.zone)
+                 .value_or(0.0);
   return t - reading.now;
 }
 

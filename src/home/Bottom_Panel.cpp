@@ -80,8 +80,8 @@ void Bottom_Panel::Attach_Flags_Left(int index, platform::View* view) {
   Interface* iface = the_interface();
   if (iface && iface->util && iface->cities && iface->earth) {
     int i = Get_Current_Index();
-    platform::Point p = iface->util->LatLon_To_XY(iface->cities->Get_Latitude(i),
-                                                  iface->cities->Get_Longitude(i));
+    platform::Point p =
+        iface->util->LatLon_To_XY(iface->cities->Get_Latitude(i), iface->cities->Get_Longitude(i));
     iface->earth->Set_Position(static_cast<int>(250.0 - p.x));
   }
   if (view) view->setClipsToBounds(true);
@@ -174,8 +174,8 @@ void Bottom_Panel::Apply_Frames_Bottom() {
     if (!f || !f->image_view) continue;
     float p = 0;
     Flag_Rect r = Get_Flag_Rect_Bottom(i, &p);
-    platform::Rect frame{r.center_x - std::trunc(r.width / 2), r.center_y - std::trunc(r.height / 2),
-                         r.width, r.height};
+    platform::Rect frame{r.center_x - std::trunc(r.width / 2),
+                         r.center_y - std::trunc(r.height / 2), r.width, r.height};
     bool shown = whollyInside(frame, Bottom_Band);
     f->image_view->setHidden(!shown);
     if (f->label) f->label->setHidden(!shown);

@@ -108,11 +108,13 @@ std::string Main_Form::Region_Line(const std::optional<std::string>& state,
 }
 
 std::string Main_Form::Latitude_Text(float v) {
-  return v >= 0 ? format("%.02f N", static_cast<double>(v)) : format("%.02f S", -static_cast<double>(v));
+  return v >= 0 ? format("%.02f N", static_cast<double>(v))
+                : format("%.02f S", -static_cast<double>(v));
 }
 
 std::string Main_Form::Longitude_Text(float v) {
-  return v >= 0 ? format("%.02f E", static_cast<double>(v)) : format("%.02f W", -static_cast<double>(v));
+  return v >= 0 ? format("%.02f E", static_cast<double>(v))
+                : format("%.02f W", -static_cast<double>(v));
 }
 
 std::string Main_Form::Pressure_Text(float p, const std::string& unit) {
@@ -378,9 +380,10 @@ void Main_Form::Draw_Info() {
 
   Value offset = cities.Get_Param(i, "date_time");
   double local = now() + offset.asDouble();
-  const char* pattern = s.day_format != 0
-                            ? (s.time_format != 0 ? "HH':'mm '/' d MMM EEE" : "hh':'mm a '/' d MMM EEE")
-                            : (s.time_format != 0 ? "HH':'mm '/' MMM d EEE" : "hh':'mm a '/' MMM d EEE");
+  const char* pattern =
+      s.day_format != 0
+          ? (s.time_format != 0 ? "HH':'mm '/' d MMM EEE" : "hh':'mm a '/' d MMM EEE")
+          : (s.time_format != 0 ? "HH':'mm '/' MMM d EEE" : "hh':'mm a '/' MMM d EEE");
   setText(info, Tag_Local_Time, offset.isNil() ? "" : util.DateToString(local, pattern));
 
   Value city = cities.Get_Param(i, "observation_city");
@@ -455,7 +458,8 @@ void Main_Form::Open_Satellite() {
   if (platform::View* overlay = iface->satellite_view.get()) {
     overlay->setHidden(true);
     overlay->setFrame({0, 0, 1, 1});
-    if (!overlay->superview() && iface->empty_view) iface->empty_view->addSubview(iface->satellite_view);
+    if (!overlay->superview() && iface->empty_view)
+      iface->empty_view->addSubview(iface->satellite_view);
   }
   Set_Image();
   Run_Later(Satellite_Show_Delay, [](Interface& i) {

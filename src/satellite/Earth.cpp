@@ -240,8 +240,8 @@ void Earth::Auto_Scroll() {
 void Earth::Apply_Rotation_To_Longitude(float longitude) {
   stopped = false;
   Interface* iface = the_interface();
-  platform::Point p = iface && iface->util ? iface->util->LatLon_To_XY(longitude, longitude)
-                                           : platform::Point{};
+  platform::Point p =
+      iface && iface->util ? iface->util->LatLon_To_XY(longitude, longitude) : platform::Point{};
   if (p.x == 0 && p.y == 0) {
     stopped = true;
     return;

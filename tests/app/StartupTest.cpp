@@ -59,7 +59,8 @@ TEST_F(AppTest, SoundsAnswerSetsTheRecordAndArmsTheTutorialQuestion) {
     app().loop().runFor(0.2);
     EXPECT_EQ(iface.settings.sounds, button == 1 ? 0 : 1);
     EXPECT_TRUE(iface.need_confirm_after_geo);
-    EXPECT_EQ(app().topAlert(), nullptr);
+    // The location lookup has begun; the sounds question is gone.
+    EXPECT_TRUE(app().topAlert() == nullptr || app().topAlert()->title() != "Sounds");
   }
 }
 

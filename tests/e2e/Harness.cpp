@@ -85,6 +85,8 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
 
 Process::~Process() {
   if (in_ >= 0) close(in_);
+  // A process without pipes (the server) does not end on its own: ask it to.
+  if (pid_ > 0 && out_ < 0) kill(pid_, SIGTERM);
   if (pid_ > 0) wait(5);
   if (out_ >= 0) close(out_);
 }

@@ -107,7 +107,8 @@ class Weather_End_To_End : public ::testing::Test {
     std::string record = Read_File(data_dir_ + "/Settings8.tmp");
     ASSERT_EQ(record.size(), 268u);
     // current_city is the record's ninth 32-bit field.
-    for (int b = 0; b < 4; ++b) record[32 + static_cast<size_t>(b)] = static_cast<char>((current >> (8 * b)) & 0xFF);
+    for (int b = 0; b < 4; ++b)
+      record[32 + static_cast<size_t>(b)] = static_cast<char>((current >> (8 * b)) & 0xFF);
     Write_File(data_dir_ + "/Settings8.tmp", record);
   }
 
@@ -155,8 +156,9 @@ TEST_F(Weather_End_To_End, ThreeFailedAttemptsLeaveTheConnectionBusyUntilItIsSto
   Script("/iphone8/detailed.php", {"drop", "drop", "drop"});
   auto app = Start();
   ASSERT_TRUE(app->cmd("advance 10")["ok"]);
-  EXPECT_EQ(Requests(*server_), (std::vector<std::string>{"detailed.php 24384", "detailed.php 24384",
-                                                          "detailed.php 24384"}));
+  EXPECT_EQ(
+      Requests(*server_),
+      (std::vector<std::string>{"detailed.php 24384", "detailed.php 24384", "detailed.php 24384"}));
   json state = app->cmd("state")["state"];
   EXPECT_EQ(state["update_failed"], true);
   EXPECT_EQ(state["connection_update_busy"], true);
@@ -189,9 +191,9 @@ TEST_F(Weather_End_To_End, RejectedAnswersShowMessageSevenAndTheCycleGoesOn) {
     EXPECT_EQ(alert["title"], "Can't get information.");
     EXPECT_EQ(alert["message"], "Server is temporarily unavailable. Please try again later.");
     // The rejected city is left alone: its forecast is not asked for.
-    EXPECT_EQ(Requests(*server_), (std::vector<std::string>{"detailed.php 24384",
-                                                            "detailed.php 74456",
-                                                            "expanded_15.php 74456"}));
+    EXPECT_EQ(Requests(*server_),
+              (std::vector<std::string>{"detailed.php 24384", "detailed.php 74456",
+                                        "expanded_15.php 74456"}));
     json city = app->cmd("city 0")["city"];
     EXPECT_EQ(city["last_update_current"], -1);
     EXPECT_EQ(city["need_update_current"], false);

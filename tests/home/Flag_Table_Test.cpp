@@ -59,7 +59,8 @@ TEST(Flag_Table, EveryNameIsFoundAtItsOwnIndexAndEveryPictureIsInTheBundle) {
     EXPECT_EQ(Flag_Table::Country_To_Flag(std::string(name)), i) << name;
     std::string picture = Flag_Table::Flag_Index_To_Image(i);
     pictures.insert(picture);
-    EXPECT_TRUE(std::filesystem::exists(std::string(CIRRODYNE_RESOURCE_DIR) + "/pictures/" + picture))
+    EXPECT_TRUE(
+        std::filesystem::exists(std::string(CIRRODYNE_RESOURCE_DIR) + "/pictures/" + picture))
         << picture;
   }
   EXPECT_EQ(pictures.size(), 183u);

@@ -14,6 +14,7 @@
 #include "app/Interface.h"
 #include "app/Launch.h"
 #include "data/Cities.h"
+#include "format/Util.h"
 #include "home/Bottom_Panel.h"
 #include "home/Flag.h"
 #include "home/Main_Form.h"
@@ -71,8 +72,8 @@ class HomeTest : public ::testing::Test {
     for (int n = cities.City_Count(); n < count; ++n) {
       std::string lat = std::to_string(10 + n);
       std::string lon = std::to_string(-170 + 17 * n);
-      cities.Add_New_City("City " + std::to_string(n), "", countries[n % 6], std::to_string(1000 + n),
-                          lat, lon, false);
+      cities.Add_New_City("City " + std::to_string(n), "", countries[n % 6],
+                          std::to_string(1000 + n), lat, lon, false);
     }
   }
 

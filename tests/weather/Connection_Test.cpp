@@ -1,7 +1,7 @@
 // Requests to the application server over loopback: the body and its encoding, the three
 // attempts, empty and error answers, and a request stopped halfway.
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -26,7 +26,8 @@ class Connection_Test : public Weather_Fixture {
   Recorder recorder_;
 };
 
-std::map<std::string, std::string> As_Map(const std::vector<std::pair<std::string, std::string>>& v) {
+std::map<std::string, std::string> As_Map(
+    const std::vector<std::pair<std::string, std::string>>& v) {
   return {v.begin(), v.end()};
 }
 

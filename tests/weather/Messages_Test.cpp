@@ -31,16 +31,23 @@ TEST_F(Messages_Test, EachStandardMessageHasItsTextsAndButtons) {
   } cases[] = {
       {0, "City is not selected|Please add one city at least.|[Ok]|0"},
       {1, "No cities found|Can't find city or US zip code.|[Ok]|0"},
-      {2, "No city name|You must enter a city name or US zip code and click the Search button.|[Ok]|0"},
+      {2,
+       "No city name|You must enter a city name or US zip code and click the Search "
+       "button.|[Ok]|0"},
       {3, "City exists|City exists in cities list already.|[Ok]|0"},
       {4, "Limit|Limit of 100 cities is reached.|[Ok]|0"},
       {5, "none"},
       {6, "none"},
-      {7, "Can't get information.|Server is temporarily unavailable. Please try again later.|[Ok]|0"},
-      {8, "Short city name|You must enter at least 3 or more characters and click Search button.|[Ok]|0"},
+      {7,
+       "Can't get information.|Server is temporarily unavailable. Please try again later.|[Ok]|0"},
+      {8,
+       "Short city name|You must enter at least 3 or more characters and click Search "
+       "button.|[Ok]|0"},
       {9, "|Location service is disabled.|[Ok]|0"},
       {10, "|No active mail accounts.|[Ok]|0"},
-      {11, "Tutorial|This is the end of the tutorial. Do you want to see this tutorial next time?|[No][Yes]|11"},
+      {11,
+       "Tutorial|This is the end of the tutorial. Do you want to see this tutorial next "
+       "time?|[No][Yes]|11"},
       {12, "none"},
       {-1, "none"},
   };
@@ -59,7 +66,9 @@ TEST_F(Messages_Test, ThePendingErrorIsShownOnceAndALaterOneReplacesIt) {
     const char* shown;
   } cases[] = {
       {3, "Internal error #103|Please contact support at support@cirrodyne.example.|[Ok]|0"},
-      {8, "Connection broken|Can't get information from server. Please check connection settings.|[Ok]|0"},
+      {8,
+       "Connection broken|Can't get information from server. Please check connection "
+       "settings.|[Ok]|0"},
       {10, "Connection error|Can't connect to server. Please check connection settings.|[Ok]|0"},
       {11, "Radar Info|You have latest radar information already.|[Ok]|0"},
       {9, "Unknown error||[Ok]|0"},
@@ -103,9 +112,10 @@ TEST_F(Messages_Test, SoundsPlayUnlessSwitchedOffAndAMissingFileIsSilent) {
   testing::internal::CaptureStdout();
   auto missing = std::make_unique<AudioFX>("Missing.aif");
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out,
-            "AudioServicesCreateSystemSoundID() called from -[AudioFX initWithPath:] returned error "
-            "-43\n-[AudioFX initWithPath:]: Failed opening sound file at path \"Missing.aif\"\n");
+  EXPECT_EQ(
+      out,
+      "AudioServicesCreateSystemSoundID() called from -[AudioFX initWithPath:] returned error "
+      "-43\n-[AudioFX initWithPath:]: Failed opening sound file at path \"Missing.aif\"\n");
   EXPECT_FALSE(missing->loaded());
   iface_->settings.sounds = 0;
   Play_Sound(missing.get());

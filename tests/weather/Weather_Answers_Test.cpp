@@ -66,10 +66,10 @@ void Dump(const Value& v, const std::string& path, std::string& out) {
       return;
     case Value::Type::Real:
       // Whole numbers (dates) in full, decimals to the precision the records keep.
-      std::snprintf(number, sizeof number,
-                    v.asDouble() == static_cast<double>(static_cast<int64_t>(v.asDouble())) ? "%.0f"
-                                                                                         : "%.9g",
-                    v.asDouble());
+      std::snprintf(
+          number, sizeof number,
+          v.asDouble() == static_cast<double>(static_cast<int64_t>(v.asDouble())) ? "%.0f" : "%.9g",
+          v.asDouble());
       out += path + " = real " + number + "\n";
       return;
     case Value::Type::Boolean:
@@ -101,7 +101,9 @@ void Expect_Golden(const std::string& actual, const std::string& golden_name) {
 }
 
 // A complete detailed answer with every field set to its index's text, fields 0 and 1 proper.
-W::Fields Complete_Detailed() { return W::Split_Fields(Read("detailed_24384.txt")); }
+W::Fields Complete_Detailed() {
+  return W::Split_Fields(Read("detailed_24384.txt"));
+}
 
 }  // namespace
 
@@ -174,8 +176,8 @@ TEST(Weather_Answers, RejectedAnswersStoreNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (auto parse : {&W::String_To_Current_Weather, &W::String_To_48_Hours,
-                       &W::String_To_Forecast_15}) {
+    for (auto parse :
+         {&W::String_To_Current_Weather, &W::String_To_48_Hours, &W::String_To_Forecast_15}) {
       W::Result r = parse(c.text, At(Recorded_At));
       EXPECT_EQ(r.verdict, W::Verdict::Rejected);
       EXPECT_TRUE(r.fields.empty());
@@ -185,8 +187,8 @@ TEST(Weather_Answers, RejectedAnswersStoreNothing) {
 }
 
 TEST(Weather_Answers, AnOutOfDateAnswerCarriesItsLink) {
-  W::Result r = W::String_To_Current_Weather("[OUT_OF_DATE]\r\nhttp://example.test/new",
-                                             At(Recorded_At));
+  W::Result r =
+      W::String_To_Current_Weather("[OUT_OF_DATE]\r\nhttp://example.test/new", At(Recorded_At));
   EXPECT_EQ(r.verdict, W::Verdict::Out_Of_Date);
   EXPECT_EQ(r.link, "http://example.test/new");
   EXPECT_TRUE(r.fields.empty());
@@ -201,9 +203,9 @@ TEST(Weather_Answers, ShortAnswersGiveOneMessagePerMissingFieldAndWhatCouldBeRea
   std::vector<std::string> expected = {
       "String_To_Current_Weather(observation): index 3 beyond bounds [0 .. 2]"};
   int index = 5;
-  for (const char* step : {"image", "description", "temperature", "comfort", "wind speed",
-                           "pressure", "wind_direction", "humidity", "visibility", "dew point",
-                           "baro tendency"}) {
+  for (const char* step :
+       {"image", "description", "temperature", "comfort", "wind speed", "pressure",
+        "wind_direction", "humidity", "visibility", "dew point", "baro tendency"}) {
     expected.push_back(std::string("String_To_Current_Weather(") + step + "): index " +
                        std::to_string(index++) + " beyond bounds [0 .. 2]");
   }
@@ -240,7 +242,8 @@ TEST(Weather_Answers, ShortAnswersGiveOneMessagePerMissingFieldAndWhatCouldBeRea
                                          At(Recorded_At, "America/New_York"));
   ASSERT_TRUE(d.stored());
   EXPECT_EQ(d.exceptions.size(), 10u + 14u * 11u);
-  EXPECT_EQ(d.exceptions.front(), "String_To_Forecast_15(description): index 4 beyond bounds [0 .. 3]");
+  EXPECT_EQ(d.exceptions.front(),
+            "String_To_Forecast_15(description): index 4 beyond bounds [0 .. 3]");
   const auto& days = d.fields["forecast_15_days"].asArray();
   EXPECT_EQ(days[0]["image"], Value(25));
   EXPECT_EQ(days[1]["date_time"], Value(0.0));
@@ -259,10 +262,14 @@ TEST(Weather_Answers, DayPartsAreDatedByTheirWeekdays) {
   } cases[] = {
       // Wednesday 6 March 2013.
       {"the same week", Recorded_At, {4, 4, 4, 5, 5, 5, 5, 6}, {0, 0, 0, 1, 1, 1, 1, 2}},
-      {"the server still on Tuesday night", Recorded_At, {3, 4, 4, 4, 4, 5, 5, 5},
+      {"the server still on Tuesday night",
+       Recorded_At,
+       {3, 4, 4, 4, 4, 5, 5, 5},
        {-1, 0, 0, 0, 0, 1, 1, 1}},
       // Saturday 9 March 2013: Sunday is tomorrow, not six days ago.
-      {"over the week's end", Recorded_At + 3 * 86400, {1, 1, 1, 1, 2, 2, 2, 2},
+      {"over the week's end",
+       Recorded_At + 3 * 86400,
+       {1, 1, 1, 1, 2, 2, 2, 2},
        {1, 1, 1, 1, 2, 2, 2, 2}},
   };
   for (const Case& c : cases) {
@@ -273,7 +280,8 @@ TEST(Weather_Answers, DayPartsAreDatedByTheirWeekdays) {
     const auto& parts = r.fields["forecast_48_hours"].asArray();
     ASSERT_EQ(parts.size(), 8u);
     for (int k = 0; k < 8; ++k)
-      EXPECT_EQ(parts[static_cast<size_t>(k)]["date_time"].asDouble(), c.now + c.offsets[k] * 86400.0)
+      EXPECT_EQ(parts[static_cast<size_t>(k)]["date_time"].asDouble(),
+                c.now + c.offsets[k] * 86400.0)
           << "day part " << k;
   }
 }
@@ -282,8 +290,7 @@ TEST(Weather_Answers, TheObservationTimeGivesTheCitysClockOffset) {
   W::Fields f = Complete_Detailed();
   f[4] = "050320131530";
   // The device's clock shows 5 March 2013, 14:30 in its own zone.
-  double device_now =
-      platform::Dates::date({2013, 3, 5, 14, 30, 0, 3}, "Europe/Berlin").value();
+  double device_now = platform::Dates::date({2013, 3, 5, 14, 30, 0, 3}, "Europe/Berlin").value();
   W::Result r = W::String_To_Current_Weather(Join(f), At(device_now, "Europe/Berlin"));
   EXPECT_DOUBLE_EQ(r.fields["date_time"].asDouble(), 3600.0);
 
@@ -313,10 +320,12 @@ TEST(Weather_Answers, NumbersAreReadAsThePlatformReadsThem) {
     int whole;
     float decimal;
   } cases[] = {
-      {"12abc", 12, 12.0f}, {"abc", 0, 0.0f},      {" -7", -7, -7.0f},
-      {"29.92", 29, 29.92f}, {"+5", 5, 5.0f},       {".5", 0, 0.5f},
-      {"1e3", 1, 1000.0f},  {"2e", 2, 2.0f},        {"", 0, 0.0f},
-      {"99999999999", 2147483647, 99999999999.0f},  {"-", 0, 0.0f},
+      {"12abc", 12, 12.0f}, {"abc", 0, 0.0f},
+      {" -7", -7, -7.0f},   {"29.92", 29, 29.92f},
+      {"+5", 5, 5.0f},      {".5", 0, 0.5f},
+      {"1e3", 1, 1000.0f},  {"2e", 2, 2.0f},
+      {"", 0, 0.0f},        {"99999999999", 2147483647, 99999999999.0f},
+      {"-", 0, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -335,8 +344,8 @@ TEST(Weather_Answers, OnlyValidUtf8IsText) {
     return W::Decode_UTF8(std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
   };
   EXPECT_EQ(decode("Москва \xE2\x82\xAC"), std::optional<std::string>("Москва \xE2\x82\xAC"));
-  for (const char* bad : {"\xC3\x28", "\xFF", "\xED\xA0\x80", "\xC0\xAF", "\xF8\x88\x80\x80\x80",
-                          "abc\xE2\x82"}) {
+  for (const char* bad :
+       {"\xC3\x28", "\xFF", "\xED\xA0\x80", "\xC0\xAF", "\xF8\x88\x80\x80\x80", "abc\xE2\x82"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(decode(bad).has_value());
   }

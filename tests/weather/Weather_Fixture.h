@@ -150,10 +150,10 @@ class Weather_Fixture : public ::testing::Test {
 
   // A whole answer of the route's text.
   void Answer(const std::string& path, const std::string& body, int status = 200) {
-    server_.route(path, [body, status](const services_test::ReceivedRequest&,
-                                       services_test::Responder& r) {
-      r.write(services_test::LoopbackServer::answer(status, body));
-    });
+    server_.route(
+        path, [body, status](const services_test::ReceivedRequest&, services_test::Responder& r) {
+          r.write(services_test::LoopbackServer::answer(status, body));
+        });
   }
 
   platform::Application app_{std::make_unique<platform::VirtualClock>(Start_Time), 480, 1};
