@@ -21,6 +21,7 @@
 #include "platform/Image.h"
 #include "platform/Label.h"
 #include "platform/TextService.h"
+#include "push/Notifications.h"
 #include "satellite/Earth.h"
 
 namespace {
@@ -169,6 +170,7 @@ void Main_Form::Draw_City() {
   if (!iface || !iface->cities || !iface->util) return;
   int i = currentIndex(*iface);
   if (i == Bottom_Panel::No_Index) return;
+  if (iface->notifications) iface->notifications->Setup_Push_Button();
   Cities& cities = *iface->cities;
   const Util& util = *iface->util;
   const Settings& s = iface->settings;
