@@ -815,13 +815,6 @@ void Collect_Buttons(View* view, int tag, std::vector<platform::Button*>& out) {
   for (const auto& child : view->subviews()) Collect_Buttons(child.get(), tag, out);
 }
 
-// Sharing comes with its own component; until the interface can send mail the share buttons do
-// nothing.
-template <class I>
-void Send_Mail_If_Possible(I& iface) {
-  if constexpr (requires { iface.Send_Mail(); }) iface.Send_Mail();
-}
-
 }  // namespace
 
 void Interface::Connect_Buttons() {
@@ -883,7 +876,7 @@ void Interface::button_click(platform::Button* sender) {
       }
       return;
     case 310:
-      Send_Mail_If_Possible(*this);
+      Send_Mail();
       return;
     case 320:
       Goto_Form(Form_Menu, Push_From_Right);
@@ -933,7 +926,7 @@ void Interface::button_click(platform::Button* sender) {
   } else if (in(update_view, 41) || in(update_view_landscape, 41)) {
     Goto_Form(settings.prev_form_id, 0);
   } else if (in(forecast, 40)) {
-    Send_Mail_If_Possible(*this);
+    Send_Mail();
   }
 }
 
@@ -1043,3 +1036,7 @@ platform::Value Interface::city(int index) {
   if (static_cast<unsigned>(index) >= list.size() || !list[static_cast<size_t>(index)]) return {};
   return *list[static_cast<size_t>(index)];
 }
+
+// Sharing the forecast picture and the support mail come with their own component; until then the
+// share buttons do nothing.
+void Interface::Send_Mail() {}

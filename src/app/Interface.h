@@ -109,6 +109,8 @@ class Interface : public platform::View,
   void Position_To_Current_City();
   // The buttons of every form: by the sender's tag first, then by the form it lies in.
   void button_click(platform::Button* sender);
+  // Shares the current forecast picture.
+  void Send_Mail();
   // Opens or closes the city information box of the home form.
   void Open_City_Info();
   // The search field of the city list: editing is always allowed, and the return key closes the

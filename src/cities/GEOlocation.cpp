@@ -52,17 +52,6 @@ void Exception_Alert(const std::string& message) {
   platform::AlertView::show("Exception", message, nullptr, "Ok");
 }
 
-// The carousel settles: the carousel's own settling when it has one, else the home form shows
-// the city it now points at.
-template <class Panel>
-void Settle(Panel& panel, Interface& iface) {
-  if constexpr (requires { panel.Rotation_Done(); }) {
-    panel.Rotation_Done();
-  } else if (iface.settings.active_form == Form_Home && iface.main_form) {
-    iface.main_form->Draw_City();
-  }
-}
-
 }  // namespace
 
 std::shared_ptr<platform::AlertView> Show_Search_Progress(platform::AlertViewDelegate* delegate) {
@@ -255,7 +244,7 @@ void GEOlocation::Turn_Carousel_To(int index, double delay) {
 
 void GEOlocation::Carousel_Settled() {
   Interface* iface = the_interface();
-  if (iface && iface->bottom_panel) Settle(*iface->bottom_panel, *iface);
+  if (iface && iface->bottom_panel) iface->bottom_panel->Rotation_Done();
 }
 
 void GEOlocation::Stop_Searching() {
