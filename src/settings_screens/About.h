@@ -1,11 +1,27 @@
 // The about screen (form 5): version, maker, the store link and the support mail area.
 #pragma once
 
+#include <functional>
+
+#include "platform/Geometry.h"
 #include "platform/View.h"
 
-// Start-up only creates it from the layout; its support mail touch comes with the settings screens.
 class About : public platform::View {
  public:
+  static constexpr int Tag_Version = 10;
+  static constexpr int Tag_Maker = 20;
+  static constexpr int Tag_Back = 37;
+  static constexpr int Tag_More_Apps = 38;
+  // The support mail area, the same on every screen height.
+  static constexpr platform::Rect Support_Mail_Area{15, 237, 292, 40};
+
   using View::View;
   const char* className() const override { return "About"; }
+
+  // A touch in the support mail area clicks and writes the support mail.
+  void touchesBegan(const platform::Touch& touch) override;
+
+  // Writes the support mail (the mail composer's Send_Support); the sharing subsystem installs
+  // it at start-up. Without it the touch only clicks.
+  static inline std::function<void()> send_support;
 };
