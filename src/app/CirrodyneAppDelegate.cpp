@@ -10,6 +10,7 @@
 #include "data/MyConnection.h"
 #include "details/DetailedBox.h"
 #include "graphs/GraphicsBox.h"
+#include "sharing/MailComposerViewController.h"
 #include "home/Bottom_Panel.h"
 #include "push/Notifications.h"
 

@@ -13,6 +13,7 @@ class Interface;
 class GraphicsBox;
 class DetailedBox;
 class RootViewController;
+class MailComposerViewController;
 
 class CirrodyneAppDelegate : public platform::ApplicationDelegate {
  public:
@@ -37,4 +38,6 @@ class CirrodyneAppDelegate : public platform::ApplicationDelegate {
   std::shared_ptr<DetailedBox> detailed_box;
   std::shared_ptr<DetailedBox> detailed_big_box;
   std::unique_ptr<RootViewController> viewController;
+  // The support mail composer's controller; the interface reaches it as send_mail.
+  std::unique_ptr<MailComposerViewController> mail_controller;
 };

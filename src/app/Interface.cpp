@@ -37,6 +37,7 @@
 #include "satellite/Satellite_Preview.h"
 #include "settings_screens/Format_Settings.h"
 #include "settings_screens/Options.h"
+#include "sharing/Share_Picture.h"
 
 namespace {
 
@@ -1037,6 +1038,35 @@ platform::Value Interface::city(int index) {
   return *list[static_cast<size_t>(index)];
 }
 
-// Sharing the forecast picture and the support mail come with their own component; until then the
-// share buttons do nothing.
-void Interface::Send_Mail() {}
+void Interface::Send_Mail() {
+  platform::Application* app = platform::Application::currentOrNull();
+  if (!app) return;
+  // 1. The picture has the screen's shape in the current orientation.
+  bool landscape = app->isLandscape();
+  platform::Rect bounds = app->screenBounds();
+  platform::Size size = landscape ? platform::Size{bounds.height, bounds.width}
+                                  : platform::Size{bounds.width, bounds.height};
+  // 2.-4. The whole current form with the watermark, through PNG and back.
+  std::shared_ptr<platform::Image> picture =
+      Make_Share_Picture(context_view.get(), size, landscape);
+  // 5.-6. This platform always offers a share sheet, so the older sharing path is never taken.
+  Share(picture);
+  // 7. The picture goes with the last reference to it.
+}
+
+void Interface::Share(std::shared_ptr<platform::Image> picture) {
+  platform::Application* app = platform::Application::currentOrNull();
+  if (!app || !cities || !util || !bottom_panel) return;
+  // 1.
+  int i = bottom_panel->Get_Current_Index();
+  platform::Value t = cities->Get_Param_Current(i, "temperature");
+  if (t.isNil()) return;
+  // 2.
+  std::string date =
+      util->Get_Date_String_Year(app->loop().now(), settings.day_format, settings.time_format);
+  std::string text = Share_Text(date, cities->City_Name(i).value_or(""),
+                                util->Get_Temp(t.asInt(), settings.temp_format),
+                                util->Get_Temp_String(settings.temp_format));
+  // 3.-5. The provider and the excluded services go with the sheet.
+  Present_Share_Sheet(text, std::move(picture));
+}

@@ -75,9 +75,14 @@ constexpr const char* Store_Page_Link = "https://apps.cirrodyne.example/cirrodyn
 constexpr const char* Provider_Site_Link = "https://www.skyreport.example";
 constexpr const char* Provider_Site_Name = "www.skyreport.example";
 
+// The support mail: where it goes and the application name it gives.
+constexpr const char* Support_Address = "support@cirrodyne.example";
+constexpr const char* App_Display_Name = "Cirrodyne-HD";
+
 namespace platform {
 class Button;
-}
+class Image;
+}  // namespace platform
 
 class Interface : public platform::View,
                   public platform::AlertViewDelegate,
@@ -111,6 +116,9 @@ class Interface : public platform::View,
   void button_click(platform::Button* sender);
   // Shares the current forecast picture.
   void Send_Mail();
+  // Presents the share sheet with the current city's line of text and `picture` (may be null);
+  // nothing when the city has no temperature.
+  void Share(std::shared_ptr<platform::Image> picture);
   // Opens or closes the city information box of the home form.
   void Open_City_Info();
   // The search field of the city list: editing is always allowed, and the return key closes the

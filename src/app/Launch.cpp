@@ -16,6 +16,7 @@
 #include "settings_screens/About.h"
 #include "settings_screens/Format_Settings.h"
 #include "settings_screens/Options.h"
+#include "sharing/MailComposerViewController.h"
 
 namespace {
 
@@ -77,6 +78,8 @@ CirrodyneAppDelegate& Launch_Application(platform::Application& app) {
   delegate->detailed_big_box = viewOf<DetailedBox>(views, "detailed_big_box");
   delegate->graphics_box = viewOf<GraphicsBox>(views, "graphics_box");
   delegate->viewController = std::make_unique<RootViewController>();
+  delegate->mail_controller = std::make_unique<MailComposerViewController>();
+  interface->send_mail = delegate->mail_controller.get();
   interface->Connect_Views(views);
   if (delegate->detailed_box) app.registerNamedView("detailed_box", delegate->detailed_box);
   if (delegate->detailed_big_box)

@@ -1,8 +1,6 @@
 // The about screen (form 5): version, maker, the store link and the support mail area.
 #pragma once
 
-#include <functional>
-
 #include "platform/Geometry.h"
 #include "platform/View.h"
 
@@ -20,8 +18,4 @@ class About : public platform::View {
 
   // A touch in the support mail area clicks and writes the support mail.
   void touchesBegan(const platform::Touch& touch) override;
-
-  // Writes the support mail (the mail composer's Send_Support); the sharing subsystem installs
-  // it at start-up. Without it the touch only clicks.
-  static inline std::function<void()> send_support;
 };

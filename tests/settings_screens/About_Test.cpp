@@ -4,13 +4,7 @@
 
 namespace {
 
-class AboutScreenTest : public ScreensTest {
- protected:
-  void TearDown() override {
-    About::send_support = nullptr;
-    ScreensTest::TearDown();
-  }
-};
+class AboutScreenTest : public ScreensTest {};
 
 TEST_F(AboutScreenTest, SupportMailAreaOnBothHeights) {
   struct Case {
@@ -26,19 +20,20 @@ TEST_F(AboutScreenTest, SupportMailAreaOnBothHeights) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.height << " (" << c.x << ", " << c.y << ")");
     Open(Form_About, c.height);
-    int mails = 0;
-    About::send_support = [&mails] { ++mails; };
     Tap(c.x, c.y);
-    EXPECT_EQ(mails, c.mail ? 1 : 0);
+    app().loop().runFor(1);
+    EXPECT_EQ(Events("mail").size(), c.mail ? 1u : 0u);
     std::vector<std::string> sounds = Events("sound");
+    // The touch clicks, and so does the composer when it closes.
     if (c.mail) {
-      EXPECT_EQ(sounds, std::vector<std::string>{"Click.aif"});
+      EXPECT_EQ(sounds, (std::vector<std::string>{"Click.aif", "Click.aif"}));
     }
   }
 }
 
 TEST_F(AboutScreenTest, WithoutMailComposerTheAreaOnlyClicks) {
-  Open(Form_About);
+  Interface& iface = Open(Form_About);
+  iface.send_mail = nullptr;
   Tap(20, 250);
   EXPECT_EQ(Events("sound"), std::vector<std::string>{"Click.aif"});
 }
