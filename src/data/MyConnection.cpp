@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/Globals.h"
+#include "app/Hints.h"
 #include "app/Interface.h"
 #include "platform/AlertView.h"
 #include "platform/Config.h"
@@ -158,6 +159,7 @@ void MyConnection::Give_Up() {
   if (class_name) class_name->Connection_Ready(nullptr);
   if (Interface* iface = the_interface()) {
     iface->update_failed = true;
+    if (Hints* hints = iface->hints()) hints->Update_Failed();
     iface->Goto_Form(iface->settings.active_form, 0);
   }
   // The connection stays blocked until Stop or reset_busy.

@@ -6,6 +6,7 @@
 
 #include "app/AudioFX.h"
 #include "app/Globals.h"
+#include "app/Hints.h"
 #include "app/Interface.h"
 #include "app/Localization.h"
 #include "data/Alerts.h"
@@ -234,6 +235,7 @@ void Update::Connection_Ready(const std::vector<uint8_t>* data) {
     if (iface->tutorial_mode && iface->settings.hint_step == 0) {
       // The tutorial takes over after the first forecast; it clears the busy flag itself.
       if (iface->connection_update) iface->connection_update->set_busy();
+      if (Hints* hints = iface->hints()) hints->Next_Hint();
       iface->Goto_Form(iface->settings.active_form, 0);
     }
   } else {

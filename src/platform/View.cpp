@@ -155,8 +155,8 @@ Point View::convertPointFromView(Point p, const View* other) const {
 
 View* View::hitTest(Point p) {
   if (hidden_ || !interaction_ || alpha_ < 0.01) return nullptr;
-  Rect local = bounds();
-  bool inside = CGRectContainsPoint(local, p);
+  // `p` is relative to the view's own frame; its content may be scrolled, its edges are not.
+  bool inside = CGRectContainsPoint({0, 0, frame_.width, frame_.height}, p);
   if (!inside && clips_) return nullptr;
   for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
     View* child = it->get();

@@ -81,8 +81,8 @@ class View : public std::enable_shared_from_this<View> {
   Point convertPointFromView(Point p, const View* other) const;
   Point originOnScreen() const;
 
-  // Touches. hitTest gets the point in this view's coordinates and answers the deepest visible,
-  // touchable view under it. The handlers pass the touch up to the parent unless overridden.
+  // Touches. hitTest gets the point relative to the view's frame (0, 0 at its top left) and
+  // answers the deepest visible, touchable view under it. The handlers pass the touch up to the parent unless overridden.
   virtual View* hitTest(Point p);
   virtual void touchesBegan(const Touch& touch);
   virtual void touchesMoved(const Touch& touch);

@@ -1,8 +1,796 @@
-// The satellite and radar viewer.
+// The satellite and radar viewer: frame download and cache, the frame loop, buttons and switches.
 #include "satellite/Satellite.h"
 
-// Will set animation off, state 5, frame 1 and schedule Animate_Satellite after 1.0 s.
-void Satellite::Init_Satellite() {}
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <new>
+#include <utility>
 
-// Will bring the two switches of satellite_options_view into line and call Update_Image.
-void Satellite::Set_Options() {}
+#include "app/AudioFX.h"
+#include "app/Globals.h"
+#include "app/Interface.h"
+#include "app/Localization.h"
+#include "data/Cities.h"
+#include "format/Util.h"
+#include "home/Bottom_Panel.h"
+#include "home/Main_Form.h"
+#include "home/Run_Later.h"
+#include "platform/AlertView.h"
+#include "platform/Application.h"
+#include "platform/Button.h"
+#include "platform/Config.h"
+#include "platform/Files.h"
+#include "platform/Image.h"
+#include "platform/ImageView.h"
+#include "platform/Label.h"
+#include "satellite/Earth.h"
+
+namespace {
+
+const char* const kSatelliteNames[Satellite::Frame_Count] = {
+    "Satellite_Map_8_hours", "Satellite_Map_6_hours", "Satellite_Map_4_hours",
+    "Satellite_Map_2_hours", "Satellite_Map"};
+const char* const kRadarNames[Satellite::Frame_Count] = {
+    "Radar_Map_120_minutes", "Radar_Map_90_minutes", "Radar_Map_60_minutes", "Radar_Map_30_minutes",
+    "Radar_Map"};
+// The radar request names without the country: "Radar_" + country + suffix.
+const char* const kRadarRequestSuffixes[Satellite::Frame_Count] = {
+    "-v3_120_minutes", "-v3_90_minutes", "-v3_60_minutes", "-v3_30_minutes", "-v3"};
+const char* const kSatelliteTitles[Satellite::Frame_Count] = {"-8 hours", "-6 hours", "-4 hours",
+                                                              "-2 hours", "Current"};
+const char* const kRadarTitles[Satellite::Frame_Count] = {"-120 min", "-90 min", "-60 min",
+                                                          "-30 min", "Current"};
+
+// The satellite-radar switch of the viewer and the two switches of the options screen.
+constexpr platform::Rect kModeSwitchRect{0, 223, 320, 42};
+constexpr platform::Rect kGlobalRect480{109, 102, 211, 49};
+constexpr platform::Rect kAutoPlayRect480{109, 177, 211, 49};
+constexpr platform::Rect kGlobalRect568{109, 121, 211, 49};
+constexpr platform::Rect kAutoPlayRect568{109, 212, 211, 49};
+
+bool Contains(const platform::Rect& r, platform::Point p) {
+  return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+}
+
+bool Tall_Screen() {
+  platform::Application* app = platform::Application::currentOrNull();
+  return app ? app->screenHeight() >= 568 : platform::config().screen_height >= 568;
+}
+
+double Screen_Scale() {
+  platform::Application* app = platform::Application::currentOrNull();
+  return app ? app->screenScale() : platform::config().scale;
+}
+
+std::optional<std::string> Documents_Path(const std::string& name) {
+  std::optional<std::string> folder = platform::Files::documentsFolder();
+  if (!folder) return std::nullopt;
+  return *folder + "/" + name;
+}
+
+std::string Format_Coordinate(double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", value);
+  return buf;
+}
+
+std::string Frame_Key(const char* prefix, int frame) {
+  return std::string(prefix) + std::to_string(frame);
+}
+
+// Takes the touches of the satellite-radar switch or of the options screen's switches, in front
+// of the view's other elements; every other point passes through to them.
+class Satellite_Touch_Area : public platform::View {
+ public:
+  explicit Satellite_Touch_Area(std::function<bool(platform::Point)> accepts)
+      : accepts_(std::move(accepts)) {}
+  const char* className() const override { return "Satellite_Touch_Area"; }
+
+  platform::View* hitTest(platform::Point p) override {
+    if (isHidden() || !isUserInteractionEnabled()) return nullptr;
+    return accepts_(p) ? this : nullptr;
+  }
+  void touchesBegan(const platform::Touch& touch) override {
+    Interface* iface = the_interface();
+    if (!iface || !iface->satellite) return;
+    // The area covers its parent from the parent's origin, so its points are the parent's.
+    iface->satellite->touchesBegan(touch.locationInView(this));
+  }
+  void touchesMoved(const platform::Touch&) override {}
+  void touchesEnded(const platform::Touch&) override {}
+  void touchesCancelled(const platform::Touch&) override {}
+
+ private:
+  std::function<bool(platform::Point)> accepts_;
+};
+
+void Install_Touch_Area(platform::View* parent, std::function<bool(platform::Point)> accepts) {
+  if (!parent || parent->viewWithTag(Satellite::Tag_Touch_Area)) return;
+  auto area = std::make_shared<Satellite_Touch_Area>(std::move(accepts));
+  area->setTag(Satellite::Tag_Touch_Area);
+  area->setFrame({0, 0, parent->frame().width, parent->frame().height});
+  parent->addSubview(area);
+}
+
+template <class T>
+T* Find(platform::View* view, int tag) {
+  return view ? view->viewWithTag<T>(tag) : nullptr;
+}
+
+}  // namespace
+
+Satellite::~Satellite() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Names, addresses and rules.
+
+std::optional<std::string> Satellite::Get_File_Name_Satellite(int frame) {
+  if (frame < 1 || frame > Frame_Count) return std::nullopt;
+  return kSatelliteNames[frame - 1];
+}
+
+std::optional<std::string> Satellite::Get_File_Name_Radar(int frame) {
+  if (frame < 1 || frame > Frame_Count) return std::nullopt;
+  return kRadarNames[frame - 1];
+}
+
+std::optional<std::string> Satellite::Get_File_Name_Radar(int frame, float latitude,
+                                                          float longitude) {
+  if (frame < 1 || frame > Frame_Count) return std::nullopt;
+  std::optional<std::string> country = Get_Country_Name(latitude, longitude);
+  if (!country) return std::nullopt;
+  return "Radar_" + *country + kRadarRequestSuffixes[frame - 1];
+}
+
+std::optional<std::string> Satellite::Get_Country_Name(float latitude, float longitude) {
+  auto inside = [&](double lat_min, double lat_max, double lon_min, double lon_max) {
+    return latitude >= lat_min && latitude <= lat_max && longitude >= lon_min &&
+           longitude <= lon_max;
+  };
+  if (inside(-44.5, -6, 106, 161)) return "Australia";
+  if (inside(22, 52, -126, -66)) return "USA";
+  if (inside(40, 70, -132, -52)) return "Canada";
+  return std::nullopt;
+}
+
+std::optional<std::string> Satellite::Cache_File_Name(const std::string& frame_name,
+                                                      const std::string& code) {
+  if (frame_name.empty() || code.empty()) return std::nullopt;
+  static const char* hex = "0123456789ABCDEF";
+  std::string safe;
+  for (unsigned char c : code) {
+    bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                 c == '-' || c == '_';
+    if (plain) {
+      safe += static_cast<char>(c);
+    } else {
+      safe += '%';
+      safe += hex[c >> 4];
+      safe += hex[c & 15];
+    }
+  }
+  return frame_name + "_" + safe + ".jpg";
+}
+
+bool Satellite::Is_Fresh(double date, double now) {
+  return date != -1 && now - date <= Frame_Max_Age;
+}
+
+int Satellite::Next_State(int s) {
+  return s >= Frame_Count ? 1 : s + 1;
+}
+
+int Satellite::Previous_State(int s) {
+  return s <= 1 ? Frame_Count : s - 1;
+}
+
+std::optional<std::string> Satellite::Frame_Address(int mode, int frame, float latitude,
+                                                    float longitude, bool high_resolution) {
+  if (mode == 1) {
+    std::optional<std::string> country = Get_Country_Name(latitude, longitude);
+    std::optional<std::string> name = Get_File_Name_Radar(frame, latitude, longitude);
+    if (!country || !name) return std::nullopt;
+    return platform::config().radar_server + "show_radar_" + *country +
+           (high_resolution ? "_HD.php" : ".php") + "?image_name=" + *name +
+           "&lat=" + Format_Coordinate(latitude) + "&long=" + Format_Coordinate(longitude);
+  }
+  std::optional<std::string> name = Get_File_Name_Satellite(frame);
+  if (!name) return std::nullopt;
+  // The satellite server takes the latitude with its sign inverted.
+  return platform::config().sat_server +
+         (high_resolution ? "show_satellite_HD.php?image_name="
+                          : "show_satellite.php?image_name=") +
+         *name + "&lat=" + Format_Coordinate(-static_cast<double>(latitude)) +
+         "&long=" + Format_Coordinate(longitude);
+}
+
+platform::Rect Satellite::Marker_Frame(platform::Rect marker, float latitude, double screen_scale) {
+  double f = screen_scale == 2.0 ? 2 : 1;
+  double lat = latitude;
+  if (lat > 0 && lat > 90 - 18 * f) {
+    marker.y = (std::trunc((90 - lat) * 1000 / 180) + 32) * 0.5 - marker.height / 2;
+  } else if (lat < 0 && lat < 18 * f - 90) {
+    marker.y = (std::trunc((-90 - lat) * 1000 / 180) + 432) * 0.5 - marker.height / 2;
+  } else {
+    marker.x = 148;
+    marker.y = 102;
+  }
+  return marker;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and the options screen.
+
+void Satellite::Init_Satellite() {
+  animation = false;
+  state = 5;
+  satellite_connection.reset();
+  connection_busy = false;
+  download_frame = 1;
+  satellite_error.Init_Error();
+  Connect_Views();
+  Run_Later(First_Frame_Step, [](Interface& i) {
+    if (i.satellite) i.satellite->Animate_Satellite();
+  });
+}
+
+void Satellite::Connect_Views() {
+  Interface* iface = the_interface();
+  if (!iface) return;
+  if (platform::View* viewer = iface->satellite_view.get()) {
+    auto to_satellite = [](platform::Button* sender) {
+      if (Interface* i = the_interface(); i && i->satellite) i->satellite->button_click(sender);
+    };
+    for (int tag : {900, 901, 902, 903, 904, Tag_Previous, Tag_Play, Tag_Next, Tag_Close})
+      if (auto* button = viewer->viewWithTag<platform::Button>(tag))
+        button->setAction(to_satellite);
+    Install_Touch_Area(viewer, [](platform::Point p) { return Contains(kModeSwitchRect, p); });
+  }
+  Install_Touch_Area(iface->satellite_options_view.get(), [](platform::Point p) {
+    bool tall = Tall_Screen();
+    return Contains(tall ? kGlobalRect568 : kGlobalRect480, p) ||
+           Contains(tall ? kAutoPlayRect568 : kAutoPlayRect480, p);
+  });
+}
+
+void Satellite::Set_Options() {
+  Interface* iface = the_interface();
+  if (!iface) return;
+  platform::View* options = iface->satellite_options_view.get();
+  auto show_switch = [&](int image_tag, int on_tag, int off_tag, bool on) {
+    if (auto* image = Find<platform::ImageView>(options, image_tag))
+      image->setImageNamed(on ? "Segment_Left.png" : "Segment_Right.png");
+    if (iface->util) {
+      iface->util->Set_Label(Find<platform::Label>(options, on_tag), on ? 1 : 0, 1);
+      iface->util->Set_Label(Find<platform::Label>(options, off_tag), on ? 1 : 0, 0);
+    }
+  };
+  show_switch(Tag_Global_Switch, Tag_Global_On, Tag_Global_Off, iface->settings.satellite_global);
+  show_switch(Tag_Auto_Play_Switch, Tag_Auto_Play_On, Tag_Auto_Play_Off,
+              iface->settings.satellite_auto_play);
+  if (iface->earth) iface->earth->Update_Image();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The current city.
+
+int Satellite::Current_City() const {
+  Interface* iface = the_interface();
+  if (!iface || !iface->bottom_panel || !iface->cities) return No_City;
+  int index = iface->bottom_panel->Get_Current_Index();
+  if (index < 0 || index >= iface->cities->City_Count()) return No_City;
+  return index;
+}
+
+bool Satellite::Is_Radar_City(int index) const {
+  Interface* iface = the_interface();
+  if (index == No_City || !iface || !iface->cities) return false;
+  return Get_Country_Name(iface->cities->Get_Latitude(index), iface->cities->Get_Longitude(index))
+      .has_value();
+}
+
+std::optional<std::string> Satellite::Frame_File(int frame) const {
+  Interface* iface = the_interface();
+  int index = Current_City();
+  if (!iface || index == No_City) return std::nullopt;
+  std::optional<std::string> code = iface->cities->Code(index);
+  std::optional<std::string> name = iface->settings.satellite_mode == 1
+                                        ? Get_File_Name_Radar(frame)
+                                        : Get_File_Name_Satellite(frame);
+  if (!code || !name) return std::nullopt;
+  return Cache_File_Name(*name, *code);
+}
+
+platform::View* Satellite::Viewer() const {
+  Interface* iface = the_interface();
+  return iface ? iface->satellite_view.get() : nullptr;
+}
+
+double Satellite::Now() const {
+  platform::Application* app = platform::Application::currentOrNull();
+  return app ? app->loop().now() : 0;
+}
+
+void Satellite::Set_City_Satellite_Date(int frame) {
+  Interface* iface = the_interface();
+  int index = Current_City();
+  if (!iface || index == No_City) return;
+  iface->cities->Set_Param_Double(index, Frame_Key("last_update_satellite_", frame), Now());
+}
+
+void Satellite::Set_City_Radar_Date(int frame) {
+  Interface* iface = the_interface();
+  int index = Current_City();
+  if (!iface || index == No_City) return;
+  iface->cities->Set_Param_Double(index, Frame_Key("last_update_radar_", frame), Now());
+}
+
+double Satellite::Get_City_Satellite_Date(int frame) {
+  Interface* iface = the_interface();
+  int index = Current_City();
+  if (!iface || index == No_City) return 0;
+  platform::Value v = iface->cities->Get_Param(index, Frame_Key("last_update_satellite_", frame));
+  return v.isNumber() ? v.asDouble() : 0;
+}
+
+double Satellite::Get_City_Radar_Date(int frame) {
+  Interface* iface = the_interface();
+  int index = Current_City();
+  if (!iface || index == No_City) return 0;
+  platform::Value v = iface->cities->Get_Param(index, Frame_Key("last_update_radar_", frame));
+  return v.isNumber() ? v.asDouble() : 0;
+}
+
+bool Satellite::Satellite_Exist() {
+  Interface* iface = the_interface();
+  int index = Current_City();
+  if (!iface || index == No_City) return false;
+  if (!Is_Fresh(Get_City_Satellite_Date(1), Now())) return false;
+  std::optional<std::string> code = iface->cities->Code(index);
+  if (!code) return false;
+  for (int frame = 1; frame <= Frame_Count; ++frame) {
+    std::optional<std::string> name = Cache_File_Name(*Get_File_Name_Satellite(frame), *code);
+    std::optional<std::string> path = name ? Documents_Path(*name) : std::nullopt;
+    if (!path || !platform::Image::fromFile(*path)) return false;
+  }
+  return true;
+}
+
+void Satellite::Delete_Satellite(int index) {
+  Interface* iface = the_interface();
+  if (!iface || !iface->cities) return;
+  std::optional<std::string> code = iface->cities->Code(index);
+  if (!code || code->empty()) return;
+  for (int frame = 1; frame <= Frame_Count; ++frame) {
+    std::optional<std::string> name = Cache_File_Name(*Get_File_Name_Satellite(frame), *code);
+    if (std::optional<std::string> path = name ? Documents_Path(*name) : std::nullopt)
+      platform::Files::remove(*path);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Download and cache.
+
+void Satellite::Set_Progress(const std::string& detail) {
+  if (auto* label = Find<platform::Label>(Viewer(), Tag_Progress))
+    label->setText(Localized("Frame") + " " + std::to_string(download_frame) + " / 5  [ " + detail +
+                   " ]\n\n");
+}
+
+void Satellite::Start_Download() {
+  Hide_Point();
+  satellite_error.Set_Err(Connection_Errors::No_Error);
+  connection_retry = 0;
+  ++chain_;
+  Download();
+}
+
+void Satellite::Download() {
+  platform::View* viewer = Viewer();
+  if (auto* activity = Find<platform::ImageView>(viewer, Tag_Activity)) {
+    activity->setHidden(false);
+    activity->startAnimating();
+  }
+  if (auto* label = Find<platform::Label>(viewer, Tag_Progress)) label->setHidden(false);
+  Set_Progress(Localized("Sending request..."));
+  if (platform::View* panel = Find<platform::View>(viewer, Tag_Download_Panel))
+    panel->setHidden(false);
+
+  Interface* iface = the_interface();
+  int index = Current_City();
+  float latitude = 0, longitude = 0;
+  if (iface && index != No_City) {
+    latitude = iface->cities->Get_Latitude(index);
+    longitude = iface->cities->Get_Longitude(index);
+  }
+  int mode = iface ? iface->settings.satellite_mode : 0;
+  std::optional<std::string> address =
+      Frame_Address(mode, download_frame, latitude, longitude, Screen_Scale() == 2.0);
+
+  satellite_connection.reset();
+  download_size = -1;
+  platform::Application* app = platform::Application::currentOrNull();
+  if (app) app->setIdleTimerDisabled(true);
+  connection_busy = true;
+  if (!address) {
+    // A frame number outside 1 ... 5, or radar asked for a city outside the radar areas.
+    satellite_error.Set_Err(Error_Bad_Frame);
+    Stop_Animation();
+    Stop_Download();
+    return;
+  }
+  try {
+    satellite_connection = std::make_unique<platform::UrlConnection>(
+        platform::UrlRequest::get(*address, Request_Timeout), this);
+  } catch (const std::exception&) {
+    Download_Failed();
+  }
+}
+
+void Satellite::connectionDidReceiveResponse(platform::UrlConnection&, int64_t expected_length) {
+  download_size = expected_length;
+  download_data.reset();
+}
+
+void Satellite::connectionDidReceiveData(platform::UrlConnection&, std::span<const uint8_t> data) {
+  try {
+    if (!download_data) download_data.emplace();
+    download_data->insert(download_data->end(), data.begin(), data.end());
+  } catch (const std::exception& e) {
+    platform::AlertView::show("Satellite append", e.what(), nullptr, "ok");
+    return;
+  }
+  if (Find<platform::Label>(Viewer(), Tag_Progress) && download_size != 0)
+    Set_Progress(std::to_string(download_data->size() / 1024) + " K / " +
+                 std::to_string(download_size / 1024) + " K");
+}
+
+void Satellite::connectionDidFinishLoading(platform::UrlConnection&) {
+  int64_t received = download_data ? static_cast<int64_t>(download_data->size()) : 0;
+  if (received != download_size) {
+    Download_Failed();
+    return;
+  }
+  Set_Progress(Localized("Unpacking..."));
+  uint64_t chain = chain_;
+  Run_Later(Save_Delay, [chain](Interface& i) {
+    if (i.satellite && i.satellite->chain_ == chain && i.satellite->connection_busy)
+      i.satellite->Save_Content();
+  });
+  connection_retry = 0;
+}
+
+void Satellite::connectionDidFailWithError(platform::UrlConnection&, const std::string&) {
+  Download_Failed();
+}
+
+void Satellite::Download_Failed() {
+  ++connection_retry;
+  if (connection_retry >= Max_Attempts) {
+    satellite_error.Set_Err(Connection_Errors::Connection_Error);
+    animation = false;
+    Set_Buttons();
+    Stop_Animation();
+    Stop_Download();
+    return;
+  }
+  download_data.reset();
+  // A retry belongs to this download only: closing the viewer or switching the mode in the
+  // meantime ends the chain.
+  uint64_t chain = chain_;
+  Run_Later(Retry_Delay, [chain](Interface& i) {
+    if (i.satellite && i.satellite->chain_ == chain && i.satellite->connection_busy)
+      i.satellite->Download();
+  });
+}
+
+void Satellite::Save_Content() {
+  if (!download_data) {
+    satellite_error.Set_Err(Error_No_Data);
+    Stop_Animation();
+    Stop_Download();
+    return;
+  }
+  if (download_frame < 1 || download_frame > Frame_Count) {
+    satellite_error.Set_Err(Error_Bad_Frame);
+    Stop_Animation();
+    Stop_Download();
+    return;
+  }
+  // A body that is no picture is not cached: the viewer would fetch it again and again, and the
+  // frame it replaced stays usable.
+  bool written = false;
+  std::optional<std::string> name = Frame_File(download_frame);
+  if (name && platform::Image::fromData(*download_data))
+    written = Save_to_File(&*download_data, *name);
+  download_data.reset();
+  if (!written) {
+    satellite_error.Set_Err(Error_Not_Stored);
+    Stop_Download();
+    Stop_Animation();
+    return;
+  }
+  Interface* iface = the_interface();
+  if (iface && iface->settings.satellite_mode == 1)
+    Set_City_Radar_Date(download_frame);
+  else
+    Set_City_Satellite_Date(download_frame);
+  Stop_Download();
+  if (iface && iface->settings.satellite_auto_play) {
+    ++download_frame;
+    if (download_frame < 6) {
+      ++chain_;
+      Download();
+    } else {
+      Show();
+      Satellite_Play();
+    }
+  } else {
+    Show();
+  }
+}
+
+bool Satellite::Save_to_File(const std::vector<uint8_t>* data, const std::string& name) {
+  if (!data || data->empty()) return false;
+  std::optional<std::string> path = Documents_Path(name);
+  if (!path) return false;
+  return platform::Files::writeAtomically(
+      *path, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+}
+
+void Satellite::Stop_Download() {
+  ++chain_;
+  platform::Application* app = platform::Application::currentOrNull();
+  if (app) app->setIdleTimerDisabled(false);
+  satellite_connection.reset();
+  download_data.reset();
+  if (satellite_error.Is_Err())
+    Run_Later(Alert_Delay, [](Interface& i) {
+      if (i.satellite) i.satellite->satellite_error.Error_Alert();
+    });
+  platform::View* viewer = Viewer();
+  if (platform::View* panel = Find<platform::View>(viewer, Tag_Download_Panel))
+    panel->setHidden(true);
+  if (auto* activity = Find<platform::ImageView>(viewer, Tag_Activity)) {
+    activity->stopAnimating();
+    activity->setHidden(true);
+  }
+  if (auto* label = Find<platform::Label>(viewer, Tag_Progress)) label->setHidden(true);
+  connection_busy = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The viewer.
+
+void Satellite::First_Show_Satellite() {
+  Interface* iface = the_interface();
+  if (!iface) return;
+  int index = Current_City();
+  if (index == No_City || !Is_Radar_City(index)) iface->settings.satellite_mode = 0;
+  state = 5;
+  animation = false;
+  if (iface->settings.satellite_auto_play) {
+    Show_Satellite_Header();
+    if (!Satellite_Exist()) {
+      download_frame = 1;
+      Start_Download();
+      return;
+    }
+    Satellite_Play();
+  }
+  Point_Animated();
+  Show();
+}
+
+void Satellite::Show() {
+  Interface* iface = the_interface();
+  if (!iface) return;
+  double now = Now();
+  Show_Point();
+  Set_Point();
+  if (satellite_error.Is_Err()) {
+    Stop_Animation();
+    return;
+  }
+  Show_Selector();
+  bool radar = iface->settings.satellite_mode == 1;
+  double date = radar ? Get_City_Radar_Date(state) : Get_City_Satellite_Date(state);
+  std::optional<std::string> name = Frame_File(state);
+  std::optional<std::string> path = name ? Documents_Path(*name) : std::nullopt;
+  if (!path) return;
+  std::shared_ptr<platform::Image> picture = platform::Image::fromFile(*path, Screen_Scale());
+  Set_Buttons();
+  Show_Satellite_Header();
+  if (picture) {
+    if (auto* view = Find<platform::ImageView>(Viewer(), Tag_Picture)) view->setImage(picture);
+    if (Is_Fresh(date, now)) return;
+  }
+  download_frame = iface->settings.satellite_auto_play ? 1 : state;
+  Start_Download();
+}
+
+void Satellite::Show_Selector() {
+  Interface* iface = the_interface();
+  platform::View* viewer = Viewer();
+  if (!iface || !viewer) return;
+  int index = Current_City();
+  platform::View* switch_image = viewer->viewWithTag(Tag_Switch);
+  auto* satellite_caption = viewer->viewWithTag<platform::Label>(Tag_Switch_Satellite);
+  auto* radar_caption = viewer->viewWithTag<platform::Label>(Tag_Switch_Radar);
+  bool radar_city = Is_Radar_City(index);
+  for (platform::View* v : {switch_image, static_cast<platform::View*>(satellite_caption),
+                            static_cast<platform::View*>(radar_caption)})
+    if (v) v->setHidden(!radar_city);
+  if (!radar_city) return;
+  int mode = iface->settings.satellite_mode;
+  if (auto* image = dynamic_cast<platform::ImageView*>(switch_image))
+    image->setImageNamed(mode == 1 ? "Sat_Button_Right.png" : "Sat_Button_Left.png");
+  if (iface->util) {
+    iface->util->Set_Label(satellite_caption, mode, 0);
+    iface->util->Set_Label(radar_caption, mode, 1);
+  }
+  const char* const* titles = mode == 1 ? kRadarTitles : kSatelliteTitles;
+  for (int i = 0; i < Frame_Count; ++i)
+    if (auto* button = viewer->viewWithTag<platform::Button>(Tag_First_Frame_Button + i))
+      button->setTitle(Localized(titles[i]));
+}
+
+void Satellite::Show_Satellite_Header() {
+  Interface* iface = the_interface();
+  platform::View* viewer = Viewer();
+  int index = Current_City();
+  if (!iface || !viewer || index == No_City) return;
+  std::optional<std::string> country = iface->cities->Country(index);
+  std::optional<std::string> region = iface->cities->State(index);
+  if (auto* name = viewer->viewWithTag<platform::Label>(Tag_City_Name))
+    name->setText(iface->cities->City_Name(index).value_or(""));
+  if (auto* line = viewer->viewWithTag<platform::Label>(Tag_Region)) {
+    if (region && !region->empty())
+      line->setText(*region + ", " + country.value_or(""));
+    else
+      line->setText(country.value_or(""));
+  }
+  if (auto* flag = viewer->viewWithTag<platform::ImageView>(Tag_Flag);
+      flag && iface->bottom_panel) {
+    std::string picture = iface->bottom_panel->Country_To_Flag_Image(country);
+    if (!picture.empty()) flag->setImageNamed(picture);
+  }
+  if (auto* scale = viewer->viewWithTag<platform::ImageView>(Tag_Scale)) {
+    if (iface->settings.satellite_mode == 1) {
+      scale->setImageNamed(country && *country == "USA" ? "USA_DBZ.png" : "World_DBZ.png");
+      scale->setHidden(false);
+    } else {
+      scale->setHidden(true);
+    }
+  }
+}
+
+void Satellite::Set_Buttons() {
+  platform::View* viewer = Viewer();
+  if (!viewer) return;
+  for (int i = 0; i < Frame_Count; ++i)
+    if (auto* button = viewer->viewWithTag<platform::Button>(Tag_First_Frame_Button + i))
+      button->setBackgroundImageNamed("Sat_Button_Off.png");
+  if (auto* play = viewer->viewWithTag<platform::Button>(Tag_Play))
+    play->setBackgroundImageNamed(animation ? "Button_Radar_Stop.png" : "Button_Radar_Play.png");
+  if (state >= 1 && state <= Frame_Count)
+    if (auto* button = viewer->viewWithTag<platform::Button>(Tag_First_Frame_Button + state - 1))
+      button->setBackgroundImageNamed("Sat_Button_On.png");
+}
+
+void Satellite::Satellite_Play() {
+  animation = !animation;
+  Set_Buttons();
+}
+
+void Satellite::Stop_and_Show() {
+  animation = false;
+  Show();
+}
+
+void Satellite::Stop_Animation() {
+  animation = false;
+  Set_Buttons();
+}
+
+void Satellite::Animate_Satellite() {
+  Run_Later(Frame_Step, [](Interface& i) {
+    if (i.satellite) i.satellite->Animate_Satellite();
+  });
+  if (!animation || connection_busy) return;
+  state = Next_State(state);
+  if (satellite_error.Is_Err()) {
+    animation = false;
+    Set_Buttons();
+  } else {
+    Show();
+  }
+}
+
+void Satellite::button_click(platform::Button* sender) {
+  platform::View* viewer = Viewer();
+  if (!sender || !viewer || !sender->isDescendantOfView(viewer)) return;
+  int tag = sender->tag();
+  if (tag == Tag_Close) {
+    animation = false;
+    Stop_Download();
+    if (Interface* iface = the_interface(); iface && iface->main_form)
+      iface->main_form->Close_Satellite();
+    return;
+  }
+  if (connection_busy) return;
+  if (tag == Tag_Play) {
+    Satellite_Play();
+  } else if (tag >= Tag_First_Frame_Button && tag < Tag_First_Frame_Button + Frame_Count) {
+    state = tag - Tag_First_Frame_Button + 1;
+    Stop_and_Show();
+  } else if (tag == Tag_Next) {
+    state = Next_State(state);
+    Stop_and_Show();
+  } else if (tag == Tag_Previous) {
+    state = Previous_State(state);
+    Stop_and_Show();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The city marker.
+
+void Satellite::Point_Animated() {
+  auto* marker = Find<platform::ImageView>(Viewer(), Tag_Marker);
+  if (!marker) return;
+  std::vector<std::shared_ptr<platform::Image>> frames;
+  for (int i = 1; i <= 5; ++i)
+    if (auto image = platform::Image::named("Point_" + std::to_string(i) + ".png"))
+      frames.push_back(std::move(image));
+  marker->setAnimationImages(std::move(frames));
+  marker->setAnimationDuration(0.7);
+  marker->startAnimating();
+}
+
+void Satellite::Show_Point() {
+  if (platform::View* marker = Find<platform::View>(Viewer(), Tag_Marker)) marker->setHidden(false);
+}
+
+void Satellite::Hide_Point() {
+  if (platform::View* marker = Find<platform::View>(Viewer(), Tag_Marker)) marker->setHidden(true);
+}
+
+void Satellite::Set_Point() {
+  Interface* iface = the_interface();
+  platform::View* marker = Find<platform::View>(Viewer(), Tag_Marker);
+  int index = Current_City();
+  if (!iface || !marker || index == No_City) return;
+  marker->setFrame(
+      Marker_Frame(marker->frame(), iface->cities->Get_Latitude(index), Screen_Scale()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Switch taps.
+
+void Satellite::touchesBegan(platform::Point location) {
+  Interface* iface = the_interface();
+  if (!iface) return;
+  Settings& s = iface->settings;
+  if (s.active_form == Form_Satellite_Options) {
+    bool tall = Tall_Screen();
+    if (Contains(tall ? kGlobalRect568 : kGlobalRect480, location)) {
+      s.satellite_global = s.satellite_global ? 0 : 1;
+    } else if (Contains(tall ? kAutoPlayRect568 : kAutoPlayRect480, location)) {
+      s.satellite_auto_play = s.satellite_auto_play ? 0 : 1;
+    } else {
+      return;
+    }
+    Set_Options();
+    ButtonSound();
+    return;
+  }
+  if (s.active_form == Form_Home && iface->sub_form == Sub_Satellite &&
+      Contains(kModeSwitchRect, location) && Is_Radar_City(Current_City())) {
+    ButtonSound();
+    s.satellite_mode = s.satellite_mode == 1 ? 0 : 1;
+    Stop_Download();
+    Show();
+  }
+}

@@ -112,6 +112,8 @@ TEST_F(AppTest, TutorialQuestionOnlyOnTheShortScreen) {
 
 TEST_F(AppTest, RotationFollowsTheForms) {
   Interface& iface = Start();
+  // A first start runs the tutorial, which keeps the device upright; a "No" to it ends that.
+  iface.tutorial_mode = false;
   iface.Goto_Form(Form_Menu, 0);
   EXPECT_FALSE(app().rotate(platform::Application::LandscapeLeft));
   iface.Goto_Form(Form_Home, 0);

@@ -110,6 +110,9 @@ Settings Stored_Record(int active_form) {
   s.Load_From_Bytes(bytes, Settings::Size);
   s.active_form = active_form;
   s.current_city = 1;
+  // The detailed box settles on its stored page when the application leaves, so the page must be
+  // one it has.
+  s.main_forecast = 1;
   s.show_tutorial_at_start = 0;
   s.landscape_first_form = 6;
   s.prev_form_id = 9;

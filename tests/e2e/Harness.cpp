@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -38,6 +39,14 @@ std::string makeTempDir(const std::string& prefix) {
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
   return buf.data();
+}
+
+void declineTutorial(const std::string& data_dir) {
+  std::string path = data_dir + "/Settings8.tmp";
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  if (!f) throw std::runtime_error("no settings file in " + data_dir);
+  f.seekp(238);  // show_tutorial
+  f.put('\0');
 }
 
 int freePort() {

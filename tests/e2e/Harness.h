@@ -64,6 +64,9 @@ class Driver {
 };
 
 std::string makeTempDir(const std::string& prefix);
+// Marks the settings file in `data_dir` as one whose owner declined the tutorial, so that a later
+// start goes straight to the forms.
+void declineTutorial(const std::string& data_dir);
 int freePort();
 std::string binaryDir();
 

@@ -45,6 +45,7 @@ class HomeEndToEnd : public ::testing::Test {
     ASSERT_TRUE(first.cmd("press 1")["ok"]);
     ASSERT_TRUE(first.cmd("background")["ok"]);
     first.quit();
+    e2e::declineTutorial(first.dataDir());
     Write_Cities(first.dataDir());
     app_ = std::make_unique<e2e::Driver>(
         server_.get(),

@@ -91,6 +91,7 @@ class Weather_End_To_End : public ::testing::Test {
     first.cmd("terminate");
     first.quit();
     data_dir_ = first.dataDir();
+    e2e::declineTutorial(data_dir_);
     server_->control("/control/reset", "");
   }
 

@@ -49,8 +49,8 @@ class HomeTest : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  // Starts the application; the first start's question is taken away so that touches reach the
-  // home form and no update runs.
+  // Starts the application; the first start's question is taken away, and the tutorial with it
+  // (as a "No" to its question would), so that touches reach the home form and no update runs.
   Interface& Start(int screen_height = 480, double scale = 1) {
     app_.reset();
     platform::config().screen_height = screen_height;
@@ -61,6 +61,7 @@ class HomeTest : public ::testing::Test {
     std::vector<platform::AlertView*> alerts;
     for (const auto& a : app_->alerts()) alerts.push_back(a.get());
     for (platform::AlertView* a : alerts) app_->removeAlert(a);
+    iface_->tutorial_mode = false;
     platform::EventLog::shared().take();
     return *iface_;
   }

@@ -251,3 +251,21 @@ TEST_F(TouchTest, TableRowsAreSelectedByTapAndReorderedByTheirControl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HitTest, AScrolledViewIsStillHitWithinItsOwnFrame) {
+  Application app(std::make_unique<VirtualClock>(0), 480, 1);
+  auto scroll = std::make_shared<ScrollView>(Rect{10, 10, 100, 100});
+  scroll->setContentSize({100, 1000});
+  app.window()->addSubview(scroll);
+  scroll->setContentOffset({0, 500});
+  EXPECT_EQ(app.window()->hitTest({50, 50}), scroll.get());
+  EXPECT_EQ(app.window()->hitTest({50, 150}), app.window());
+  // Content below the offset is reached through the scroll.
+  auto row = std::make_shared<View>(Rect{0, 520, 100, 20});
+  scroll->addSubview(row);
+  EXPECT_EQ(app.window()->hitTest({50, 35}), row.get());
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Helpers shared by the detailed box's drawings: the screen, the home form's box, elements reused
+// by tag, and the value texts of the rows and blocks.
+#pragma once
+
+#include <string>
+
+#include "platform/Geometry.h"
+#include "platform/ImageView.h"
+#include "platform/Label.h"
+#include "platform/ScrollView.h"
+#include "platform/Value.h"
+
+class Util;
+
+namespace details {
+
+// Colours of the rows and blocks.
+inline const platform::Color Gold = platform::Color::rgba(1.0, 0.83, 0.0);
+inline const platform::Color Light_Blue = platform::Color::rgba(0.78, 0.97, 1.0);
+inline const platform::Color Weekend_Pink = platform::Color::rgba(1.0, 0.58, 0.58);
+inline const platform::Color White = platform::Color::white();
+
+constexpr const char* Bold = "Helvetica-Bold";
+constexpr const char* Regular = "Helvetica";
+
+// A screen 568 points high.
+bool Tall_Screen();
+// The small box of the home form (tag 90 of city_view), or nullptr.
+platform::ScrollView* Home_Box();
+// Content size of the small box showing page 0 (48 hours) or another page (15 days).
+platform::Size Small_Content_Size(int page);
+
+// The image element of the container under `tag`: created with `default_image` (or empty) when
+// missing, then given the frame and tag and added when it has no superview.
+platform::ImageView* Image_Element(platform::View* container, int tag, platform::Rect frame,
+                                   const char* default_image);
+// The label element of the container under `tag`, reused the same way.
+platform::Label* Label_Element(platform::View* container, int tag, platform::Rect frame);
+// Removes the container's element under `tag`, if any.
+void Remove_Element(platform::View* container, int tag);
+// Removes every element of the container whose tag is above `tag`.
+void Remove_Elements_Above(platform::View* container, int tag);
+// Shows the weather picture of an icon index: index − 1 when it exists (else the picture stays),
+// the picture of index 1 when there is none.
+void Set_Weather_Image(platform::ImageView* view, const platform::Value& image, const Util& util);
+
+// printf into a string.
+std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+// "%d°%@" in the user's unit, or `absent`.
+std::string Temp_Text(const platform::Value& v, const Util& util, int temp_format,
+                      const std::string& absent);
+// "%d%%", or "N/A".
+std::string Percent_Text(const platform::Value& v);
+// "%d %@ %@": speed, unit and direction text; "N/A" without a speed.
+std::string Wind_Text(const platform::Value& speed, const platform::Value& direction,
+                      const Util& util, int speed_format);
+// A stored value shown as it is: text unchanged, a number in its shortest form; "N/A" when absent.
+std::string Plain_Text(const platform::Value& v);
+
+}  // namespace details
