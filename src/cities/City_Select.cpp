@@ -14,6 +14,7 @@
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "push/Notifications.h"
+#include "satellite/Satellite.h"
 
 namespace {
 
@@ -226,7 +227,8 @@ void City_Select::buttonClicked(platform::Button* sender) {
   int row = path->row;
   // 2.
   if (iface->notifications) iface->notifications->Push_City();
-  // 3. The city's stored pictures have no cache to leave yet; the city itself goes.
+  // 3.
+  if (iface->satellite) iface->satellite->Delete_Satellite(row);
   iface->cities->Delete_City_From_List(row);
   // 4.
   table->deleteRowsAtIndexPaths({*path}, true);
@@ -254,8 +256,11 @@ void City_Select::Delete_Selected() {
     return selected.isBoolean() && selected.asBool();
   };
   std::vector<platform::IndexPath> rows;
-  for (int i = 0; i < cities.City_Count(); ++i)
-    if (marked(i)) rows.push_back({0, i});
+  for (int i = 0; i < cities.City_Count(); ++i) {
+    if (!marked(i)) continue;
+    rows.push_back({0, i});
+    if (iface->satellite) iface->satellite->Delete_Satellite(i);
+  }
   for (int i = 0; i < cities.City_Count();) {
     if (marked(i))
       cities.Delete_City_From_List(i);

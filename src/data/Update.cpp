@@ -10,6 +10,7 @@
 #include "app/Interface.h"
 #include "app/Localization.h"
 #include "data/Alerts.h"
+#include "details/DetailedBox.h"
 #include "format/Util.h"
 #include "graphs/GraphicsBox.h"
 #include "home/Bottom_Panel.h"
@@ -252,17 +253,40 @@ void Update::Connection_Ready(const std::vector<uint8_t>* data) {
   Redraw(i);
 }
 
-// Redraws what shows the city that was just updated. The enlarged forecast box redraws itself
-// once the detailed box offers its full-view drawing.
+// Redraws the open enlarged forecast box on the page `fifteen_days` says: the first blocks now,
+// the rest and the full content size on the next turn of the loop.
+void Update::Redraw_Enlarged(bool fifteen_days) {
+  DetailedBox* box = the_detailed_box();
+  if (!box) return;
+  platform::Application::current().loop().after(0.01, [fifteen_days] {
+    if (DetailedBox* b = the_detailed_box()) {
+      if (fifteen_days)
+        b->Show_Forecast_15_Full();
+      else
+        b->Show_Detailed_48_Full();
+    }
+  });
+  if (fifteen_days)
+    box->Draw_Forecast_15_Big_View(true);
+  else
+    box->Draw_Detailed_48_Big_View(true);
+}
+
+// Redraws what shows the city that was just updated.
 void Update::Redraw(int index) {
   Interface* iface = the_interface();
   if (!iface || index != iface->settings.current_city) return;
   if (iface->settings.active_form == Form_Graphs) {
     if (GraphicsBox* box = the_graphics_box()) box->Draw_Forecast();
+    if (iface->sub_form == Sub_Detail_Enlarged)
+      Redraw_Enlarged(iface->settings.graphics_forecast_page != 0);
   } else if (iface->settings.active_form == Form_Home) {
     if (iface->main_form) {
       iface->main_form->Draw_City();
-      if (iface->sub_form == Sub_Info_Box) iface->main_form->Draw_Info();
+      if (iface->sub_form == Sub_Info_Box)
+        iface->main_form->Draw_Info();
+      else if (iface->sub_form == Sub_Detail_Enlarged)
+        Redraw_Enlarged(iface->settings.main_forecast == 1);
     }
   }
 }

@@ -63,6 +63,7 @@ class Update : public Connection_Requester {
  private:
   bool Apply(const Weather_Answers::Result& result, CityRecord& city);
   void Redraw(int index);
+  void Redraw_Enlarged(bool fifteen_days);
   void Schedule(double seconds);
   static double Now();
   static Weather_Answers::Reading Reading_Now();

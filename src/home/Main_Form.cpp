@@ -23,6 +23,7 @@
 #include "platform/TextService.h"
 #include "push/Notifications.h"
 #include "satellite/Earth.h"
+#include "satellite/Satellite.h"
 
 namespace {
 
@@ -239,6 +240,10 @@ void Main_Form::Draw_City() {
                            static_cast<float>(visibility.asDouble()), s.dist_format)),
                        util.Get_Distance_String(s.dist_format).c_str()));
 
+  if (DetailedBox* box = the_detailed_box()) {
+    box->Draw_Detailed_48_View();
+    box->Draw_Forecast_15_View();
+  }
   Draw_Temperature(i);
   iface->Update_Progress(i, main, true, true);
 }
@@ -464,6 +469,7 @@ void Main_Form::Open_Satellite() {
       iface->empty_view->addSubview(iface->satellite_view);
   }
   Set_Image();
+  if (iface->satellite) iface->satellite->First_Show_Satellite();
   Run_Later(Satellite_Show_Delay, [](Interface& i) {
     if (i.main_form) i.main_form->Show_Satellite();
   });

@@ -63,8 +63,9 @@ class DetailsTest : public ::testing::Test {
     for (platform::AlertView* a : alerts) app_->removeAlert(a);
     if (iface_->hints_view) iface_->hints_view->removeFromSuperview();
     iface_->bottom_panel->Attach_Flags_Bottom(0, iface_->bottom_view.get());
-    // The 48-hour page at its top.
+    // The 48-hour page at its top, drawn again so that the box takes that page's height.
     iface_->settings.main_forecast = 0;
+    the_detailed_box()->Draw_Detailed_48_View();
     the_detailed_box()->Move_To_Block(the_detailed_box(), 0, false);
     platform::EventLog::shared().take();
     return *iface_;
