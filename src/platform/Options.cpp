@@ -46,6 +46,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults
   ParsedOptions p;
   p.config = std::move(defaults);
   Config& c = p.config;
+  bool sat_given = false, radar_given = false, server_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -82,9 +83,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults
       if (a == "--server") {
         while (!url.empty() && url.back() == '/') url.pop_back();
         c.server = url;
+        server_given = true;
       } else {
         if (url.back() != '/') url += '/';
         (a == "--sat-server" ? c.sat_server : c.radar_server) = url;
+        (a == "--sat-server" ? sat_given : radar_given) = true;
       }
     } else if (a == "--lang") {
       c.lang = v;
@@ -122,6 +125,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults
       return p;
     }
   }
+  // The bundled server answers all three; a picture server named on its own wins.
+  if (server_given && !sat_given) c.sat_server = c.server + "/sat/";
+  if (server_given && !radar_given) c.radar_server = c.server + "/radar/";
   return p;
 }
 

@@ -27,6 +27,15 @@ TEST(Options, EveryOptionLandsInTheConfiguration) {
   EXPECT_EQ(p.config.tz, "Europe/Paris");
 }
 
+TEST(Options, ThePictureServersFollowTheApplicationServerUnlessNamed) {
+  auto p = parseOptions({"--server", "http://127.0.0.1:7000"}, {});
+  EXPECT_EQ(p.config.sat_server, "http://127.0.0.1:7000/sat/");
+  EXPECT_EQ(p.config.radar_server, "http://127.0.0.1:7000/radar/");
+  auto q = parseOptions({"--sat-server", "https://sat.example/x", "--server", "http://127.0.0.1:7000"}, {});
+  EXPECT_EQ(q.config.sat_server, "https://sat.example/x/");
+  EXPECT_EQ(q.config.radar_server, "http://127.0.0.1:7000/radar/");
+}
+
 TEST(Options, BadValuesAreRefusedWithAReason) {
   struct Case {
     std::vector<std::string> args;
