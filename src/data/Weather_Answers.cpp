@@ -25,7 +25,7 @@ using Result = Weather_Answers::Result;
 using Verdict = Weather_Answers::Verdict;
 
 // One field of an answer and the record key it goes to.
-struct Field_Spec {
+struct Field_Layout {
   std::size_t offset;
   const char* key;
   int type;
@@ -36,7 +36,7 @@ constexpr int S = Weather_Answers::Type_String;
 constexpr int I = Weather_Answers::Type_Int;
 constexpr int F = Weather_Answers::Type_Float;
 
-constexpr Field_Spec Current_Fields[] = {
+constexpr Field_Layout Current_Fields[] = {
     {5, "image", I, "image"},
     {6, "description", S, "description"},
     {7, "temperature", I, "temperature"},
@@ -51,7 +51,7 @@ constexpr Field_Spec Current_Fields[] = {
 };
 
 // Offsets from the day part's first field, which holds its weekday.
-constexpr Field_Spec Day_Part_Fields[] = {
+constexpr Field_Layout Day_Part_Fields[] = {
     {1, "part_of_day", I, "part of day"},  {2, "image", I, "image"},
     {3, "description", S, "description"},  {4, "temperature", I, "temperature"},
     {5, "wind_speed", I, "wind speed"},    {6, "wind_direction", S, "wind direction"},
@@ -63,7 +63,7 @@ constexpr std::size_t Day_Part_First = 17;
 constexpr std::size_t Day_Part_Size = 13;
 
 // Offsets from the day's first field, which holds its date.
-constexpr Field_Spec Day_Fields[] = {
+constexpr Field_Layout Day_Fields[] = {
     {1, "image", I, "image"},
     {2, "description", S, "description"},
     {3, "temp_high", I, "temp high"},
@@ -132,11 +132,11 @@ bool Marker_Check(std::string_view text, const std::string& parser, const char* 
 }
 
 void Store_Fields(const Weather_Answers::Fields& fields, std::size_t first,
-                  std::span<const Field_Spec> specs, Dict& target, const std::string& parser,
+                  std::span<const Field_Layout> layouts, Dict& target, const std::string& parser,
                   Result& result, const Weather_Answers::Reading& reading) {
-  for (const Field_Spec& spec : specs) {
-    Step(result, parser, spec.step, [&] {
-      Weather_Answers::Parse_Field(fields, first + spec.offset, target, spec.type, spec.key,
+  for (const Field_Layout& layout : layouts) {
+    Step(result, parser, layout.step, [&] {
+      Weather_Answers::Parse_Field(fields, first + layout.offset, target, layout.type, layout.key,
                                    reading);
     });
   }
