@@ -5,11 +5,18 @@
 #include "app/Interface.h"
 #include "cities/City_Select.h"
 #include "platform/TextField.h"
+#include "satellite/Satellite.h"
 
 void Empty_View::touchesBegan(const platform::Touch& touch) {
   Interface* iface = the_interface();
   if (!iface) return;
   platform::Point p = touch.locationInView(this);
+  // Over the satellite viewer the backdrop holds the viewer itself: taking it away alone would
+  // leave the viewer's state open with nothing on screen, so a touch beside it closes the viewer.
+  if (iface->sub_form == Sub_Satellite) {
+    if (iface->satellite) iface->satellite->Close_Viewer();
+    return;
+  }
   iface->Keyboard_Remove();
   // Only the city list has a search button under the backdrop; over the home form's overlays
   // the same corner starts nothing.

@@ -708,15 +708,19 @@ void Satellite::Animate_Satellite() {
   }
 }
 
+void Satellite::Close_Viewer() {
+  animation = false;
+  Stop_Download();
+  if (Interface* iface = the_interface(); iface && iface->main_form)
+    iface->main_form->Close_Satellite();
+}
+
 void Satellite::button_click(platform::Button* sender) {
   platform::View* viewer = Viewer();
   if (!sender || !viewer || !sender->isDescendantOfView(viewer)) return;
   int tag = sender->tag();
   if (tag == Tag_Close) {
-    animation = false;
-    Stop_Download();
-    if (Interface* iface = the_interface(); iface && iface->main_form)
-      iface->main_form->Close_Satellite();
+    Close_Viewer();
     return;
   }
   if (connection_busy) return;

@@ -114,6 +114,8 @@ class Satellite : public platform::UrlConnectionDelegate {
 
   // The viewer.
   void First_Show_Satellite();
+  // Stops the animation and any download and closes the viewer over the home form.
+  void Close_Viewer();
   void Show();
   void Show_Selector();
   void Show_Satellite_Header();

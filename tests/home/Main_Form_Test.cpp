@@ -207,6 +207,21 @@ TEST_F(MainFormTest, ATapOnTheStillGlobeOpensTheSatelliteOverlay) {
   EXPECT_EQ(i.satellite_view->superview(), nullptr);
 }
 
+TEST_F(MainFormTest, ATouchBesideTheSatelliteViewerClosesItAndTheHomeFormWorksAgain) {
+  Interface& i = Start();
+  app().touchDown({260, 260});
+  app().touchUp({260, 260});
+  Run(0.5);
+  ASSERT_EQ(i.sub_form, Sub_Satellite);
+  // Below the viewer, over the carousel.
+  app().touchDown({160, 450});
+  app().touchUp({160, 450});
+  EXPECT_EQ(i.sub_form, Sub_None);
+  EXPECT_EQ(i.empty_view->superview(), nullptr);
+  EXPECT_EQ(i.satellite_view->superview(), nullptr);
+  EXPECT_TRUE(app().rotate(platform::Application::LandscapeLeft));
+}
+
 TEST_F(MainFormTest, WithDoubleTapSetTheGlobeNeedsTwoTaps) {
   Interface& i = Start(568);
   i.settings.double_tap = 1;
