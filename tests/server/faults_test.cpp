@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
 #include "server/Server_Process.h"
 
 using namespace server_test;
@@ -176,6 +181,103 @@ TEST(Server_Pictures, SatelliteRadarAndPreviewAreJpegs) {
                           "/radar/show_radar_USA.php?image_name=Radar_Canada-v3&lat=1&long=1",
                           "/radar/show_radar_France.php?image_name=Radar_France-v3"})
     EXPECT_EQ(Get(server, bad).status, 404) << bad;
+}
+
+struct Rgb_Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* At(int x, int y) const {
+    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+  }
+};
+
+Rgb_Picture Decode_Rgb(const std::string& jpeg) {
+  Rgb_Picture p;
+  Jpeg_Size s = Decode_Size(jpeg);
+  if (s.width <= 0) return p;
+  p.rgb.resize(static_cast<std::size_t>(s.width) * s.height * 3);
+  tjhandle h = tjInitDecompress();
+  bool ok = tjDecompress2(h, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                          static_cast<unsigned long>(jpeg.size()), p.rgb.data(), s.width, 0,
+                          s.height, TJPF_RGB, 0) == 0;
+  tjDestroy(h);
+  if (!ok) return {};
+  p.width = s.width;
+  p.height = s.height;
+  return p;
+}
+
+std::string Read_File(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The share of preview pixels whose hue and saturation (brightness left out, so that darkening
+// does not count) are those of the world map at the same place: clear sky shows the map.
+double Share_Like_Map(const Rgb_Picture& preview, const Rgb_Picture& map) {
+  int alike = 0;
+  for (int y = 0; y < preview.height; ++y) {
+    for (int x = 0; x < preview.width; ++x) {
+      const unsigned char* p = preview.At(x, y);
+      const unsigned char* m =
+          map.At(x * map.width / preview.width, y * map.height / preview.height);
+      double ps = p[0] + p[1] + p[2] + 1.0, ms = m[0] + m[1] + m[2] + 1.0;
+      double d = std::abs(p[0] / ps - m[0] / ms) + std::abs(p[1] / ps - m[1] / ms) +
+                 std::abs(p[2] / ps - m[2] / ms);
+      if (d < 0.08) ++alike;
+    }
+  }
+  return static_cast<double>(alike) / (static_cast<double>(preview.width) * preview.height);
+}
+
+TEST(Server_Pictures, GroundComesFromTheWorldMap) {
+  const std::string map_file =
+      std::string(CIRRODYNE_TEST_DATA) + "/../../resources/pictures/Map_1000_500@2x.jpg";
+  Rgb_Picture map = Decode_Rgb(Read_File(map_file));
+  ASSERT_EQ(map.width, 2000);
+  const std::string clock = std::to_string(Fixed_Clock);
+  Server_Process with_map({"--clock", clock, "--freeze", "--map", map_file});
+  // A file that is no JPEG: the land is drawn from the city table instead.
+  Server_Process without_map(
+      {"--clock", clock, "--freeze", "--map", Server_Data() + "/cities.tsv"});
+  Rgb_Picture a = Decode_Rgb(Get(with_map, "/sat/show_preview_HD.php").body);
+  Rgb_Picture b = Decode_Rgb(Get(without_map, "/sat/show_preview_HD.php").body);
+  ASSERT_EQ(a.width, 1268);
+  ASSERT_EQ(b.width, 1268);
+  double share_map = Share_Like_Map(a, map), share_fallback = Share_Like_Map(b, map);
+  EXPECT_GT(share_map, 0.45);
+  EXPECT_GT(share_map, share_fallback + 0.25) << share_fallback;
+
+  // Mean colours of broad regions, clouds and all: the Sahara is sand, the south Pacific blue.
+  auto mean = [&](const Rgb_Picture& p, double lat0, double lat1, double lon0, double lon1) {
+    std::array<double, 3> sum{};
+    int n = 0;
+    for (int y = 0; y < p.height; ++y) {
+      double lat = 90 - (y + 0.5) * 180.0 / p.height;
+      if (lat < lat0 || lat > lat1) continue;
+      for (int x = 0; x < p.width; ++x) {
+        double lon = -180 + (x + 0.5) * 360.0 / p.width;
+        if (lon < lon0 || lon > lon1) continue;
+        for (int c = 0; c < 3; ++c) sum[c] += p.At(x, y)[c];
+        ++n;
+      }
+    }
+    for (double& v : sum) v /= std::max(n, 1);
+    return sum;
+  };
+  auto sahara = mean(a, 18, 28, -5, 25);
+  EXPECT_GT(sahara[0], sahara[2] + 30) << sahara[0] << " " << sahara[1] << " " << sahara[2];
+  auto pacific = mean(a, -30, -10, -150, -110);
+  EXPECT_GT(pacific[2], pacific[0] * 1.5) << pacific[0] << " " << pacific[1] << " " << pacific[2];
+
+  // Satellite and radar pictures keep working on the fallback land map.
+  for (const char* path :
+       {"/sat/show_satellite_HD.php?image_name=Satellite_Map&lat=-40.72&long=-74.00",
+        "/radar/show_radar_USA.php?image_name=Radar_USA-v3&lat=40.72&long=-74.00"}) {
+    auto r = Get(without_map, path);
+    EXPECT_EQ(r.status, 200) << path;
+    EXPECT_GT(Decode_Size(r.body).width, 0) << path;
+  }
 }
 
 TEST(Server_Pictures, ScriptsApplyToPicturesToo) {

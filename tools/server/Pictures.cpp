@@ -1,10 +1,12 @@
-// Pictures: rendering of the land map, cloud fields and radar echoes, and JPEG encoding.
+// Pictures: rendering of the world map, cloud fields and radar echoes, and JPEG encoding.
 #include "Pictures.h"
 
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "Weather_Model.h"
@@ -156,10 +158,18 @@ Rgb Ground(const Land_Mask& land, double lat, double lon) {
   return Mix(ocean, ground, Smoothstep(0.4, 0.6, l));
 }
 
-Image Render_Clouds(const Land_Mask& land, const View& v, std::int64_t utc, int step) {
+// The map as seen from orbit: a little darker than the picture, so that clouds stand out.
+Rgb Satellite_Ground(const World_Map& map, double lat, double lon, double deg_per_px) {
+  double c[3];
+  map.Colour(lat, lon, deg_per_px, c);
+  return {c[0] * 0.82, c[1] * 0.82, c[2] * 0.86};
+}
+
+Image Render_Clouds(const World_Map& map, const View& v, std::int64_t utc, int step) {
   Image img{v.width, v.height,
             std::vector<unsigned char>(static_cast<std::size_t>(v.width) * v.height * 3)};
   Cover_Grid grid(v, utc, step);
+  bool picture = map.Has_Picture();
   for (int y = 0; y < v.height; ++y) {
     double lat = v.Lat(y);
     for (int x = 0; x < v.width; ++x) {
@@ -168,11 +178,16 @@ Image Render_Clouds(const Land_Mask& land, const View& v, std::int64_t utc, int 
         continue;
       }
       double lon = v.Lon(x);
-      Rgb c = Ground(land, lat, lon);
-      // Graticule every 10 degrees.
-      double gl = std::fmod(std::abs(lat) + v.deg_per_px / 2, 10.0),
-             gn = std::fmod(std::abs(lon) + v.deg_per_px / 2, 10.0);
-      if (gl < v.deg_per_px || gn < v.deg_per_px) c = Mix(c, {200, 200, 200}, 0.18);
+      Rgb c;
+      if (picture) {
+        c = Satellite_Ground(map, lat, lon, v.deg_per_px);
+      } else {
+        c = Ground(map.Land(), lat, lon);
+        // Graticule every 10 degrees, to give the crude map some structure.
+        double gl = std::fmod(std::abs(lat) + v.deg_per_px / 2, 10.0),
+               gn = std::fmod(std::abs(lon) + v.deg_per_px / 2, 10.0);
+        if (gl < v.deg_per_px || gn < v.deg_per_px) c = Mix(c, {200, 200, 200}, 0.18);
+      }
       double t = Texture(lat, lon, 0.9, 3);
       double cloud = grid.Cloud(x, y) + 0.45 * (t - 0.5);
       double alpha = Smoothstep(0.38, 0.92, cloud);
@@ -254,6 +269,87 @@ double Land_Mask::Land(double latitude, double longitude) const {
          (at(r1, c) + (at(r1, c1) - at(r1, c)) * tx) * ty;
 }
 
+bool World_Map::Load_Picture(const std::string& path, std::string& error) {
+  // A world picture is a few megabytes at most; anything far larger is not one.
+  constexpr std::uintmax_t Max_File = 64u << 20;
+  constexpr int Max_Side = 16384;
+  std::error_code ec;
+  std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    error = "cannot read " + path + ": " + ec.message();
+    return false;
+  }
+  if (size == 0 || size > Max_File) {
+    error = path + " is empty or too large for a world picture";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> jpeg(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(jpeg.data()), static_cast<std::streamsize>(size))) {
+    error = "cannot read " + path;
+    return false;
+  }
+  tjhandle handle = tjInitDecompress();
+  if (!handle) {
+    error = "no JPEG decoder";
+    return false;
+  }
+  int w = 0, h = 0, sub = 0, space = 0;
+  bool ok = tjDecompressHeader3(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &w,
+                                &h, &sub, &space) == 0;
+  if (!ok || w < 2 || h < 1 || w > Max_Side || h > Max_Side) {
+    error = path + " is not a usable JPEG picture";
+    tjDestroy(handle);
+    return false;
+  }
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+  ok = tjDecompress2(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), rgb.data(), w, 0,
+                     h, TJPF_RGB, TJFLAG_ACCURATEDCT) == 0;
+  if (!ok) error = path + ": " + tjGetErrorStr2(handle);
+  tjDestroy(handle);
+  if (!ok) return false;
+  width_ = w;
+  height_ = h;
+  rgb_ = std::move(rgb);
+  return true;
+}
+
+void World_Map::Sample(double latitude, double longitude, double rgb[3]) const {
+  double fy = std::clamp((90 - latitude) / 180 * height_ - 0.5, 0.0, height_ - 1.0);
+  double fx = (Wrap_Longitude(longitude) + 180) / 360 * width_ - 0.5;
+  if (fx < 0) fx += width_;
+  int r = std::min(static_cast<int>(fy), height_ - 1), r1 = std::min(r + 1, height_ - 1);
+  int c = static_cast<int>(fx) % width_, c1 = (c + 1) % width_;
+  double ty = fy - r, tx = fx - std::floor(fx);
+  auto at = [&](int rr, int cc, int ch) {
+    return static_cast<double>(rgb_[(static_cast<std::size_t>(rr) * width_ + cc) * 3 + ch]);
+  };
+  for (int ch = 0; ch < 3; ++ch)
+    rgb[ch] = (at(r, c, ch) + (at(r, c1, ch) - at(r, c, ch)) * tx) * (1 - ty) +
+              (at(r1, c, ch) + (at(r1, c1, ch) - at(r1, c, ch)) * tx) * ty;
+}
+
+void World_Map::Colour(double latitude, double longitude, double spread, double rgb[3]) const {
+  if (rgb_.empty()) {
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    return;
+  }
+  // Four samples when an output pixel spans more than one picture pixel, against aliasing.
+  if (spread <= 360.0 / width_ * 1.2) {
+    Sample(latitude, longitude, rgb);
+    return;
+  }
+  rgb[0] = rgb[1] = rgb[2] = 0;
+  double d = spread / 4;
+  for (double dy : {-d, d}) {
+    for (double dx : {-d, d}) {
+      double s[3];
+      Sample(latitude + dy, longitude + dx, s);
+      for (int ch = 0; ch < 3; ++ch) rgb[ch] += s[ch] / 4;
+    }
+  }
+}
+
 namespace Pictures {
 
 std::optional<int> Frame_Age_Minutes(const std::string& image_name, const std::string& prefix) {
@@ -267,34 +363,45 @@ std::optional<int> Frame_Age_Minutes(const std::string& image_name, const std::s
   return m[2] == "hours" ? n * 60 : n;
 }
 
-std::string Satellite(const Land_Mask& land, double latitude, double longitude, std::int64_t utc,
+std::string Satellite(const World_Map& map, double latitude, double longitude, std::int64_t utc,
                       bool high_resolution) {
   int w = high_resolution ? 640 : 320, h = high_resolution ? 464 : 232;
   double dpp = high_resolution ? 0.18 : 0.36;
   View v = Centred(Clamp(latitude, -90, 90), longitude, w, h, dpp, 32 * 0.18);
-  return Encode_Jpeg(Render_Clouds(land, v, utc, high_resolution ? 8 : 4));
+  return Encode_Jpeg(Render_Clouds(map, v, utc, high_resolution ? 8 : 4));
 }
 
-std::string Preview(const Land_Mask& land, std::int64_t utc, bool high_resolution) {
+std::string Preview(const World_Map& map, std::int64_t utc, bool high_resolution) {
   int w = high_resolution ? 1268 : 634, h = high_resolution ? 634 : 317;
   View v{w, h, 90, -180, 360.0 / w};
-  return Encode_Jpeg(Render_Clouds(land, v, utc, high_resolution ? 8 : 4));
+  return Encode_Jpeg(Render_Clouds(map, v, utc, high_resolution ? 8 : 4));
 }
 
-std::string Radar(const Land_Mask& land, double latitude, double longitude, std::int64_t utc,
+std::string Radar(const World_Map& map, double latitude, double longitude, std::int64_t utc,
                   bool high_resolution) {
   int w = high_resolution ? 640 : 320, h = high_resolution ? 464 : 232;
   double dpp = high_resolution ? 0.045 : 0.09;
   View v = Centred(Clamp(latitude, -89, 89), longitude, w, h, dpp, 0);
   Image img{w, h, std::vector<unsigned char>(static_cast<std::size_t>(w) * h * 3)};
   Cover_Grid grid(v, utc, high_resolution ? 4 : 2);
+  bool picture = map.Has_Picture();
   for (int y = 0; y < h; ++y) {
     double lat = v.Lat(y);
     for (int x = 0; x < w; ++x) {
       double lon = v.Lon(x);
-      double l = Smoothstep(0.4, 0.6, land.Land(lat, lon));
-      Rgb c = Mix({22, 28, 40}, {58, 58, 54}, l);
-      if (l > 0.35 && l < 0.65) c = Mix(c, {120, 120, 110}, 0.5);  // coast line
+      Rgb c;
+      if (picture) {
+        // Dimmed and nearly grey, so that the echo colours are what the eye reads.
+        double m[3];
+        map.Colour(lat, lon, dpp, m);
+        double grey = 0.3 * m[0] + 0.59 * m[1] + 0.11 * m[2];
+        c = Mix({grey, grey, grey}, {m[0], m[1], m[2]}, 0.3);
+        c = {18 + c.r * 0.4, 20 + c.g * 0.4, 26 + c.b * 0.4};
+      } else {
+        double l = Smoothstep(0.4, 0.6, map.Land().Land(lat, lon));
+        c = Mix({22, 28, 40}, {58, 58, 54}, l);
+        if (l > 0.35 && l < 0.65) c = Mix(c, {120, 120, 110}, 0.5);  // coast line
+      }
       double cells = Texture(lat, lon, 4.0, 19);
       if (auto e = Echo_Colour(grid.Rain(x, y) * (0.3 + 1.4 * cells))) c = Mix(c, *e, 0.9);
       img.Set(x, y, c);

@@ -20,6 +20,27 @@ class Land_Mask {
   std::vector<float> land_;
 };
 
+// The ground under the clouds and echoes: an equirectangular world picture (longitude -180 at
+// the left, latitude 90 at the top) when one could be read, else the coarse land mask.
+class World_Map {
+ public:
+  void Build_Land(const City_Table& table) { land_.Build(table); }
+  // Reads and decodes a JPEG world picture; on failure the land mask stays in use and error says
+  // why.
+  bool Load_Picture(const std::string& path, std::string& error);
+  bool Has_Picture() const { return !rgb_.empty(); }
+  const Land_Mask& Land() const { return land_; }
+  // The picture's colour (0..255 per channel), bilinear and wrapping in longitude; averages over
+  // a square of `spread` degrees when a pixel covers more of the picture than one of its own.
+  void Colour(double latitude, double longitude, double spread, double rgb[3]) const;
+
+ private:
+  void Sample(double latitude, double longitude, double rgb[3]) const;
+  Land_Mask land_;
+  int width_ = 0, height_ = 0;
+  std::vector<unsigned char> rgb_;
+};
+
 namespace Pictures {
 
 // Minutes before now of a frame name: "Satellite_Map_8_hours" 480, "Radar_USA-v3_30_minutes"
@@ -28,11 +49,11 @@ std::optional<int> Frame_Age_Minutes(const std::string& image_name, const std::s
 
 // The region around a position (the satellite map keeps the city at its centre except near the
 // poles), at 640 x 464 pixels in high resolution or 320 x 232 otherwise.
-std::string Satellite(const Land_Mask& land, double latitude, double longitude, std::int64_t utc,
+std::string Satellite(const World_Map& map, double latitude, double longitude, std::int64_t utc,
                       bool high_resolution);
-std::string Radar(const Land_Mask& land, double latitude, double longitude, std::int64_t utc,
+std::string Radar(const World_Map& map, double latitude, double longitude, std::int64_t utc,
                   bool high_resolution);
 // The whole world, 1268 x 634 or 634 x 317, longitude -180 at the left, latitude 90 at the top.
-std::string Preview(const Land_Mask& land, std::int64_t utc, bool high_resolution);
+std::string Preview(const World_Map& map, std::int64_t utc, bool high_resolution);
 
 }  // namespace Pictures

@@ -59,6 +59,7 @@ struct Options {
   int port = Default_Port;
   std::string data_dir;
   std::string fixtures_dir;
+  std::string map_file;
   std::optional<std::int64_t> clock;
   bool freeze = false;
   bool verbose = false;
@@ -67,9 +68,10 @@ struct Options {
 void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: cirrodyne-server [--port N] [--data DIR] [--clock EPOCH] [--freeze]\n"
-               "                        [--fixtures DIR] [--verbose]\n"
+               "                        [--map FILE] [--fixtures DIR] [--verbose]\n"
                "  --port N        port on 127.0.0.1 (default %d; 0 picks a free one)\n"
                "  --data DIR      folder of cities.tsv and zips.tsv\n"
+               "  --map FILE      equirectangular JPEG world map under the pictures\n"
                "  --clock EPOCH   start the clock at these seconds since 1970\n"
                "  --freeze        keep the clock standing at its start\n"
                "  --fixtures DIR  serve canned bodies from DIR/<path>/<city code or any>\n"
@@ -114,6 +116,10 @@ std::optional<Options> Parse_Options(int argc, char** argv) {
       const char* v = value();
       if (!v) return std::nullopt;
       (a == "--data" ? o.data_dir : o.fixtures_dir) = v;
+    } else if (a == "--map") {
+      const char* v = value();
+      if (!v) return std::nullopt;
+      o.map_file = v;
     } else if (a == "--freeze") {
       o.freeze = true;
     } else if (a == "--verbose") {
@@ -141,10 +147,23 @@ std::string Default_Data_Dir() {
   return "data";
 }
 
+// The world map the application itself ships, from the source tree in a build.
+std::string Default_Map_File() {
+  const char* name = "Map_1000_500@2x.jpg";
+#ifdef CIRRODYNE_SERVER_PICTURES
+  std::string built = std::string(CIRRODYNE_SERVER_PICTURES) + "/" + name;
+  if (std::filesystem::exists(built)) return built;
+#endif
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return (exe.parent_path() / "../share/cirrodyne/server" / name).string();
+  return name;
+}
+
 class Application_Server {
  public:
-  Application_Server(const Options& o, City_Table& table, Land_Mask& land)
-      : options_(o), table_(table), land_(land) {
+  Application_Server(const Options& o, City_Table& table, World_Map& map)
+      : options_(o), table_(table), map_(map) {
     clock_.Set(o.clock.value_or(static_cast<std::int64_t>(std::time(nullptr))), o.freeze);
     control_.Set_Fixtures_Dir(o.fixtures_dir);
   }
@@ -175,7 +194,7 @@ class Application_Server {
 
   Options options_;
   City_Table& table_;
-  Land_Mask& land_;
+  World_Map& map_;
   Server_Clock clock_;
   int port_ = 0;
   Fault_Control control_;
@@ -354,7 +373,7 @@ void Application_Server::Picture(const Form_Pairs& p, httplib::Response& res,
   std::int64_t now = clock_.Now();
   std::string jpeg;
   if (kind == "preview") {
-    jpeg = Pictures::Preview(land_, now - now % 1800, hd);
+    jpeg = Pictures::Preview(map_, now - now % 1800, hd);
   } else {
     auto age = Pictures::Frame_Age_Minutes(Form::Value(p, "image_name"), prefix);
     if (!age) {
@@ -365,10 +384,10 @@ void Application_Server::Picture(const Form_Pairs& p, httplib::Response& res,
     if (kind == "satellite") {
       // The satellite server is asked with the latitude negated.
       std::int64_t t = now - *age * 60;
-      jpeg = Pictures::Satellite(land_, -lat, lon, t - t % 1800, hd);
+      jpeg = Pictures::Satellite(map_, -lat, lon, t - t % 1800, hd);
     } else {
       std::int64_t t = now - *age * 60;
-      jpeg = Pictures::Radar(land_, lat, lon, t - t % 600, hd);
+      jpeg = Pictures::Radar(map_, lat, lon, t - t % 600, hd);
     }
   }
   if (jpeg.empty()) {
@@ -476,8 +495,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cirrodyne-server: %s\n", error.c_str());
     return 1;
   }
-  Land_Mask land;
-  land.Build(table);
+  World_Map map;
+  map.Build_Land(table);
+  if (options->map_file.empty()) options->map_file = Default_Map_File();
+  if (!map.Load_Picture(options->map_file, error))
+    std::fprintf(stderr, "cirrodyne-server: %s; drawing the land from the city table\n",
+                 error.c_str());
 
   // Termination signals are taken by one thread, so that the server stops cleanly.
   sigset_t signals;
@@ -487,7 +510,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  Application_Server server(*options, table, land);
+  Application_Server server(*options, table, map);
   server.Install_Routes();
   auto& http = server.Http();
   http.new_task_queue = [] { return new httplib::ThreadPool(64); };
