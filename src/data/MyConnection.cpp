@@ -124,8 +124,13 @@ void MyConnection::Stop() {
 
 void MyConnection::connectionDidReceiveData(platform::UrlConnection&,
                                             std::span<const uint8_t> piece) {
-  if (!data) data.emplace();
-  data->insert(data->end(), piece.begin(), piece.end());
+  // A piece that cannot be kept is lost; the transfer goes on.
+  try {
+    if (!data) data.emplace();
+    data->insert(data->end(), piece.begin(), piece.end());
+  } catch (const std::exception& e) {
+    platform::AlertView::show("My connection append", e.what(), nullptr, "ok");
+  }
 }
 
 void MyConnection::connectionDidFinishLoading(platform::UrlConnection&) {

@@ -337,10 +337,18 @@ void Bottom_Panel::Apply_Rotation() {
     queue_next();
     return;
   }
+  // A destination that is no flag any more (the list was attached anew with fewer cities) could
+  // never be reached; the carousel settles where it is instead.
+  if (destination_index >= 0 && !flag(destination_index)) destination_index = -1;
   if (destination_index >= 0) {
     int index = Get_Current_Index();
     if (index != destination_index) {
-      offset = destination_index < index ? 30 : -30;
+      // Between two slots no city is current; the destination's own position tells the way then,
+      // where a comparison with 0xFFFF would always head for the first city and, for a city past
+      // the gap, go back and forth without end.
+      bool towards_first = index == No_Index ? flag(destination_index)->position_x < Center_Slot
+                                             : destination_index < index;
+      offset = towards_first ? 30 : -30;
       Rotate_Flag_Queue();
       queue_next();
       return;

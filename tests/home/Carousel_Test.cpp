@@ -208,6 +208,42 @@ TEST_F(HomeTest, AutoRotateRefusesWhatIsNotAFlagAndStepsThirtyPoints) {
   EXPECT_EQ(Stop_Sounds(), 1);
 }
 
+// A tap during a flick can land between two slots, where no city is current: the rotation still
+// heads for the tapped flag, from either side.
+TEST_F(HomeTest, AutoRotateFromBetweenTwoSlotsReachesTheFlagOnEitherSide) {
+  struct Case {
+    int destination;
+  };
+  for (Case c : {Case{1}, Case{3}, Case{5}}) {
+    SCOPED_TRACE(c.destination);
+    Start();
+    Fill_Cities(8);
+    Bottom_Panel& panel = Attach(0);
+    panel.offset = -176;  // flag 2 at 125, flag 3 at 195: neither in the centre slot
+    panel.Rotate_Flag_Queue();
+    ASSERT_EQ(panel.Get_Current_Index(), Bottom_Panel::No_Index);
+    ASSERT_TRUE(panel.Auto_Rotate(c.destination));
+    Run(3.0);
+    EXPECT_EQ(panel.Get_Current_Index(), c.destination);
+    EXPECT_EQ(Position(c.destination), 161);
+    EXPECT_EQ(panel.destination_index, -1);
+    EXPECT_EQ(Stop_Sounds(), 1);
+  }
+}
+
+TEST_F(HomeTest, AnAttachWithFewerCitiesDropsAnUnreachableDestination) {
+  Start();
+  Fill_Cities(6);
+  Bottom_Panel& panel = Attach(0);
+  ASSERT_TRUE(panel.Auto_Rotate(5));
+  while (iface().cities->City_Count() > 3) iface().cities->Delete_City_From_List(3);
+  Attach(1);
+  Run(3.0);
+  EXPECT_EQ(panel.destination_index, -1);
+  EXPECT_EQ(panel.Get_Current_Index(), 1);
+  EXPECT_EQ(Position(1), 161);
+}
+
 TEST_F(HomeTest, TheSnappingAnimationMovesSixPointsEveryStep) {
   Start();
   Fill_Cities(3);
