@@ -916,7 +916,7 @@ void Interface::button_click(platform::Button* sender) {
              in(satellite_options_view, 52)) {
     Goto_Form(Form_Menu, Push_From_Left);
   } else if (in(about_view, 38)) {
-    if (a) a->openURL(Store_Page_Link);
+    if (a) a->openURL(Maker_Store_Link);
   } else if (in(city_view, 1000) || in(forecast, 1000)) {
     platform::AlertView::show(
         Localized("Note"),

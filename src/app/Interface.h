@@ -72,6 +72,8 @@ constexpr int App_Version = 326;
 
 // Addresses opened from the forms.
 constexpr const char* Store_Page_Link = "https://apps.cirrodyne.example/cirrodyne";
+// The maker's page in the store, with all of its applications ("Get More Apps!").
+constexpr const char* Maker_Store_Link = "https://apps.cirrodyne.example/developer/brightloom";
 constexpr const char* Provider_Site_Link = "https://www.skyreport.example";
 constexpr const char* Provider_Site_Name = "www.skyreport.example";
 

@@ -5,6 +5,7 @@
 #include "details/DetailedBox.h"
 #include "home/Main_Form.h"
 #include "platform/AlertView.h"
+#include "platform/Button.h"
 
 namespace {
 
@@ -126,6 +127,29 @@ TEST_F(AppTest, RotationFollowsTheForms) {
   ASSERT_TRUE(app().rotate(platform::Application::Portrait));
   EXPECT_EQ(iface.settings.active_form, Form_Home);
   EXPECT_EQ(iface.orientation, 0);
+}
+
+TEST_F(AppTest, ButtonsOpenTheirAddresses) {
+  Interface& iface = Start();
+  if (!iface.about_view || !iface.update_view) GTEST_SKIP() << "no layout in the bundle";
+  struct Case {
+    std::shared_ptr<platform::View> view;
+    int tag;
+    std::string address;
+  };
+  // "Get More Apps!" leads to the maker's page, the update notice to this application's page.
+  for (const Case& c : {Case{iface.about_view, 38, Maker_Store_Link},
+                        Case{iface.update_view, 40, Store_Page_Link}}) {
+    SCOPED_TRACE(c.tag);
+    auto* button = c.view->viewWithTag<platform::Button>(c.tag);
+    ASSERT_NE(button, nullptr);
+    platform::EventLog::shared().take();
+    button->sendAction();
+    std::vector<std::string> opened;
+    for (const auto& e : platform::EventLog::shared().take())
+      if (e.kind == "open") opened.push_back(e.detail);
+    EXPECT_EQ(opened, std::vector<std::string>{c.address});
+  }
 }
 
 }  // namespace
