@@ -19,7 +19,8 @@ namespace {
 
 int runDriver(const platform::Config& c) {
   double start = c.clock >= 0 ? c.clock : platform::RealClock().now();
-  platform::Application app(std::make_unique<platform::VirtualClock>(start), c.screen_height, c.scale);
+  platform::Application app(std::make_unique<platform::VirtualClock>(start), c.screen_height,
+                            c.scale);
   // Tests and scripts read the addresses that would have been opened from the event list.
   app.setOpener(nullptr);
   Launch_Application(app);

@@ -10,9 +10,9 @@
 #include "data/MyConnection.h"
 #include "details/DetailedBox.h"
 #include "graphs/GraphicsBox.h"
-#include "sharing/MailComposerViewController.h"
 #include "home/Bottom_Panel.h"
 #include "push/Notifications.h"
+#include "sharing/MailComposerViewController.h"
 
 CirrodyneAppDelegate::CirrodyneAppDelegate() = default;
 

@@ -9,6 +9,7 @@
 #include "app/Globals.h"
 #include "app/Interface.h"
 #include "app/Localization.h"
+#include "details/DetailedBox.h"
 #include "format/Util.h"
 #include "platform/Application.h"
 #include "platform/Image.h"
@@ -139,6 +140,15 @@ std::string Plain_Text(const platform::Value& v) {
   if (v.isInteger()) return std::to_string(v.asInteger());
   if (v.isNumber()) return Format("%g", v.asDouble());
   return {};
+}
+
+void Page_Header(platform::View* page, int image_tag, int label_tag, const std::string& title) {
+  Image_Element(page, image_tag, {0, -7, 147, 65}, "Home_Back_Small.png");
+  platform::Label* label = Label_Element(page, label_tag, {6, 4, 136, 50});
+  DetailedBox::Label_Std_Properties(label, 16, White, 1, Bold);
+  label->setAlpha(0.8);
+  label->setNumberOfLines(2);
+  label->setText(title);
 }
 
 }  // namespace details

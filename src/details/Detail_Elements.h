@@ -40,6 +40,8 @@ platform::Label* Label_Element(platform::View* container, int tag, platform::Rec
 void Remove_Element(platform::View* container, int tag);
 // Removes every element of the container whose tag is above `tag`.
 void Remove_Elements_Above(platform::View* container, int tag);
+// The header of a small-box page: the header picture and its two-line title.
+void Page_Header(platform::View* page, int image_tag, int label_tag, const std::string& title);
 // Shows the weather picture of an icon index: index − 1 when it exists (else the picture stays),
 // the picture of index 1 when there is none.
 void Set_Weather_Image(platform::ImageView* view, const platform::Value& image, const Util& util);

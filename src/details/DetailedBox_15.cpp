@@ -54,12 +54,7 @@ void DetailedBox::Draw_Forecast_15_View() {
   const Util& util = *iface->util;
   const Settings& s = iface->settings;
 
-  Image_Element(page, Tag_Page_Header_Image, {0, -7, 147, 65}, "Home_Back_Small.png");
-  platform::Label* title = Label_Element(page, Tag_Page_Header_Label, {6, 4, 136, 50});
-  Label_Std_Properties(title, 16, White, 1, Bold);
-  title->setAlpha(0.8);
-  title->setNumberOfLines(2);
-  title->setText(Localized("15 Day Forecast"));
+  Page_Header(page, Tag_Page_Header_Image, Tag_Page_Header_Label, Localized("15 Day Forecast"));
 
   int index = Current_Index(*iface);
   for (int d = 0; d < Detailed_Rows_15; ++d) {

@@ -48,12 +48,7 @@ void DetailedBox::Draw_Detailed_48_View() {
   if (platform::ScrollView* home = Home_Box())
     home->setContentSize(Small_Content_Size(s.main_forecast));
 
-  Image_Element(page, Tag_Page_Header_Image, {0, -7, 147, 65}, "Home_Back_Small.png");
-  platform::Label* title = Label_Element(page, Tag_Page_Header_Label, {6, 4, 136, 50});
-  Label_Std_Properties(title, 16, White, 1, Bold);
-  title->setAlpha(0.8);
-  title->setNumberOfLines(2);
-  title->setText(Localized("48 Hour Forecast"));
+  Page_Header(page, Tag_Page_Header_Image, Tag_Page_Header_Label, Localized("48 Hour Forecast"));
 
   int index = Current_Index(*iface);
   for (int i = 0; i < Detailed_Rows_48; ++i) {

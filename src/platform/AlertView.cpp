@@ -35,9 +35,13 @@ void AlertView::show() {
   app->presentAlert(std::static_pointer_cast<AlertView>(shared()));
 }
 
-void AlertView::press(int index) { close(index, true); }
+void AlertView::press(int index) {
+  close(index, true);
+}
 
-void AlertView::dismissWithClickedButtonIndex(int index, bool) { close(index, false); }
+void AlertView::dismissWithClickedButtonIndex(int index, bool) {
+  close(index, false);
+}
 
 void AlertView::close(int index, bool clicked) {
   if (!visible_) return;

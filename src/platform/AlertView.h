@@ -31,8 +31,14 @@ class AlertView : public View {
 
   const std::string& title() const { return title_; }
   const std::string& message() const { return message_; }
-  void setMessage(const std::string& m) { message_ = m; setNeedsDisplay(); }
-  void setTitle(const std::string& t) { title_ = t; setNeedsDisplay(); }
+  void setMessage(const std::string& m) {
+    message_ = m;
+    setNeedsDisplay();
+  }
+  void setTitle(const std::string& t) {
+    title_ = t;
+    setNeedsDisplay();
+  }
   AlertViewDelegate* delegate() const { return delegate_; }
   void setDelegate(AlertViewDelegate* d) { delegate_ = d; }
   // Every button title in index order.

@@ -33,8 +33,12 @@ Application::~Application() {
   current_app = previous_;
 }
 
-Application& Application::current() { return *current_app; }
-Application* Application::currentOrNull() { return current_app; }
+Application& Application::current() {
+  return *current_app;
+}
+Application* Application::currentOrNull() {
+  return current_app;
+}
 
 Size Application::screenSize() const {
   return isLandscape() ? Size{screen_height_, 320} : Size{320, screen_height_};
@@ -162,7 +166,8 @@ void Application::touchUp(Point p, int tap_count) {
     AlertView* alert = alert_touch_;
     alert_touch_ = nullptr;
     if (alert != topAlert() || alert_button_ < 0) return;
-    if (CGRectContainsPoint(alertButtonFrame(*alert, alert_button_), p)) alert->press(alert_button_);
+    if (CGRectContainsPoint(alertButtonFrame(*alert, alert_button_), p))
+      alert->press(alert_button_);
     return;
   }
   Touch t = makeTouch(p, tap_count);

@@ -65,7 +65,9 @@ class Application {
   // The size the screen shows in the current orientation.
   Size screenSize() const;
   int statusBarOrientation() const { return orientation_; }
-  bool isLandscape() const { return orientation_ == LandscapeLeft || orientation_ == LandscapeRight; }
+  bool isLandscape() const {
+    return orientation_ == LandscapeLeft || orientation_ == LandscapeRight;
+  }
   void setRotationHandler(RotationHandler* handler) { rotation_ = handler; }
   // Asks the rotation rules to turn to `orientation`; answers whether the device turned.
   bool rotate(int orientation);
@@ -84,7 +86,9 @@ class Application {
   void touchMove(Point p);
   void touchUp(Point p, int tap_count = 1);
   void beginIgnoringInteractionEvents() { ++ignoring_; }
-  void endIgnoringInteractionEvents() { if (ignoring_ > 0) --ignoring_; }
+  void endIgnoringInteractionEvents() {
+    if (ignoring_ > 0) --ignoring_;
+  }
   bool isIgnoringInteractionEvents() const { return ignoring_ > 0; }
 
   // Keyboard: the focused text field gets the text.

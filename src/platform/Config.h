@@ -6,20 +6,21 @@
 namespace platform {
 
 struct Config {
-  std::string data_dir;          // documents folder; empty = $XDG_DATA_HOME/cirrodyne or ~/.local/share/cirrodyne
-  std::string resource_dir;      // the bundle: layouts, pictures, sounds, translations
-  std::string server = "http://127.0.0.1:8418";     // application server base, no trailing slash
+  std::string
+      data_dir;  // documents folder; empty = $XDG_DATA_HOME/cirrodyne or ~/.local/share/cirrodyne
+  std::string resource_dir;  // the bundle: layouts, pictures, sounds, translations
+  std::string server = "http://127.0.0.1:8418";  // application server base, no trailing slash
   std::string sat_server = "http://127.0.0.1:8418/sat/";
   std::string radar_server = "http://127.0.0.1:8418/radar/";
-  std::string lang;              // first preferred language; empty = from LANGUAGE / LANG
-  int screen_height = 480;       // 480 or 568 points
-  double scale = 1;              // 1 or 2
+  std::string lang;         // first preferred language; empty = from LANGUAGE / LANG
+  int screen_height = 480;  // 480 or 568 points
+  double scale = 1;         // 1 or 2
   std::string location = "40.714,-74.006";  // "LAT,LON" or "off"
-  double clock = -1;             // start of the virtual clock; negative = the wall clock's now
-  std::string tz;                // device time zone; empty = the system's
-  std::string mail_dir;          // where composed mails and shared pictures go; empty = <documents>/Outbox
-  bool drive = false;            // automation driver: virtual clock, no window
-  bool headless = false;         // no window, real clock
+  double clock = -1;      // start of the virtual clock; negative = the wall clock's now
+  std::string tz;         // device time zone; empty = the system's
+  std::string mail_dir;   // where composed mails and shared pictures go; empty = <documents>/Outbox
+  bool drive = false;     // automation driver: virtual clock, no window
+  bool headless = false;  // no window, real clock
 };
 
 // The process-wide configuration of this run, set once by the process entry (or a test).

@@ -64,11 +64,21 @@ void appendString(std::string& out, const std::string& s) {
 
 void appendJson(std::string& out, const Value& v) {
   switch (v.type()) {
-    case Value::Type::Nil: out += "null"; break;
-    case Value::Type::String: appendString(out, v.asString()); break;
-    case Value::Type::Real: appendNumber(out, v.asDouble()); break;
-    case Value::Type::Integer: out += std::to_string(v.asInteger()); break;
-    case Value::Type::Boolean: out += v.asBool() ? "true" : "false"; break;
+    case Value::Type::Nil:
+      out += "null";
+      break;
+    case Value::Type::String:
+      appendString(out, v.asString());
+      break;
+    case Value::Type::Real:
+      appendNumber(out, v.asDouble());
+      break;
+    case Value::Type::Integer:
+      out += std::to_string(v.asInteger());
+      break;
+    case Value::Type::Boolean:
+      out += v.asBool() ? "true" : "false";
+      break;
     case Value::Type::Array: {
       out += '[';
       bool first = true;
@@ -282,10 +292,13 @@ std::string Driver::execute(const std::string& raw) {
     return ok();
   }
   if (cmd == "key") {
-    if (!args(1) || (w[1] != "return" && w[1] != "backspace")) return fail("usage: key return|backspace");
+    if (!args(1) || (w[1] != "return" && w[1] != "backspace"))
+      return fail("usage: key return|backspace");
     if (!app_.firstResponder()) return fail("no text field has the keyboard");
-    if (w[1] == "return") app_.keyReturn();
-    else app_.keyBackspace();
+    if (w[1] == "return")
+      app_.keyReturn();
+    else
+      app_.keyBackspace();
     app_.loop().runPending();
     return ok();
   }

@@ -28,7 +28,9 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out) {
   return true;
 }
 
-bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
+bool fileExists(const std::string& path) {
+  return std::ifstream(path).good();
+}
 
 struct PngReader {
   const std::vector<uint8_t>* bytes;
@@ -85,7 +87,9 @@ bool isPng(const std::vector<uint8_t>& b) {
   return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
 }
 
-bool isJpeg(const std::vector<uint8_t>& b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8; }
+bool isJpeg(const std::vector<uint8_t>& b) {
+  return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8;
+}
 
 }  // namespace
 
@@ -149,11 +153,19 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
   return image;
 }
 
-void Image::clearCache() { cache().clear(); }
+void Image::clearCache() {
+  cache().clear();
+}
 
-Size Image::size() const { return {pixelWidth() / scale_, pixelHeight() / scale_}; }
-int Image::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
-int Image::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
+Size Image::size() const {
+  return {pixelWidth() / scale_, pixelHeight() / scale_};
+}
+int Image::pixelWidth() const {
+  return cairo_image_surface_get_width(surface_);
+}
+int Image::pixelHeight() const {
+  return cairo_image_surface_get_height(surface_);
+}
 
 std::shared_ptr<Image> Image::crop(const Rect& pixels) const {
   double x0 = std::max(0.0, std::floor(pixels.x));
@@ -190,7 +202,8 @@ std::shared_ptr<Image> Image::scaledTo(Size points, double scale) const {
 std::vector<uint8_t> Image::pngData() const {
   std::vector<uint8_t> out;
   cairo_surface_flush(surface_);
-  if (cairo_surface_write_to_png_stream(surface_, writePng, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+  if (cairo_surface_write_to_png_stream(surface_, writePng, &out) != CAIRO_STATUS_SUCCESS)
+    out.clear();
   return out;
 }
 

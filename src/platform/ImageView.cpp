@@ -43,7 +43,8 @@ void ImageView::stopAnimating() {
 void ImageView::scheduleFrame() {
   Application* app = Application::currentOrNull();
   if (!app || !app->hasWindow() || frames_.empty()) return;
-  double step = (duration_ > 0 ? duration_ : frames_.size() / 30.0) / static_cast<double>(frames_.size());
+  double step =
+      (duration_ > 0 ? duration_ : frames_.size() / 30.0) / static_cast<double>(frames_.size());
   std::weak_ptr<View> weak = weak_from_this();
   uint64_t gen = generation_;
   app->loop().after(step, [weak, gen] {
@@ -59,7 +60,8 @@ const std::shared_ptr<Image>& ImageView::imageAt(double t) const {
   if (!animating_ || frames_.empty()) return image_;
   double cycle = duration_ > 0 ? duration_ : frames_.size() / 30.0;
   double phase = std::fmod(std::max(0.0, t - started_), cycle) / cycle;
-  size_t i = std::min(frames_.size() - 1, static_cast<size_t>(phase * static_cast<double>(frames_.size())));
+  size_t i = std::min(frames_.size() - 1,
+                      static_cast<size_t>(phase * static_cast<double>(frames_.size())));
   return frames_[i];
 }
 

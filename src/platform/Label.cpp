@@ -49,7 +49,9 @@ void Label::setNumberOfLines(int lines) {
   setNeedsDisplay();
 }
 
-double Label::textWidth() const { return TextService::shared().measureWidth(text_, font_); }
+double Label::textWidth() const {
+  return TextService::shared().measureWidth(text_, font_);
+}
 
 double Label::effectiveFontSize() const {
   if (!shrink_ || lines_ != 1) return font_.size;

@@ -22,7 +22,9 @@ bool validLocation(const std::string& s) {
          lat <= 90 && lon >= -180 && lon <= 180;
 }
 
-bool validUrl(const std::string& s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
+bool validUrl(const std::string& s) {
+  return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
+}
 
 }  // namespace
 

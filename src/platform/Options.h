@@ -12,7 +12,7 @@ struct ParsedOptions {
   Config config;
   bool help = false;
   bool scale_given = false;  // --scale was on the command line
-  std::string error;  // empty when the command line was understood
+  std::string error;         // empty when the command line was understood
 };
 
 ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults);

@@ -28,7 +28,9 @@ void RunLoop::removeSource(EventSource* source) {
   sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
 }
 
-double RunLoop::nextDue() const { return calls_.empty() ? -1 : calls_.begin()->first.first; }
+double RunLoop::nextDue() const {
+  return calls_.empty() ? -1 : calls_.begin()->first.first;
+}
 
 bool RunLoop::runDueCalls() {
   bool ran = false;

@@ -113,7 +113,8 @@ void ScrollView::continueDrag(const Touch& touch) {
   Point target{drag_start_offset_.x - dx, drag_start_offset_.y - dy};
   double dt = touch.timestamp - last_time_;
   if (dt > 0) {
-    Point step{-(touch.screen_location.x - last_touch_.x) / dt, -(touch.screen_location.y - last_touch_.y) / dt};
+    Point step{-(touch.screen_location.x - last_touch_.x) / dt,
+               -(touch.screen_location.y - last_touch_.y) / dt};
     // Smooth the finger's speed so that one jittery sample does not decide the flick.
     velocity_ = {velocity_.x * 0.3 + step.x * 0.7, velocity_.y * 0.3 + step.y * 0.7};
     if (lock_axis_ == 1) velocity_.y = 0;

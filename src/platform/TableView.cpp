@@ -46,9 +46,11 @@ void TableView::reloadData() {
     // The first time a cell is used, its content view and label become its children.
     if (cell->contentView() && !cell->contentView()->superview()) {
       cell->insertSubviewAtIndex(cell->contentView()->shared(), 0);
-      if (!cell->textLabel()->superview()) cell->contentView()->addSubview(cell->textLabel()->shared());
+      if (!cell->textLabel()->superview())
+        cell->contentView()->addSubview(cell->textLabel()->shared());
     }
-    cell->setShowsReorderControl(editing_ && data_source_->tableViewCanMoveRowAtIndexPath(this, {0, r}));
+    cell->setShowsReorderControl(editing_ &&
+                                 data_source_->tableViewCanMoveRowAtIndexPath(this, {0, r}));
     cell->setSelected(has_selection_ && selection_.row == r);
     addSubview(cell);
     cells_.push_back(cell);
@@ -111,7 +113,8 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, bool
 }
 
 void TableView::selectRowAtIndexPath(IndexPath path) {
-  if (has_selection_ && selection_.row < numberOfRows()) cells_[static_cast<size_t>(selection_.row)]->setSelected(false);
+  if (has_selection_ && selection_.row < numberOfRows())
+    cells_[static_cast<size_t>(selection_.row)]->setSelected(false);
   if (path.row < 0 || path.row >= numberOfRows()) {
     has_selection_ = false;
     return;
@@ -181,7 +184,8 @@ void TableView::touchesEnded(const Touch& touch) {
     double y = p.y + contentOffset().y - reorder_grab_ + row_height_ / 2;
     int to = std::clamp(static_cast<int>(std::floor(y / row_height_)), 0, numberOfRows() - 1);
     IndexPath target{0, to};
-    if (table_delegate_) target = table_delegate_->tableViewTargetIndexPathForMove(this, {0, from}, target);
+    if (table_delegate_)
+      target = table_delegate_->tableViewTargetIndexPathForMove(this, {0, from}, target);
     if (target.row != from && data_source_) {
       auto cell = cells_[static_cast<size_t>(from)];
       cells_.erase(cells_.begin() + from);

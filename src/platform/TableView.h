@@ -28,9 +28,15 @@ class TableViewCell : public View {
   View* contentView() const { return content_.get(); }
   Label* textLabel() const { return text_label_.get(); }
   bool isSelected() const { return selected_; }
-  void setSelected(bool selected) { selected_ = selected; setNeedsDisplay(); }
+  void setSelected(bool selected) {
+    selected_ = selected;
+    setNeedsDisplay();
+  }
   bool showsReorderControl() const { return reorder_; }
-  void setShowsReorderControl(bool show) { reorder_ = show; setNeedsDisplay(); }
+  void setShowsReorderControl(bool show) {
+    reorder_ = show;
+    setNeedsDisplay();
+  }
   int selectionStyle() const { return selection_style_; }  // 0 none, otherwise a highlight
   void setSelectionStyle(int style) { selection_style_ = style; }
   void describe(Dict& out) const override;
@@ -72,7 +78,10 @@ class TableView : public ScrollView {
   void setDataSource(TableViewDataSource* s) { data_source_ = s; }
   void setTableDelegate(TableViewDelegate* d) { table_delegate_ = d; }
   double rowHeight() const { return row_height_; }
-  void setRowHeight(double h) { row_height_ = h; reloadData(); }
+  void setRowHeight(double h) {
+    row_height_ = h;
+    reloadData();
+  }
 
   // A cell put aside by a reload under this identifier, or nullptr.
   std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& id);
@@ -83,7 +92,9 @@ class TableView : public ScrollView {
   void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, bool fade);
   void selectRowAtIndexPath(IndexPath path);
   void deselectRowAtIndexPath(IndexPath path, bool animated);
-  const IndexPath* indexPathForSelectedRow() const { return has_selection_ ? &selection_ : nullptr; }
+  const IndexPath* indexPathForSelectedRow() const {
+    return has_selection_ ? &selection_ : nullptr;
+  }
   // The row of the cell that contains `view`, or nullptr.
   std::unique_ptr<IndexPath> indexPathForCellContaining(const View* view) const;
   std::unique_ptr<IndexPath> indexPathForRowAtPoint(Point content_point) const;

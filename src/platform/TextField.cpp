@@ -63,7 +63,9 @@ void TextField::returnKey() {
   if (delegate_) delegate_->textFieldShouldReturn(this);
 }
 
-void TextField::touchesEnded(const Touch&) { becomeFirstResponder(); }
+void TextField::touchesEnded(const Touch&) {
+  becomeFirstResponder();
+}
 
 void TextField::describe(Dict& out) const {
   View::describe(out);

@@ -57,7 +57,9 @@ double TextService::fittingSize(const std::string& text, const Font& font, doubl
   return std::max(f.size, minimum);
 }
 
-TextService& TextService::shared() { return *installed(); }
+TextService& TextService::shared() {
+  return *installed();
+}
 
 void TextService::install(std::unique_ptr<TextService> service) {
   if (service) installed() = std::move(service);

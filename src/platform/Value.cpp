@@ -17,10 +17,14 @@ const std::string& Value::asString() const {
 
 double Value::asDouble() const {
   switch (type()) {
-    case Type::Real: return std::get<double>(v_);
-    case Type::Integer: return static_cast<double>(std::get<int64_t>(v_));
-    case Type::Boolean: return std::get<bool>(v_) ? 1.0 : 0.0;
-    default: return 0.0;
+    case Type::Real:
+      return std::get<double>(v_);
+    case Type::Integer:
+      return static_cast<double>(std::get<int64_t>(v_));
+    case Type::Boolean:
+      return std::get<bool>(v_) ? 1.0 : 0.0;
+    default:
+      return 0.0;
   }
 }
 
@@ -32,18 +36,25 @@ int64_t Value::asInteger() const {
       if (!(d > -9.2e18 && d < 9.2e18)) return 0;
       return static_cast<int64_t>(d);
     }
-    case Type::Integer: return std::get<int64_t>(v_);
-    case Type::Boolean: return std::get<bool>(v_) ? 1 : 0;
-    default: return 0;
+    case Type::Integer:
+      return std::get<int64_t>(v_);
+    case Type::Boolean:
+      return std::get<bool>(v_) ? 1 : 0;
+    default:
+      return 0;
   }
 }
 
 bool Value::asBool() const {
   switch (type()) {
-    case Type::Boolean: return std::get<bool>(v_);
-    case Type::Integer: return std::get<int64_t>(v_) != 0;
-    case Type::Real: return std::get<double>(v_) != 0.0;
-    default: return false;
+    case Type::Boolean:
+      return std::get<bool>(v_);
+    case Type::Integer:
+      return std::get<int64_t>(v_) != 0;
+    case Type::Real:
+      return std::get<double>(v_) != 0.0;
+    default:
+      return false;
   }
 }
 
@@ -73,7 +84,9 @@ const Value& Value::operator[](const std::string& key) const {
   return it == d.end() ? kNil : it->second;
 }
 
-Value& Value::operator[](const std::string& key) { return dict()[key]; }
+Value& Value::operator[](const std::string& key) {
+  return dict()[key];
+}
 
 bool Value::has(const std::string& key) const {
   const Dict& d = asDict();
@@ -82,13 +95,20 @@ bool Value::has(const std::string& key) const {
 
 const char* typeName(Value::Type t) {
   switch (t) {
-    case Value::Type::Nil: return "nil";
-    case Value::Type::String: return "string";
-    case Value::Type::Real: return "real";
-    case Value::Type::Integer: return "integer";
-    case Value::Type::Boolean: return "boolean";
-    case Value::Type::Array: return "array";
-    case Value::Type::Dict: return "dict";
+    case Value::Type::Nil:
+      return "nil";
+    case Value::Type::String:
+      return "string";
+    case Value::Type::Real:
+      return "real";
+    case Value::Type::Integer:
+      return "integer";
+    case Value::Type::Boolean:
+      return "boolean";
+    case Value::Type::Array:
+      return "array";
+    case Value::Type::Dict:
+      return "dict";
   }
   return "nil";
 }

@@ -62,14 +62,16 @@ void View::removeFromSuperview() {
 }
 
 void View::bringSubviewToFront(View* child) {
-  auto it = std::find_if(subviews_.begin(), subviews_.end(), [child](auto& v) { return v.get() == child; });
+  auto it = std::find_if(subviews_.begin(), subviews_.end(),
+                         [child](auto& v) { return v.get() == child; });
   if (it == subviews_.end()) return;
   std::rotate(it, it + 1, subviews_.end());
   setNeedsDisplay();
 }
 
 void View::sendSubviewToBack(View* child) {
-  auto it = std::find_if(subviews_.begin(), subviews_.end(), [child](auto& v) { return v.get() == child; });
+  auto it = std::find_if(subviews_.begin(), subviews_.end(),
+                         [child](auto& v) { return v.get() == child; });
   if (it == subviews_.end()) return;
   std::rotate(subviews_.begin(), it, it + 1);
   setNeedsDisplay();
@@ -222,8 +224,8 @@ void View::describe(Dict& out) const {
   out["hidden"] = hidden_;
   out["alpha"] = alpha_;
   if (!background_.isClear())
-    out["background"] = Value(Array{Value(background_.r), Value(background_.g), Value(background_.b),
-                                    Value(background_.a)});
+    out["background"] = Value(Array{Value(background_.r), Value(background_.g),
+                                    Value(background_.b), Value(background_.a)});
   if (!interaction_) out["interaction"] = false;
 }
 

@@ -82,7 +82,8 @@ class View : public std::enable_shared_from_this<View> {
   Point originOnScreen() const;
 
   // Touches. hitTest gets the point relative to the view's frame (0, 0 at its top left) and
-  // answers the deepest visible, touchable view under it. The handlers pass the touch up to the parent unless overridden.
+  // answers the deepest visible, touchable view under it. The handlers pass the touch up to the
+  // parent unless overridden.
   virtual View* hitTest(Point p);
   virtual void touchesBegan(const Touch& touch);
   virtual void touchesMoved(const Touch& touch);
@@ -126,6 +127,8 @@ class View : public std::enable_shared_from_this<View> {
 };
 
 // Shorthand for a rectangle; the layout code reads like the toolkit's.
-inline Rect CGRectMake(double x, double y, double w, double h) { return {x, y, w, h}; }
+inline Rect CGRectMake(double x, double y, double w, double h) {
+  return {x, y, w, h};
+}
 
 }  // namespace platform

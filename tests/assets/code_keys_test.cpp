@@ -66,7 +66,8 @@ TEST(CodeKeys, EveryLiteralKeyOfTheCodeIsInEveryTable) {
   ASSERT_FALSE(keys.empty());
   for (const char* lang : Languages) {
     std::set<std::string> ids = msgids(Resources / "locale" / (std::string(lang) + ".po"));
-    for (const std::string& key : keys) EXPECT_TRUE(ids.count(key)) << lang << ".po lacks \"" << key << "\"";
+    for (const std::string& key : keys)
+      EXPECT_TRUE(ids.count(key)) << lang << ".po lacks \"" << key << "\"";
   }
 }
 

@@ -31,7 +31,9 @@ double seconds() {
 }
 }  // namespace
 
-std::string binaryDir() { return CIRRODYNE_BINARY_DIR; }
+std::string binaryDir() {
+  return CIRRODYNE_BINARY_DIR;
+}
 
 std::string makeTempDir(const std::string& prefix) {
   std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();

@@ -21,7 +21,8 @@ int32_t int32At(const std::vector<uint8_t>& b, size_t at) {
 }
 
 TEST(StartupEndToEnd, AFirstStartAsksAboutSoundsAndTheBackgroundWritesBothFiles) {
-  e2e::Driver app(nullptr, {"--clock", "1765000000", "--lang", "en", "--server", "http://127.0.0.1:9"});
+  e2e::Driver app(nullptr,
+                  {"--clock", "1765000000", "--lang", "en", "--server", "http://127.0.0.1:9"});
   json alert = app.cmd("alert");
   ASSERT_TRUE(alert["ok"]) << alert.dump();
   EXPECT_EQ(alert["alert"]["title"], "Sounds");
@@ -45,7 +46,8 @@ TEST(StartupEndToEnd, AFirstStartAsksAboutSoundsAndTheBackgroundWritesBothFiles)
   EXPECT_EQ(app.quit(), 0);
 
   // A later start asks nothing and resumes with the stored record.
-  e2e::Driver again(nullptr, {"--clock", "1765000100", "--server", "http://127.0.0.1:9"}, app.dataDir());
+  e2e::Driver again(nullptr, {"--clock", "1765000100", "--server", "http://127.0.0.1:9"},
+                    app.dataDir());
   json later = again.cmd("alert");
   ASSERT_TRUE(later["ok"]);
   EXPECT_TRUE(later["alert"].is_null() || later["alert"]["title"] != "Sounds") << later.dump();

@@ -34,7 +34,9 @@ struct Polynomial_Case {
 class Polynomial_Test : public ::testing::TestWithParam<Polynomial_Case> {};
 
 // Test reports name the case, not its bytes.
-void PrintTo(const Polynomial_Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Polynomial_Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // Lines and cubics lie in the space of each piece, and the not-a-knot conditions hold for them,
 // so the spline must give them back exactly, between the points as well. The points pass through

@@ -26,7 +26,8 @@ class AlertTest : public ::testing::Test {
 };
 
 TEST_F(AlertTest, TheNewestAlertIsOnTopAndPressesReachItsDelegateInOrder) {
-  auto first = AlertView::show("Sounds", "Do you want to enable sound effects?", &recorder, "No", {"Yes"}, 100);
+  auto first = AlertView::show("Sounds", "Do you want to enable sound effects?", &recorder, "No",
+                               {"Yes"}, 100);
   auto second = AlertView::show("Exception", "Get_Path_For_File: boom", &recorder, "Ok");
   ASSERT_EQ(app.alerts().size(), 2u);
   EXPECT_EQ(app.topAlert(), second.get());
@@ -37,8 +38,9 @@ TEST_F(AlertTest, TheNewestAlertIsOnTopAndPressesReachItsDelegateInOrder) {
   EXPECT_EQ(app.topAlert(), first.get());
   first->press(1);
   EXPECT_EQ(app.topAlert(), nullptr);
-  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"clicked Exception 0", "dismissed Exception 0",
-                                                      "clicked Sounds 1", "dismissed Sounds 1"}));
+  EXPECT_EQ(recorder.calls,
+            (std::vector<std::string>{"clicked Exception 0", "dismissed Exception 0",
+                                      "clicked Sounds 1", "dismissed Sounds 1"}));
 }
 
 TEST_F(AlertTest, ClosingFromCodeSkipsClickedAndAClosedAlertCannotBePressedAgain) {

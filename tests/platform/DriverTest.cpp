@@ -88,7 +88,8 @@ TEST_F(DriverTest, AHiddenViewIsTappedThroughTheTouchPathAndDoesNotGetIt) {
 }
 
 TEST_F(DriverTest, BadCommandsAnswerErrorsAndTheDriverGoesOn) {
-  std::istringstream in("bogus\n\ntap x y\nstate\nscreenshot /tmp/x.png\nadvance 1\nquit\nadvance 1\n");
+  std::istringstream in(
+      "bogus\n\ntap x y\nstate\nscreenshot /tmp/x.png\nadvance 1\nquit\nadvance 1\n");
   std::ostringstream out;
   driver.run(in, out);
   std::istringstream lines(out.str());
@@ -104,7 +105,10 @@ TEST_F(DriverTest, BadCommandsAnswerErrorsAndTheDriverGoesOn) {
 }
 
 TEST(Json, StringsAreEscapedAndInvalidUtf8IsReplaced) {
-  Value v(Dict{{"s", Value(std::string("a\"b\\c\n\x01\xff" "é"))}, {"r", Value(0.1)}, {"i", Value(-1)}});
+  Value v(Dict{{"s", Value(std::string("a\"b\\c\n\x01\xff"
+                                       "é"))},
+               {"r", Value(0.1)},
+               {"i", Value(-1)}});
   EXPECT_EQ(toJson(v), R"({"i":-1,"r":0.1,"s":"a\"b\\c\n\u0001\ufffdé"})");
 }
 

@@ -8,10 +8,27 @@ using platform::parseOptions;
 namespace {
 
 TEST(Options, EveryOptionLandsInTheConfiguration) {
-  auto p = parseOptions({"--drive", "--data-dir", "/tmp/d", "--server", "http://127.0.0.1:9/", "--sat-server",
-                         "http://127.0.0.1:9/sat", "--radar-server", "http://127.0.0.1:9/radar/", "--lang",
-                         "pt-PT", "--screen", "568", "--scale", "2", "--location", "48.85,2.35", "--clock",
-                         "1700000000", "--tz", "Europe/Paris"},
+  auto p = parseOptions({"--drive",
+                         "--data-dir",
+                         "/tmp/d",
+                         "--server",
+                         "http://127.0.0.1:9/",
+                         "--sat-server",
+                         "http://127.0.0.1:9/sat",
+                         "--radar-server",
+                         "http://127.0.0.1:9/radar/",
+                         "--lang",
+                         "pt-PT",
+                         "--screen",
+                         "568",
+                         "--scale",
+                         "2",
+                         "--location",
+                         "48.85,2.35",
+                         "--clock",
+                         "1700000000",
+                         "--tz",
+                         "Europe/Paris"},
                         {});
   ASSERT_EQ(p.error, "");
   EXPECT_TRUE(p.config.drive);
@@ -31,7 +48,8 @@ TEST(Options, ThePictureServersFollowTheApplicationServerUnlessNamed) {
   auto p = parseOptions({"--server", "http://127.0.0.1:7000"}, {});
   EXPECT_EQ(p.config.sat_server, "http://127.0.0.1:7000/sat/");
   EXPECT_EQ(p.config.radar_server, "http://127.0.0.1:7000/radar/");
-  auto q = parseOptions({"--sat-server", "https://sat.example/x", "--server", "http://127.0.0.1:7000"}, {});
+  auto q = parseOptions(
+      {"--sat-server", "https://sat.example/x", "--server", "http://127.0.0.1:7000"}, {});
   EXPECT_EQ(q.config.sat_server, "https://sat.example/x/");
   EXPECT_EQ(q.config.radar_server, "http://127.0.0.1:7000/radar/");
 }

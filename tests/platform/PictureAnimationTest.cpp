@@ -88,7 +88,8 @@ TEST(Animations, FrameAnimationsShowTheFrameOfTheirTime) {
   Application app(std::make_unique<VirtualClock>(0), 480, 1);
   auto view = std::make_shared<ImageView>(Rect{0, 0, 30, 30});
   std::vector<std::shared_ptr<Image>> frames;
-  for (const char* n : {"Point_1.png", "Point_2.png", "Point_3.png"}) frames.push_back(Image::named(n));
+  for (const char* n : {"Point_1.png", "Point_2.png", "Point_3.png"})
+    frames.push_back(Image::named(n));
   ASSERT_TRUE(frames[0] && frames[1] && frames[2]);
   view->setAnimationImages(frames);
   view->setAnimationDuration(0.3);

@@ -11,7 +11,9 @@ using platform::VirtualClock;
 
 namespace {
 
-RunLoop virtualLoop(double start = 1000) { return RunLoop(std::make_unique<VirtualClock>(start)); }
+RunLoop virtualLoop(double start = 1000) {
+  return RunLoop(std::make_unique<VirtualClock>(start));
+}
 
 TEST(RunLoop, RunsDelayedCallsInDueOrderAndQueueOrderForTies) {
   RunLoop loop = virtualLoop();
@@ -75,7 +77,8 @@ TEST(RunLoop, NegativeAndNanDelaysRunAtOnce) {
 // A source that is busy for a number of polls, then delivers one event.
 class FakeRequest : public platform::EventSource {
  public:
-  explicit FakeRequest(int polls, std::function<void()> deliver) : left_(polls), deliver_(std::move(deliver)) {}
+  explicit FakeRequest(int polls, std::function<void()> deliver)
+      : left_(polls), deliver_(std::move(deliver)) {}
   bool busy() const override { return left_ > 0; }
   bool poll(double) override {
     if (left_ <= 0) return false;

@@ -198,8 +198,11 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
  public:
   std::vector<std::string> names{"a", "b", "c", "d"};
   std::vector<int> selected;
-  int tableViewNumberOfRowsInSection(TableView*, int) override { return static_cast<int>(names.size()); }
-  std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView* t, IndexPath p) override {
+  int tableViewNumberOfRowsInSection(TableView*, int) override {
+    return static_cast<int>(names.size());
+  }
+  std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView* t,
+                                                                IndexPath p) override {
     auto cell = t->dequeueReusableCellWithIdentifier("row");
     if (!cell) cell = std::make_shared<TableViewCell>("row");
     cell->textLabel()->setText(names[static_cast<size_t>(p.row)]);
@@ -211,7 +214,9 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
     names.erase(names.begin() + from.row);
     names.insert(names.begin() + to.row, n);
   }
-  void tableViewDidSelectRowAtIndexPath(TableView*, IndexPath p) override { selected.push_back(p.row); }
+  void tableViewDidSelectRowAtIndexPath(TableView*, IndexPath p) override {
+    selected.push_back(p.row);
+  }
 };
 
 TEST_F(TouchTest, TableRowsAreSelectedByTapAndReorderedByTheirControl) {

@@ -922,8 +922,8 @@ void portrait_back(cairo_t* cr, double w, double h) {
   cairo_fill_preserve(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_clip(cr);
-  cairo_pattern_t* limb = cairo_pattern_create_radial(Globe_X - 40, Globe_Y - 50, 0, Globe_X,
-                                                      Globe_Y, Globe_R);
+  cairo_pattern_t* limb =
+      cairo_pattern_create_radial(Globe_X - 40, Globe_Y - 50, 0, Globe_X, Globe_Y, Globe_R);
   stop(limb, 0, {0, 0, 0, 0});
   stop(limb, 0.62, {0.01, 0.03, 0.10, 0.10});
   stop(limb, 0.90, {0.01, 0.03, 0.10, 0.42});
@@ -931,8 +931,8 @@ void portrait_back(cairo_t* cr, double w, double h) {
   cairo_set_source(cr, limb);
   cairo_paint(cr);
   cairo_pattern_destroy(limb);
-  cairo_pattern_t* shine = cairo_pattern_create_radial(Globe_X - 70, Globe_Y - 80, 0,
-                                                       Globe_X - 70, Globe_Y - 80, 110);
+  cairo_pattern_t* shine =
+      cairo_pattern_create_radial(Globe_X - 70, Globe_Y - 80, 0, Globe_X - 70, Globe_Y - 80, 110);
   stop(shine, 0, {1, 1, 1, 0.16});
   stop(shine, 1, {1, 1, 1, 0});
   cairo_set_source(cr, shine);
