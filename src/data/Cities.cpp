@@ -245,28 +245,26 @@ double Double_Of(const Value& v, bool& ok) {
 
 }  // namespace
 
-float Cities::Get_Latitude(int index) {
+// A coordinate of city `index` as a float; a value that is not a number shows the operation's
+// exception and reads as 0.
+float Cities::Coordinate(int index, const char* key, const char* operation) {
   if (Out_Of_Range(index, city_.size())) return 0.0f;
-  const Value& v = Key_Of(city_[static_cast<size_t>(index)], "latitude");
+  const Value& v = Key_Of(city_[static_cast<size_t>(index)], key);
   bool ok = true;
   double d = Double_Of(v, ok);
   if (!ok) {
-    Exception_Alert("Get_Latitude: " + Type_Reason("latitude", v, "a string"));
+    Exception_Alert(std::string(operation) + ": " + Type_Reason(key, v, "a string"));
     return 0.0f;
   }
   return static_cast<float>(d);
 }
 
+float Cities::Get_Latitude(int index) {
+  return Coordinate(index, "latitude", "Get_Latitude");
+}
+
 float Cities::Get_Longitude(int index) {
-  if (Out_Of_Range(index, city_.size())) return 0.0f;
-  const Value& v = Key_Of(city_[static_cast<size_t>(index)], "longitude");
-  bool ok = true;
-  double d = Double_Of(v, ok);
-  if (!ok) {
-    Exception_Alert("Get_Longitude: " + Type_Reason("longitude", v, "a string"));
-    return 0.0f;
-  }
-  return static_cast<float>(d);
+  return Coordinate(index, "longitude", "Get_Longitude");
 }
 
 double Cities::Last_Update_Forecast(int index) {

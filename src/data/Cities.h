@@ -135,6 +135,7 @@ class Cities {
   const std::vector<std::shared_ptr<FoundCity>>& founded() const { return founded_; }
 
  private:
+  float Coordinate(int index, const char* key, const char* operation);
   std::vector<std::shared_ptr<CityRecord>> city_;
   std::vector<std::shared_ptr<FoundCity>> founded_;
 };
