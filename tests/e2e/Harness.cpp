@@ -51,20 +51,6 @@ void declineTutorial(const std::string& data_dir) {
   f.put('\0');
 }
 
-int freePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  int port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
-
 Process::Process(const std::string& program, const std::vector<std::string>& args, bool pipes) {
   // A child that died must fail the test that talks to it, not kill the test program.
   signal(SIGPIPE, SIG_IGN);
@@ -96,10 +82,12 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
 
 Process::~Process() {
   if (in_ >= 0) close(in_);
-  // A process without pipes (the server) does not end on its own: ask it to.
-  if (pid_ > 0 && out_ < 0) kill(pid_, SIGTERM);
   if (pid_ > 0) wait(5);
   if (out_ >= 0) close(out_);
+}
+
+void Process::terminate() {
+  if (pid_ > 0) kill(pid_, SIGTERM);
 }
 
 void Process::writeLine(const std::string& line) {
@@ -150,21 +138,32 @@ int Process::wait(double timeout) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Server::Server(std::vector<std::string> extra, double clock) : port_(freePort()) {
-  std::vector<std::string> args{"--port", std::to_string(port_)};
+Server::Server(std::vector<std::string> extra, double clock) : port_(0) {
+  // The server picks its own free port and names it, so parallel tests never race for one.
+  std::vector<std::string> args{"--port", "0"};
   if (clock >= 0) {
     args.push_back("--clock");
     args.push_back(std::to_string(static_cast<long long>(clock)));
   }
   args.insert(args.end(), extra.begin(), extra.end());
-  process_ = std::make_unique<Process>(binaryDir() + "/tools/server/cirrodyne-server", args, false);
+  process_ = std::make_unique<Process>(binaryDir() + "/tools/server/cirrodyne-server", args, true);
+  // Generous: a sanitizer build on a loaded machine takes its time to read the city table.
+  std::string line = process_->readLine(120);
+  const std::string marker = "listening on http://127.0.0.1:";
+  size_t at = line.find(marker);
+  if (at == std::string::npos) throw std::runtime_error("cirrodyne-server did not start: " + line);
+  port_ = std::atoi(line.c_str() + at + marker.size());
   httplib::Client c("127.0.0.1", port_);
-  c.set_connection_timeout(0, 200000);
-  for (int i = 0; i < 200; ++i) {
+  c.set_connection_timeout(1, 0);
+  for (int i = 0; i < 400; ++i) {
     if (auto r = c.Get("/health"); r && r->status == 200) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  throw std::runtime_error("cirrodyne-server did not start");
+  throw std::runtime_error("cirrodyne-server does not answer on port " + std::to_string(port_));
+}
+
+Server::~Server() {
+  process_->terminate();
 }
 
 std::string Server::control(const std::string& path, const std::string& body) {

@@ -20,6 +20,8 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   bool running() const { return pid_ > 0; }
+  // Asks the process to end (SIGTERM).
+  void terminate();
   void writeLine(const std::string& line);
   // One line of standard output; empty when the process ended or `timeout` seconds passed.
   std::string readLine(double timeout);
@@ -37,6 +39,7 @@ class Process {
 class Server {
  public:
   explicit Server(std::vector<std::string> extra_args = {}, double clock = -1);
+  ~Server();
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   int port() const { return port_; }
   // POSTs to the control endpoint; answers the body.
@@ -67,7 +70,6 @@ std::string makeTempDir(const std::string& prefix);
 // Marks the settings file in `data_dir` as one whose owner declined the tutorial, so that a later
 // start goes straight to the forms.
 void declineTutorial(const std::string& data_dir);
-int freePort();
 std::string binaryDir();
 
 }  // namespace e2e

@@ -45,7 +45,7 @@ class Server_Process {
     close(out[1]);
     // The server prints "... listening on http://127.0.0.1:PORT ..." once it accepts requests.
     std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
       pollfd p{out[0], POLLIN, 0};
       if (poll(&p, 1, 200) <= 0) continue;
