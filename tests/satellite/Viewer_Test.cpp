@@ -227,6 +227,46 @@ TEST_F(ViewerTest, ASuccessAfterTwoFailuresResetsTheCount) {
   EXPECT_TRUE(Close_Alerts().empty());
 }
 
+TEST_F(ViewerTest, ProgressCountsKilobytesAndAShortBodyIsRetried) {
+  struct Case {
+    int64_t announced;
+    const char* progress;
+    bool complete;
+  } cases[] = {
+      {20480, "Frame 5 / 5  [ 20 K / 20 K ]\n\n", true},
+      {30000, "Frame 5 / 5  [ 20 K / 29 K ]\n\n", false},
+      {-1, "Frame 5 / 5  [ 20 K / 0 K ]\n\n", false},
+  };
+  Interface& iface = Start();
+  server_.route("/sat/show_satellite.php", Serve(Jpeg(320, 232)));
+  auto* label = iface.satellite_view->viewWithTag<platform::Label>(Satellite::Tag_Progress);
+  ASSERT_TRUE(label);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.announced);
+    sat().First_Show_Satellite();
+    ASSERT_TRUE(sat().satellite_connection);
+    EXPECT_EQ(label->text(), "Frame 5 / 5  [ Sending request... ]\n\n");
+    // The callbacks are driven by hand, before the loop delivers the real answer.
+    platform::UrlConnection& connection = *sat().satellite_connection;
+    std::vector<uint8_t> body(20480, 0x55);
+    sat().connectionDidReceiveResponse(connection, c.announced);
+    sat().connectionDidReceiveData(connection, body);
+    EXPECT_EQ(label->text(), c.progress);
+    sat().connectionDidFinishLoading(connection);
+    if (c.complete) {
+      EXPECT_EQ(label->text(), "Frame 5 / 5  [ Unpacking... ]\n\n");
+      EXPECT_EQ(sat().connection_retry, 0);
+    } else {
+      EXPECT_EQ(sat().connection_retry, 1);
+      EXPECT_FALSE(sat().download_data);
+    }
+    EXPECT_TRUE(sat().connection_busy);
+    sat().Stop_Download();
+    Run(1);
+    EXPECT_TRUE(Close_Alerts().empty());
+  }
+}
+
 TEST_F(ViewerTest, AnAnswerThatIsNoPictureIsNotCached) {
   Interface& iface = Start();
   Put_Frames(New_York, false, 4000);  // old frames, shown until a new one arrives
