@@ -62,11 +62,17 @@ bool Application::rotate(int orientation) {
 
 void Application::presentAlert(std::shared_ptr<AlertView> alert) {
   alerts_.push_back(std::move(alert));
-  // A touch in progress on the screen below is over.
-  if (auto target = touch_target_.lock()) target->touchesCancelled(makeTouch(touch_start_, 1));
+  // A touch in progress on the screen below is over. A drag ends where the finger was, so the
+  // scroll view does not stay dragging (a paging one settles on its page).
+  std::shared_ptr<View> target = touch_target_.lock();
+  std::shared_ptr<ScrollView> scroller = scrolling_ ? scroller_.lock() : nullptr;
   touch_target_.reset();
   scroller_.reset();
   scrolling_ = false;
+  if (scroller)
+    scroller->endDrag(makeTouch(touch_last_, 1));
+  else if (target)
+    target->touchesCancelled(makeTouch(touch_last_, 1));
   markDirty();
 }
 
@@ -98,6 +104,13 @@ Rect Application::alertButtonFrame(const AlertView& alert, int index) const {
   return {f.x + 10, f.maxY() - 54 - (n - 1 - index) * 44, 260, 40};
 }
 
+int Application::heldAlertButton() const {
+  if (!touch_active_ || !alert_touch_ || alert_touch_ != topAlert() || alert_button_ < 0) return -1;
+  return CGRectContainsPoint(alertButtonFrame(*alert_touch_, alert_button_), touch_last_)
+             ? alert_button_
+             : -1;
+}
+
 Touch Application::makeTouch(Point p, int taps) const {
   Touch t;
   t.screen_location = p;
@@ -110,7 +123,9 @@ void Application::touchDown(Point p, int tap_count) {
   if (ignoring_ > 0) return;
   touch_active_ = true;
   touch_start_ = p;
+  touch_last_ = p;
   if (AlertView* alert = topAlert()) {
+    markDirty();
     alert_touch_ = alert;
     alert_button_ = -1;
     for (int i = 0; i < static_cast<int>(alert->buttonTitles().size()); ++i)
@@ -131,7 +146,11 @@ void Application::touchDown(Point p, int tap_count) {
 
 void Application::touchMove(Point p) {
   if (!touch_active_ || ignoring_ > 0) return;
-  if (alert_touch_) return;
+  touch_last_ = p;
+  if (alert_touch_) {
+    markDirty();  // the held button shows pressed only while the finger is on it
+    return;
+  }
   Touch t = makeTouch(p, 1);
   if (scrolling_) {
     if (auto s = scroller_.lock()) s->continueDrag(t);
@@ -162,9 +181,11 @@ void Application::touchMove(Point p) {
 void Application::touchUp(Point p, int tap_count) {
   if (!touch_active_) return;
   touch_active_ = false;
+  touch_last_ = p;
   if (alert_touch_) {
     AlertView* alert = alert_touch_;
     alert_touch_ = nullptr;
+    markDirty();
     if (alert != topAlert() || alert_button_ < 0) return;
     if (CGRectContainsPoint(alertButtonFrame(*alert, alert_button_), p))
       alert->press(alert_button_);
@@ -255,8 +276,14 @@ std::vector<std::string> Application::namedViewNames() const {
 void Application::viewWillLeaveTree(View* view) {
   if (first_responder_ && static_cast<View*>(first_responder_)->isDescendantOfView(view))
     first_responder_ = nullptr;
-  if (auto target = touch_target_.lock())
-    if (target->isDescendantOfView(view)) touch_target_.reset();
+  // A view taken away under the finger hears that its touch is over (a button loses its
+  // highlight); the rest of the touch goes nowhere.
+  if (auto target = touch_target_.lock()) {
+    if (target->isDescendantOfView(view)) {
+      touch_target_.reset();
+      target->touchesCancelled(makeTouch(touch_last_, 1));
+    }
+  }
 }
 
 }  // namespace platform

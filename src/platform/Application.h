@@ -80,6 +80,9 @@ class Application {
   // Where an alert and its buttons sit on the screen, shared by the renderer and the touches.
   Rect alertFrame(const AlertView& alert) const;
   Rect alertButtonFrame(const AlertView& alert, int index) const;
+  // The button of the top alert that a finger holds down right now (inside its frame), or -1;
+  // the renderer draws it pressed.
+  int heldAlertButton() const;
 
   // Touches in screen points of the current orientation.
   void touchDown(Point p, int tap_count = 1);
@@ -157,6 +160,7 @@ class Application {
   Point touch_start_;
   AlertView* alert_touch_ = nullptr;
   int alert_button_ = -1;
+  Point touch_last_;
 
   Application* previous_;
 };

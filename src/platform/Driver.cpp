@@ -46,10 +46,19 @@ void appendString(std::string& out, const std::string& s) {
       out += static_cast<char>(c);
       ++i;
     } else {
-      int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+      // Lead bytes C0, C1 and F5..FF never occur; the second byte's range also rules out
+      // overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+      int len = c >= 0xC2 && c <= 0xDF   ? 2
+                : c >= 0xE0 && c <= 0xEF ? 3
+                : c >= 0xF0 && c <= 0xF4 ? 4
+                                         : 0;
+      unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+      unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
       bool valid = len > 0 && i + static_cast<size_t>(len) <= s.size();
-      for (int k = 1; valid && k < len; ++k)
-        valid = (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0xC0) == 0x80;
+      for (int k = 1; valid && k < len; ++k) {
+        auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        valid = k == 1 ? b >= lo && b <= hi : (b & 0xC0) == 0x80;
+      }
       if (valid) {
         out.append(s, i, static_cast<size_t>(len));
         i += static_cast<size_t>(len);

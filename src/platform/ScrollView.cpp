@@ -54,6 +54,7 @@ void ScrollView::applyOffset(Point p) {
 void ScrollView::setContentOffset(Point p, bool animated) {
   ++motion_;
   decelerating_ = false;
+  settling_page_ = false;
   Application* app = Application::currentOrNull();
   if (!animated || !app) {
     applyOffset(p);
@@ -64,15 +65,25 @@ void ScrollView::setContentOffset(Point p, bool animated) {
 
 void ScrollView::animateStep(uint64_t generation, Point from, Point to, double begin) {
   if (generation != motion_) return;
-  double t = std::clamp((now() - begin) / kAnimation, 0.0, 1.0);
+  Application* app = Application::currentOrNull();
+  // Without a loop to step on, the offset goes straight to its end.
+  double t = app ? std::clamp((now() - begin) / kAnimation, 0.0, 1.0) : 1.0;
   double e = t * t * (3 - 2 * t);
   applyOffset({from.x + (to.x - from.x) * e, from.y + (to.y - from.y) * e});
   if (t >= 1) {
-    if (delegate_) delegate_->scrollViewDidEndScrollingAnimation(this);
+    // A page settling after a drag ends as a deceleration, once the offset is on the page; an
+    // offset set from code ends as a scrolling animation.
+    if (settling_page_) {
+      settling_page_ = false;
+      decelerating_ = false;
+      if (delegate_) delegate_->scrollViewDidEndDecelerating(this);
+    } else if (delegate_) {
+      delegate_->scrollViewDidEndScrollingAnimation(this);
+    }
     return;
   }
   std::weak_ptr<View> weak = weak_from_this();
-  Application::current().loop().after(kStep, [weak, generation, from, to, begin] {
+  app->loop().after(kStep, [weak, generation, from, to, begin] {
     if (auto self = std::static_pointer_cast<ScrollView>(weak.lock()))
       self->animateStep(generation, from, to, begin);
   });
@@ -83,12 +94,14 @@ void ScrollView::touchesBegan(const Touch&) {
   if (decelerating_) {
     ++motion_;
     decelerating_ = false;
+    settling_page_ = false;
   }
 }
 
 void ScrollView::beginDrag(const Touch& touch) {
   ++motion_;
   decelerating_ = false;
+  settling_page_ = false;
   dragging_ = true;
   drag_start_touch_ = touch.screen_location;
   drag_start_offset_ = contentOffset();
@@ -155,17 +168,9 @@ void ScrollView::endDrag(const Touch& touch) {
     if (delegate_) delegate_->scrollViewDidEndDragging(this, moves);
     if (moves) {
       decelerating_ = true;
+      settling_page_ = true;
       ++motion_;
-      uint64_t gen = motion_;
-      // Settle on the page, then report the end as a deceleration.
-      std::weak_ptr<View> weak = weak_from_this();
-      animateStep(gen, o, target, now());
-      Application::current().loop().after(kAnimation + kStep, [weak, gen] {
-        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
-        if (!self || self->motion_ != gen) return;
-        self->decelerating_ = false;
-        if (self->delegate_) self->delegate_->scrollViewDidEndDecelerating(self.get());
-      });
+      animateStep(motion_, o, target, now());
     }
     return;
   }

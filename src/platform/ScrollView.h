@@ -20,7 +20,9 @@ class ScrollViewDelegate {
 
 class ScrollView : public View {
  public:
-  using View::View;
+  // Content outside the visible rectangle is neither drawn nor touchable.
+  ScrollView() { setClipsToBounds(true); }
+  explicit ScrollView(Rect frame) : View(frame) { setClipsToBounds(true); }
   const char* className() const override { return "ScrollView"; }
 
   Size contentSize() const { return content_size_; }
@@ -82,6 +84,8 @@ class ScrollView : public View {
   double last_time_ = 0;
   Point velocity_;  // points per second, in offset direction
   uint64_t motion_ = 0;
+  // The running offset animation settles a page after a drag (its end is the deceleration's).
+  bool settling_page_ = false;
 };
 
 }  // namespace platform

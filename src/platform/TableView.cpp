@@ -30,6 +30,9 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
 }
 
 void TableView::reloadData() {
+  // A row being dragged or touched is gone with the rows it was counted among.
+  reorder_from_ = -1;
+  touch_row_ = -1;
   for (auto& cell : cells_) {
     cell->removeFromSuperview();
     reuse_.emplace(cell->reuseIdentifier(), cell);
@@ -88,6 +91,11 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, bool
     if (p.row >= 0 && p.row < numberOfRows()) rows.push_back(p.row);
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  reorder_from_ = -1;
+  touch_row_ = -1;
+  // The selection goes with the rows; no remaining row keeps the highlight.
+  if (has_selection_ && selection_.row < numberOfRows())
+    cells_[static_cast<size_t>(selection_.row)]->setSelected(false);
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
     auto cell = cells_[static_cast<size_t>(*it)];
     cells_.erase(cells_.begin() + *it);
@@ -186,6 +194,9 @@ void TableView::touchesEnded(const Touch& touch) {
     IndexPath target{0, to};
     if (table_delegate_)
       target = table_delegate_->tableViewTargetIndexPathForMove(this, {0, from}, target);
+    // The delegate's answer is a row of this table.
+    target.section = 0;
+    target.row = std::clamp(target.row, 0, numberOfRows() - 1);
     if (target.row != from && data_source_) {
       auto cell = cells_[static_cast<size_t>(from)];
       cells_.erase(cells_.begin() + from);

@@ -510,6 +510,11 @@ void Renderer::drawAlert(cairo_t* cr, const AlertView& alert) {
     addRoundedRect(cr, b, 10);
     setSourceColor(cr, primary ? kPrimary : kButton);
     cairo_fill(cr);
+    if (i == app_.heldAlertButton()) {  // the finger is on it: darker while held
+      addRoundedRect(cr, b, 10);
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.2);
+      cairo_fill(cr);
+    }
     TextStyle st;
     st.font = {primary || i == alert.cancelButtonIndex() ? "Helvetica-Bold" : "Helvetica", 16};
     st.color = primary ? Color::white() : kButtonText;
