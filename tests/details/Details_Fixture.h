@@ -20,47 +20,19 @@
 #include "platform/Config.h"
 #include "platform/Label.h"
 #include "platform/Log.h"
+#include "support/Isolated_App_Test.h"
 
 // 2025-12-06 05:46:40 UTC, a Saturday; one day earlier is a Friday.
 constexpr double Saturday = 1765000000;
 constexpr double Friday = Saturday - 86400;
 
-class DetailsTest : public ::testing::Test {
+class DetailsTest : public Isolated_App_Test {
  protected:
-  void SetUp() override {
-    saved_ = platform::config();
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("cirrodyne-details-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    platform::config().data_dir = dir_.string();
-    platform::config().resource_dir = CIRRODYNE_RESOURCE_DIR;
-    platform::config().lang = "en";
-    platform::config().tz = "UTC";
-    platform::config().location = "off";
-    platform::config().server = "http://127.0.0.1:1";
-    platform::EventLog::shared().setQuiet(true);
-    platform::EventLog::shared().take();
-  }
-
-  void TearDown() override {
-    app_.reset();
-    platform::config() = saved_;
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
   // Starts the application on the home form; the first start's question is taken away so that
   // touches reach the form and no update runs.
   Interface& Start(int screen_height = 480) {
-    app_.reset();
-    platform::config().screen_height = screen_height;
-    app_ = std::make_unique<platform::Application>(std::make_unique<platform::VirtualClock>(1e9),
-                                                   screen_height, 1);
-    iface_ = Launch_Application(*app_).interface.get();
-    std::vector<platform::AlertView*> alerts;
-    for (const auto& a : app_->alerts()) alerts.push_back(a.get());
-    for (platform::AlertView* a : alerts) app_->removeAlert(a);
+    Launch_App(screen_height, 1, 1e9);
+    Remove_Alerts();
     if (iface_->hints_view) iface_->hints_view->removeFromSuperview();
     iface_->bottom_panel->Attach_Flags_Bottom(0, iface_->bottom_view.get());
     // The 48-hour page at its top, drawn again so that the box takes that page's height.
@@ -173,9 +145,4 @@ class DetailsTest : public ::testing::Test {
   void Run(double seconds) {
     app_->loop().runFor(seconds);
   }
-
-  std::filesystem::path dir_;
-  platform::Config saved_;
-  std::unique_ptr<platform::Application> app_;
-  Interface* iface_ = nullptr;
 };

@@ -22,47 +22,18 @@
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/Log.h"
+#include "support/Isolated_App_Test.h"
 
 // Saturday 6 December 2025, 00:00 UTC.
 constexpr double Saturday = 1764979200;
 constexpr double Day = 86400;
 
-class GraphsTest : public ::testing::Test {
+class GraphsTest : public Isolated_App_Test {
  protected:
-  void SetUp() override {
-    saved_ = platform::config();
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("cirrodyne-graphs-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    platform::config().data_dir = dir_.string();
-    platform::config().resource_dir = CIRRODYNE_RESOURCE_DIR;
-    platform::config().lang = "en";
-    platform::config().tz = "UTC";
-    platform::config().location = "off";
-    platform::config().server = "http://127.0.0.1:1";
-    platform::EventLog::shared().setQuiet(true);
-    platform::EventLog::shared().take();
-  }
-
-  void TearDown() override {
-    app_.reset();
-    platform::config() = saved_;
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
   // Starts the application in Fahrenheit with the first start's question taken away.
   Interface& Start(int screen_height = 480, double scale = 1) {
-    app_.reset();
-    platform::config().screen_height = screen_height;
-    platform::config().scale = scale;
-    app_ = std::make_unique<platform::Application>(
-        std::make_unique<platform::VirtualClock>(1765000000), screen_height, scale);
-    iface_ = Launch_Application(*app_).interface.get();
-    std::vector<platform::AlertView*> alerts;
-    for (const auto& a : app_->alerts()) alerts.push_back(a.get());
-    for (platform::AlertView* a : alerts) app_->removeAlert(a);
+    Launch_App(screen_height, scale, 1765000000);
+    Remove_Alerts();
     iface_->settings.temp_format = 1;
     platform::EventLog::shared().take();
     return *iface_;
@@ -111,9 +82,4 @@ class GraphsTest : public ::testing::Test {
   void Run(double seconds) { app_->loop().runFor(seconds); }
   platform::Application& app() { return *app_; }
   Interface& iface() { return *iface_; }
-
-  std::filesystem::path dir_;
-  platform::Config saved_;
-  std::unique_ptr<platform::Application> app_;
-  Interface* iface_ = nullptr;
 };

@@ -22,45 +22,15 @@
 #include "platform/Config.h"
 #include "platform/Log.h"
 #include "satellite/Earth.h"
+#include "support/Isolated_App_Test.h"
 
-class HomeTest : public ::testing::Test {
+class HomeTest : public Isolated_App_Test {
  protected:
-  void SetUp() override {
-    saved_ = platform::config();
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("cirrodyne-home-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    platform::config().data_dir = dir_.string();
-    platform::config().resource_dir = CIRRODYNE_RESOURCE_DIR;
-    platform::config().lang = "en";
-    platform::config().tz = "UTC";
-    platform::config().location = "off";
-    // No server: nothing the tests do waits for one.
-    platform::config().server = "http://127.0.0.1:1";
-    platform::EventLog::shared().setQuiet(true);
-    platform::EventLog::shared().take();
-  }
-
-  void TearDown() override {
-    app_.reset();
-    platform::config() = saved_;
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
   // Starts the application; the first start's question is taken away, and the tutorial with it
   // (as a "No" to its question would), so that touches reach the home form and no update runs.
   Interface& Start(int screen_height = 480, double scale = 1) {
-    app_.reset();
-    platform::config().screen_height = screen_height;
-    platform::config().scale = scale;
-    app_ = std::make_unique<platform::Application>(
-        std::make_unique<platform::VirtualClock>(1765000000), screen_height, scale);
-    iface_ = Launch_Application(*app_).interface.get();
-    std::vector<platform::AlertView*> alerts;
-    for (const auto& a : app_->alerts()) alerts.push_back(a.get());
-    for (platform::AlertView* a : alerts) app_->removeAlert(a);
+    Launch_App(screen_height, scale, 1765000000);
+    Remove_Alerts();
     iface_->tutorial_mode = false;
     platform::EventLog::shared().take();
     return *iface_;
@@ -99,9 +69,4 @@ class HomeTest : public ::testing::Test {
   void Run(double seconds) { app_->loop().runFor(seconds); }
   platform::Application& app() { return *app_; }
   Interface& iface() { return *iface_; }
-
-  std::filesystem::path dir_;
-  platform::Config saved_;
-  std::unique_ptr<platform::Application> app_;
-  Interface* iface_ = nullptr;
 };

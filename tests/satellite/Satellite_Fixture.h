@@ -22,8 +22,9 @@
 #include "satellite/Satellite.h"
 #include "satellite/Satellite_Preview.h"
 #include "services/LoopbackServer.h"
+#include "support/Isolated_App_Test.h"
 
-class SatelliteTest : public ::testing::Test {
+class SatelliteTest : public Isolated_App_Test {
  protected:
   static constexpr double Start_Time = 1e9;
   // The default cities: New York (a radar city of the USA box) and Moscow (no radar).
@@ -31,39 +32,15 @@ class SatelliteTest : public ::testing::Test {
   static constexpr int Moscow = 1;
 
   void SetUp() override {
-    saved_ = platform::config();
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("cirrodyne-satellite-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    platform::config().data_dir = dir_.string();
-    platform::config().resource_dir = CIRRODYNE_RESOURCE_DIR;
-    platform::config().lang = "en";
-    platform::config().tz = "UTC";
-    platform::config().location = "off";
-    platform::config().server = "http://127.0.0.1:1";
+    Isolated_App_Test::SetUp();
     platform::config().sat_server = server_.url("/sat/");
     platform::config().radar_server = server_.url("/radar/");
-    platform::EventLog::shared().setQuiet(true);
-    platform::EventLog::shared().take();
-  }
-
-  void TearDown() override {
-    app_.reset();
-    platform::config() = saved_;
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // A first start: its question is taken away, so no update and no preview poll runs until a
   // test asks for one.
   Interface& Start(int screen_height = 480, double scale = 1) {
-    app_.reset();
-    platform::config().screen_height = screen_height;
-    platform::config().scale = scale;
-    app_ = std::make_unique<platform::Application>(
-        std::make_unique<platform::VirtualClock>(Start_Time), screen_height, scale);
-    iface_ = Launch_Application(*app_).interface.get();
+    Launch_App(screen_height, scale, Start_Time);
     Close_Alerts();
     return *iface_;
   }
@@ -114,8 +91,4 @@ class SatelliteTest : public ::testing::Test {
   Satellite_Preview& preview() { return *iface_->satellite_preview; }
 
   services_test::LoopbackServer server_;
-  std::filesystem::path dir_;
-  platform::Config saved_;
-  std::unique_ptr<platform::Application> app_;
-  Interface* iface_ = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "platform/Label.h"
 #include "platform/Log.h"
 #include "platform/Value.h"
+#include "support/Isolated_App_Test.h"
 
 namespace {
 
@@ -28,32 +29,8 @@ using platform::Application;
 using platform::Point;
 using platform::Rect;
 
-class TutorialTest : public ::testing::Test {
+class TutorialTest : public Isolated_App_Test {
  protected:
-  void SetUp() override {
-    saved_ = platform::config();
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("cirrodyne-tutorial-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    platform::config().data_dir = dir_.string();
-    platform::config().resource_dir = CIRRODYNE_RESOURCE_DIR;
-    platform::config().lang = "en";
-    platform::config().tz = "UTC";
-    platform::config().location = "off";
-    // No server: a request of the update cycle fails at once.
-    platform::config().server = "http://127.0.0.1:1";
-    platform::EventLog::shared().setQuiet(true);
-    platform::EventLog::shared().take();
-  }
-
-  void TearDown() override {
-    app_.reset();
-    platform::config() = saved_;
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
   // A first start, as the launch leaves it (the sound question on screen).
   Interface& Launch() {
     app_.reset();
@@ -76,11 +53,7 @@ class TutorialTest : public ::testing::Test {
     return i;
   }
 
-  void Close_Alerts() {
-    std::vector<platform::AlertView*> alerts;
-    for (const auto& a : app_->alerts()) alerts.push_back(a.get());
-    for (platform::AlertView* a : alerts) app_->removeAlert(a);
-  }
+  void Close_Alerts() { Remove_Alerts(); }
 
   platform::AlertView* Alert(const std::string& title) {
     for (const auto& a : app_->alerts())
@@ -107,10 +80,6 @@ class TutorialTest : public ::testing::Test {
   platform::Label* Text(int tag) { return hints().viewWithTag<platform::Label>(tag); }
   void Run(double seconds) { app_->loop().runFor(seconds); }
 
-  std::filesystem::path dir_;
-  platform::Config saved_;
-  std::unique_ptr<Application> app_;
-  Interface* iface_ = nullptr;
   CirrodyneAppDelegate* delegate_ = nullptr;
 };
 
