@@ -151,4 +151,28 @@ void Page_Header(platform::View* page, int image_tag, int label_tag, const std::
   label->setText(title);
 }
 
+Big_Block::Big_Block(platform::View* blocks_, int index, bool portrait, bool tall)
+    : blocks(blocks_),
+      tag(Tag_First_Row + Tag_Block_Step * index),
+      x0(portrait ? 0 : (tall ? 124 : 80) + Detailed_Big_Pitch_Landscape * index),
+      y0(portrait ? 287 + Detailed_Big_Pitch_Portrait * index : 207) {}
+
+platform::Rect Big_Block::at(double dx, double dy, double w, double h) const {
+  return {x0 + dx, y0 + dy, w, h};
+}
+
+platform::Label* Big_Block::caption(int offset, platform::Rect frame, const char* text) const {
+  platform::Label* label = Label_Element(blocks, tag + offset, frame);
+  DetailedBox::Label_Std_Properties(label, 15, White, 2, Regular);
+  label->setText(Localized(text));
+  return label;
+}
+
+platform::Label* Big_Block::field(int offset, platform::Rect frame, const std::string& text) const {
+  platform::Label* label = Label_Element(blocks, tag + offset, frame);
+  DetailedBox::Label_Std_Properties(label, 15, White, 0, Bold);
+  label->setText(text);
+  return label;
+}
+
 }  // namespace details

@@ -46,6 +46,23 @@ void Page_Header(platform::View* page, int image_tag, int label_tag, const std::
 // the picture of index 1 when there is none.
 void Set_Weather_Image(platform::ImageView* view, const platform::Value& image, const Util& util);
 
+// Block `index` of the enlarged view: its tags, its reference point (portrait or landscape) and
+// the labels its rows are made of.
+struct Big_Block {
+  Big_Block(platform::View* blocks, int index, bool portrait, bool tall);
+  // A rectangle relative to the block's reference point.
+  platform::Rect at(double dx, double dy, double w, double h) const;
+  // A right-aligned regular caption with a looked-up text.
+  platform::Label* caption(int offset, platform::Rect frame, const char* text) const;
+  // A left-aligned bold value.
+  platform::Label* field(int offset, platform::Rect frame, const std::string& text) const;
+
+  platform::View* blocks;
+  int tag;
+  double x0;
+  double y0;
+};
+
 // printf into a string.
 std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 

@@ -102,28 +102,15 @@ void DetailedBox::Draw_Forecast_15_Big_View(bool first) {
   int to = first ? 5 : Detailed_Rows_15;
   for (int d = from; d < to; ++d) {
     Day_Reader value{iface->cities.get(), index, d};
-    int tag = Tag_First_Row + Tag_Block_Step * d;
-    double x0 = portrait ? 0 : (tall ? 124 : 80) + Detailed_Big_Pitch_Landscape * d;
-    double y0 = portrait ? 287 + Detailed_Big_Pitch_Portrait * d : 207;
-    auto at = [x0, y0](double dx, double dy, double w, double h) {
-      return Rect{x0 + dx, y0 + dy, w, h};
-    };
-    auto caption = [&](int offset, Rect frame, const char* text) {
-      platform::Label* label = Label_Element(blocks, tag + offset, frame);
-      Label_Std_Properties(label, 15, White, 2, Regular);
-      label->setText(Localized(text));
-    };
-    auto field = [&](int offset, Rect frame, const std::string& text) {
-      platform::Label* label = Label_Element(blocks, tag + offset, frame);
-      Label_Std_Properties(label, 15, White, 0, Bold);
-      label->setText(text);
-    };
+    Big_Block block(blocks, d, portrait, tall);
+    int tag = block.tag;
 
-    Image_Element(blocks, tag, at(0, -125, 320, 155), "Detailed_Big_Box.png");
-    Set_Weather_Image(Image_Element(blocks, tag + 10, at(205, -141, 110, 85), "big_noreport.png"),
-                      value("image"), util);
+    Image_Element(blocks, tag, block.at(0, -125, 320, 155), "Detailed_Big_Box.png");
+    Set_Weather_Image(
+        Image_Element(blocks, tag + 10, block.at(205, -141, 110, 85), "big_noreport.png"),
+        value("image"), util);
 
-    platform::Label* date = Label_Element(blocks, tag + 20, at(10, -115, 200, 17));
+    platform::Label* date = Label_Element(blocks, tag + 20, block.at(10, -115, 200, 17));
     Label_Std_Properties(date, 13, White, 0, Bold);
     Set_Date_Line(date, value("date_time"), util, s.day_format);
 
@@ -131,21 +118,21 @@ void DetailedBox::Draw_Forecast_15_Big_View(bool first) {
     Remove_Element(blocks, tag + 40);
 
     Value high = value("temp_high");
-    platform::Label* temp = Label_Element(blocks, tag + 50, at(216, -67, 94, 26));
+    platform::Label* temp = Label_Element(blocks, tag + 50, block.at(216, -67, 94, 26));
     Label_Std_Properties(temp, 26, Gold, 1, Bold);
     temp->setText(Temp_Text(high, util, s.temp_format, ""));
 
-    platform::Label* description = Label_Element(blocks, tag + 60, at(10, -94, 202, 54));
+    platform::Label* description = Label_Element(blocks, tag + 60, block.at(10, -94, 202, 54));
     Label_Std_Properties(description, 15, White, 0, Bold);
     description->setNumberOfLines(3);
     Value desc = value("description");
     description->setText(!high.isNil() && desc.isString() ? desc.asString() : "");
 
-    caption(70, at(8, -36, 62, 19), "Wind");
-    field(80, at(81, -36, 107, 19),
-          Wind_Text(value("wind_speed"), value("wind_direction"), util, s.speed_format));
+    block.caption(70, block.at(8, -36, 62, 19), "Wind");
+    block.field(80, block.at(81, -36, 107, 19),
+                Wind_Text(value("wind_speed"), value("wind_direction"), util, s.speed_format));
 
-    caption(170, at(8, -18, 62, 19), "Precip.Pr");
+    block.caption(170, block.at(8, -18, 62, 19), "Precip.Pr");
     Value prob = value("precip_prob");
     std::string precip = Localized("N/A");
     if (!prob.isNil()) {
@@ -158,20 +145,20 @@ void DetailedBox::Draw_Forecast_15_Big_View(bool first) {
                            util.Get_Precip_String(s.dist_format).c_str());
       }
     }
-    field(180, at(81, -18, 96, 19), precip);
+    block.field(180, block.at(81, -18, 96, 19), precip);
 
-    caption(110, at(8, 0, 62, 19), "UV");
-    field(120, at(81, 0, 102, 19), Plain_Text(value("uv_index")));
+    block.caption(110, block.at(8, 0, 62, 19), "UV");
+    block.field(120, block.at(81, 0, 102, 19), Plain_Text(value("uv_index")));
 
-    caption(130, at(189, -36, 69, 19), "Night");
-    field(140, at(267, -36, 45, 19),
-          Temp_Text(value("temp_low"), util, s.temp_format, Localized("N/A")));
+    block.caption(130, block.at(189, -36, 69, 19), "Night");
+    block.field(140, block.at(267, -36, 45, 19),
+                Temp_Text(value("temp_low"), util, s.temp_format, Localized("N/A")));
 
-    caption(90, at(178, -18, 80, 19), "Humidity");
-    field(100, at(267, -18, 45, 19), Percent_Text(value("humidity")));
+    block.caption(90, block.at(178, -18, 80, 19), "Humidity");
+    block.field(100, block.at(267, -18, 45, 19), Percent_Text(value("humidity")));
 
-    caption(150, at(189, 0, 69, 19), "Comfort");
-    field(160, at(267, 0, 45, 19),
-          Temp_Text(value("comfort"), util, s.temp_format, Localized("N/A")));
+    block.caption(150, block.at(189, 0, 69, 19), "Comfort");
+    block.field(160, block.at(267, 0, 45, 19),
+                Temp_Text(value("comfort"), util, s.temp_format, Localized("N/A")));
   }
 }

@@ -113,30 +113,17 @@ void DetailedBox::Draw_Detailed_48_Big_View(bool first) {
   int from = first ? 0 : 4;
   for (int i = from; i < from + 4; ++i) {
     Part_Reader value{iface->cities.get(), index, i};
-    int tag = Tag_First_Row + Tag_Block_Step * i;
-    double x0 = portrait ? 0 : (tall ? 124 : 80) + Detailed_Big_Pitch_Landscape * i;
-    double y0 = portrait ? 287 + Detailed_Big_Pitch_Portrait * i : 207;
-    auto at = [x0, y0](double dx, double dy, double w, double h) {
-      return Rect{x0 + dx, y0 + dy, w, h};
-    };
-    auto caption = [&](int offset, Rect frame, const char* text) {
-      platform::Label* label = Label_Element(blocks, tag + offset, frame);
-      Label_Std_Properties(label, 15, White, 2, Regular);
-      label->setText(Localized(text));
-    };
-    auto field = [&](int offset, Rect frame, const std::string& text) {
-      platform::Label* label = Label_Element(blocks, tag + offset, frame);
-      Label_Std_Properties(label, 15, White, 0, Bold);
-      label->setText(text);
-      return label;
-    };
+    Big_Block block(blocks, i, portrait, tall);
+    int tag = block.tag;
 
-    Image_Element(blocks, tag, at(0, -125, 320, 155), "Detailed_Big_Box.png");
-    Set_Weather_Image(Image_Element(blocks, tag + 10, at(205, -141, 110, 85), "big_cloudy.png"),
-                      value("image"), util);
+    Image_Element(blocks, tag, block.at(0, -125, 320, 155), "Detailed_Big_Box.png");
+    Set_Weather_Image(
+        Image_Element(blocks, tag + 10, block.at(205, -141, 110, 85), "big_cloudy.png"),
+        value("image"), util);
 
     Value part = value("part_of_day");
-    platform::ImageView* part_icon = Image_Element(blocks, tag + 40, at(7, -115, 18, 18), nullptr);
+    platform::ImageView* part_icon =
+        Image_Element(blocks, tag + 40, block.at(7, -115, 18, 18), nullptr);
     if (part.isNil()) {
       part_icon->setHidden(true);
     } else {
@@ -144,7 +131,7 @@ void DetailedBox::Draw_Detailed_48_Big_View(bool first) {
       part_icon->setHidden(false);
     }
 
-    platform::Label* date = Label_Element(blocks, tag + 20, at(30, -115, 200, 17));
+    platform::Label* date = Label_Element(blocks, tag + 20, block.at(30, -115, 200, 17));
     Label_Std_Properties(date, 13, White, 0, Bold);
     Value date_time = value("date_time");
     if (date_time.isNil()) {
@@ -160,17 +147,17 @@ void DetailedBox::Draw_Detailed_48_Big_View(bool first) {
     }
 
     Value temperature = value("temperature");
-    platform::Label* temp = Label_Element(blocks, tag + 50, at(216, -69, 94, 30));
+    platform::Label* temp = Label_Element(blocks, tag + 50, block.at(216, -69, 94, 30));
     Label_Std_Properties(temp, 26, Gold, 1, Bold);
     temp->setText(Temp_Text(temperature, util, s.temp_format, ""));
 
-    platform::Label* description = Label_Element(blocks, tag + 60, at(10, -94, 196, 54));
+    platform::Label* description = Label_Element(blocks, tag + 60, block.at(10, -94, 196, 54));
     Label_Std_Properties(description, 15, White, 0, Bold);
     description->setNumberOfLines(3);
     Value desc = value("description");
     description->setText(!temperature.isNil() && desc.isString() ? desc.asString() : "");
 
-    caption(70, at(6, -36, 64, 19), "Precip.Pr");
+    block.caption(70, block.at(6, -36, 64, 19), "Precip.Pr");
     Value prob = value("precip_prob");
     Value total = value("precip_total");
     std::string precip = Localized("N/A");
@@ -181,32 +168,32 @@ void DetailedBox::Draw_Detailed_48_Big_View(bool first) {
           util.Get_Precip_String(s.dist_format).c_str());
     else if (!prob.isNil())
       precip = Format("%d%%", prob.asInt());
-    field(80, at(82, -36, 93, 19), precip);
+    block.field(80, block.at(82, -36, 93, 19), precip);
 
-    caption(170, at(6, -18, 64, 19), "Visibility");
+    block.caption(170, block.at(6, -18, 64, 19), "Visibility");
     Value visibility = value("visibility");
-    field(180, at(82, -18, 93, 19),
-          visibility.isNil()
-              ? Localized("N/A")
-              : Format("%g %s",
-                       static_cast<double>(util.Get_Distance(
-                           static_cast<float>(visibility.asDouble()), s.dist_format)),
-                       util.Get_Distance_String(s.dist_format).c_str()));
+    block.field(180, block.at(82, -18, 93, 19),
+                visibility.isNil()
+                    ? Localized("N/A")
+                    : Format("%g %s",
+                             static_cast<double>(util.Get_Distance(
+                                 static_cast<float>(visibility.asDouble()), s.dist_format)),
+                             util.Get_Distance_String(s.dist_format).c_str()));
 
-    caption(110, at(6, 0, 64, 19), "Wind");
-    field(120, at(82, 0, 93, 19),
-          Wind_Text(value("wind_speed"), value("wind_direction"), util, s.speed_format));
+    block.caption(110, block.at(6, 0, 64, 19), "Wind");
+    block.field(120, block.at(82, 0, 93, 19),
+                Wind_Text(value("wind_speed"), value("wind_direction"), util, s.speed_format));
 
-    caption(130, at(179, -36, 78, 19), "Comfort");
-    field(140, at(268, -36, 42, 19),
-          Temp_Text(value("comfort"), util, s.temp_format, Localized("N/A")));
+    block.caption(130, block.at(179, -36, 78, 19), "Comfort");
+    block.field(140, block.at(268, -36, 42, 19),
+                Temp_Text(value("comfort"), util, s.temp_format, Localized("N/A")));
 
-    caption(150, at(179, -18, 78, 19), "Humidity");
-    field(160, at(268, -18, 42, 19), Percent_Text(value("humidity")));
+    block.caption(150, block.at(179, -18, 78, 19), "Humidity");
+    block.field(160, block.at(268, -18, 42, 19), Percent_Text(value("humidity")));
 
-    caption(90, at(179, 0, 78, 19), "Dew Point");
-    field(100, at(268, 0, 42, 19),
-          Temp_Text(value("dew_point"), util, s.temp_format, Localized("N/A")));
+    block.caption(90, block.at(179, 0, 78, 19), "Dew Point");
+    block.field(100, block.at(268, 0, 42, 19),
+                Temp_Text(value("dew_point"), util, s.temp_format, Localized("N/A")));
   }
   Remove_Elements_Above(blocks, Tag_Last_Block_48);
 }
