@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Bench_App.h"
 #include "app/Globals.h"
 #include "app/Interface.h"
 #include "app/Launch.h"
@@ -21,24 +22,8 @@
 namespace {
 
 // The application on its graphs form, with a received forecast for the current city.
-struct Graphs {
-  Graphs() {
-    dir = std::filesystem::temp_directory_path() / "cirrodyne-bench-graphs";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    platform::config().data_dir = dir.string();
-    platform::config().resource_dir = CIRRODYNE_RESOURCE_DIR;
-    platform::config().lang = "en";
-    platform::config().location = "off";
-    platform::config().server = "http://127.0.0.1:1";
-    platform::EventLog::shared().setQuiet(true);
-    app = std::make_unique<platform::Application>(
-        std::make_unique<platform::VirtualClock>(1765000000), 480, 2);
-    iface = Launch_Application(*app).interface.get();
-    std::vector<platform::AlertView*> alerts;
-    for (const auto& a : app->alerts()) alerts.push_back(a.get());
-    for (platform::AlertView* a : alerts) app->removeAlert(a);
-
+struct Graphs : Bench_App {
+  Graphs() : Bench_App("graphs") {
     std::shared_ptr<CityRecord> city = iface->cities->City_Pointer(0);
     platform::Value parts, days;
     for (int i = 0; i < 8; ++i) {
@@ -64,14 +49,6 @@ struct Graphs {
     (*city)["last_update_forecast"] = platform::Value::real(1765000000.0);
     iface->Goto_Form(Form_Graphs, 0);
   }
-  ~Graphs() {
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::filesystem::path dir;
-  std::unique_ptr<platform::Application> app;
-  Interface* iface = nullptr;
 };
 
 void BM_Draw_15_Day_Page(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Bench_App.h"
 #include "app/CirrodyneAppDelegate.h"
 #include "app/Interface.h"
 #include "app/Launch.h"
@@ -21,23 +22,8 @@
 namespace {
 
 // The application on its home form with the most cities the list holds.
-struct Home {
-  Home() {
-    dir = std::filesystem::temp_directory_path() / "cirrodyne-bench-home";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    platform::config().data_dir = dir.string();
-    platform::config().resource_dir = CIRRODYNE_RESOURCE_DIR;
-    platform::config().lang = "en";
-    platform::config().location = "off";
-    platform::config().server = "http://127.0.0.1:1";
-    platform::EventLog::shared().setQuiet(true);
-    app = std::make_unique<platform::Application>(
-        std::make_unique<platform::VirtualClock>(1765000000), 480, 2);
-    iface = Launch_Application(*app).interface.get();
-    std::vector<platform::AlertView*> alerts;
-    for (const auto& a : app->alerts()) alerts.push_back(a.get());
-    for (platform::AlertView* a : alerts) app->removeAlert(a);
+struct Home : Bench_App {
+  Home() : Bench_App("home") {
     static const char* countries[] = {"Germany", "France", "Japan", "Brazil", "Canada", "Italy"};
     for (int n = iface->cities->City_Count(); n < Bottom_Panel::Max_Flags; ++n)
       iface->cities->Add_New_City("City " + std::to_string(n), "", countries[n % 6],
@@ -47,15 +33,7 @@ struct Home {
     renderer = std::make_unique<platform::Renderer>(*app);
     renderer->render();
   }
-  ~Home() {
-    renderer.reset();
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::filesystem::path dir;
-  std::unique_ptr<platform::Application> app;
-  Interface* iface = nullptr;
+  ~Home() { renderer.reset(); }
   std::unique_ptr<platform::Renderer> renderer;
 };
 
