@@ -95,6 +95,9 @@ class Interface : public platform::View,
   ~Interface() override;
   const char* className() const override { return "Interface"; }
 
+  // A view field, for the tables that name the form a text or a button lies in.
+  using ViewField = std::shared_ptr<platform::View> Interface::*;
+
   // Start-up: creates the components in their order, applies the defaults, loads the stored
   // record and city list, shows the first form and starts the update cycle (or, on a first start,
   // the question chain). A guarded creation that throws ends it with an "Init_Interface" alert.
@@ -221,7 +224,14 @@ class Interface : public platform::View,
 
  private:
   bool Guarded(const char* component, const char* message, const std::function<void()>& create);
+  // The parts of Init_Interface, in their order. Create_Components answers false when a guarded
+  // creation failed, which ends the start-up.
+  bool Create_Components();
   void Apply_Language_Defaults();
+  void Apply_Record_Defaults();
+  void Resume_Later_Start();
+  void Begin_First_Start();
+  void Finish_Start();
   void Leave_Form(int form);
   void Enter_Form(int form);
   void Fit_Tall_Screen(int form);

@@ -40,6 +40,10 @@ Application* Application::currentOrNull() {
   return current_app;
 }
 
+bool Application::tallScreen() {
+  return current_app && current_app->screen_height_ == 568;
+}
+
 Size Application::screenSize() const {
   return isLandscape() ? Size{screen_height_, 320} : Size{320, screen_height_};
 }
