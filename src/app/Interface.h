@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/Settings.h"
+#include "app/Version.h"
 #include "platform/AlertView.h"
 #include "platform/Driver.h"
 #include "platform/TextField.h"
@@ -65,10 +66,6 @@ constexpr int Tag_Search_Field = 20;   // city_select_view: the city name field
 constexpr int Tag_City_Table = 22;     // city_select_view: the city list table
 constexpr int Tag_Results_Table = 30;  // search_city_view: the search results table
 constexpr int Tag_Detailed_Box = 90;   // city_view: the small detailed box
-constexpr int Tag_About_Version = 10;  // about_view: the version text
-
-// The application's version as app_version stores it, and as the about screen shows it.
-constexpr int App_Version = 326;
 
 // Addresses opened from the forms.
 constexpr const char* Store_Page_Link = "https://apps.cirrodyne.example/cirrodyne";
@@ -77,9 +74,8 @@ constexpr const char* Maker_Store_Link = "https://apps.cirrodyne.example/develop
 constexpr const char* Provider_Site_Link = "https://www.skyreport.example";
 constexpr const char* Provider_Site_Name = "www.skyreport.example";
 
-// The support mail: where it goes and the application name it gives.
+// Where the support mail goes.
 constexpr const char* Support_Address = "support@cirrodyne.example";
-constexpr const char* App_Display_Name = "Cirrodyne-HD";
 
 namespace platform {
 class Button;

@@ -11,11 +11,15 @@
 #include "data/Alerts.h"
 #include "data/Cities.h"
 #include "home/Bottom_Panel.h"
+#include "home/Main_Form.h"
 #include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/TableView.h"
 #include "platform/TextField.h"
 #include "push/Notifications.h"
+#include "settings_screens/About.h"
+#include "settings_screens/Format_Settings.h"
+#include "settings_screens/Options.h"
 
 namespace {
 
@@ -29,12 +33,13 @@ struct Button_Place {
 };
 
 const Button_Place kButtonPlaces[] = {
-    {&Interface::city_view, {90, 92, 310, 320, 330, 1000}},
+    {&Interface::city_view,
+     {90, Notifications::Tag_Push_Button, 310, 320, Main_Form::Tag_Info_Button, 1000}},
     {&Interface::main_menu_view, {10, 11, 12, 13, 14, 15}},
     {&Interface::city_select_view, {21, 23, 24, 90}},
-    {&Interface::format_view, {80}},
-    {&Interface::about_view, {37, 38}},
-    {&Interface::options_view, {91}},
+    {&Interface::format_view, {Format_Settings::Tag_Back}},
+    {&Interface::about_view, {About::Tag_Back, About::Tag_More_Apps}},
+    {&Interface::options_view, {Options::Tag_Back}},
     {&Interface::forecast, {40, 1000}},
     {&Interface::update_view, {40, 41}},
     {&Interface::update_view_landscape, {40, 41}},
@@ -101,7 +106,7 @@ void Interface::button_click(platform::Button* sender) {
     case 90:
       if (geo) geo->startUpdates();
       return;
-    case 92:
+    case Notifications::Tag_Push_Button:
       if (notifications && bottom_panel) {
         if (bottom_panel->Get_Current_Index() == settings.home_city)
           notifications->Switch_On_Off();
@@ -115,7 +120,7 @@ void Interface::button_click(platform::Button* sender) {
     case 320:
       Goto_Form(Form_Menu, Push_From_Right);
       return;
-    case 330:
+    case Main_Form::Tag_Info_Button:
       Open_City_Info();
       return;
     default:
@@ -145,10 +150,10 @@ void Interface::button_click(platform::Button* sender) {
         city_select->Start_Searching(field->text());
   } else if (in(city_select_view, 23)) {
     if (city_select) city_select->Delete_Confirmation();
-  } else if (in(format_view, 80) || in(about_view, 37) || in(options_view, 91) ||
-             in(satellite_options_view, 52)) {
+  } else if (in(format_view, Format_Settings::Tag_Back) || in(about_view, About::Tag_Back) ||
+             in(options_view, Options::Tag_Back) || in(satellite_options_view, 52)) {
     Goto_Form(Form_Menu, Push_From_Left);
-  } else if (in(about_view, 38)) {
+  } else if (in(about_view, About::Tag_More_Apps)) {
     if (a) a->openURL(Maker_Store_Link);
   } else if (in(city_view, 1000) || in(forecast, 1000)) {
     platform::AlertView::show(

@@ -8,6 +8,9 @@
 #include "platform/Button.h"
 #include "platform/Label.h"
 #include "platform/TextField.h"
+#include "settings_screens/About.h"
+#include "settings_screens/Format_Settings.h"
+#include "settings_screens/Options.h"
 
 namespace {
 
@@ -61,7 +64,7 @@ const Text_Entry kTexts[] = {
     {&Interface::format_view, 65, "mb", L},
     {&Interface::format_view, 67, "torr", L},
     {&Interface::format_view, 68, "kPa", L},
-    {&Interface::format_view, 80, "Back to menu", T},
+    {&Interface::format_view, Format_Settings::Tag_Back, "Back to menu", T},
     {&Interface::city_select_view, 90, "Use GEO location", T},
     {&Interface::city_select_view, 20, "Enter City Name...", P},
     {&Interface::city_select_view, 21, "Search", T},
@@ -69,9 +72,9 @@ const Text_Entry kTexts[] = {
     {&Interface::city_select_view, 24, "Done", T},
     {&Interface::search_city_view, 31, "Cancel", T},
     {&Interface::search_city_view, 32, "Done", T},
-    {&Interface::about_view, Tag_About_Version, nullptr, L},
-    {&Interface::about_view, 20, "Developed by Brightloom", L},
-    {&Interface::about_view, 37, "Back to menu", T},
+    {&Interface::about_view, About::Tag_Version, nullptr, L},
+    {&Interface::about_view, About::Tag_Maker, "Developed by Brightloom", L},
+    {&Interface::about_view, About::Tag_Back, "Back to menu", T},
     {&Interface::about_view, 39, "Get More Apps!", L},
     {&Interface::options_view, 10, "Sounds", L},
     {&Interface::options_view, 12, "ON", L},
@@ -88,7 +91,7 @@ const Text_Entry kTexts[] = {
     {&Interface::options_view, 50, "Temperature on the icon", L},
     {&Interface::options_view, 52, "ON", L},
     {&Interface::options_view, 53, "OFF", L},
-    {&Interface::options_view, 91, "Back to menu", T},
+    {&Interface::options_view, Options::Tag_Back, "Back to menu", T},
     {&Interface::satellite_options_view, 10, "Global sat.", L},
     {&Interface::satellite_options_view, 20, "Animation auto play", L},
     {&Interface::satellite_options_view, 12, "ON", L},
@@ -109,8 +112,9 @@ static_assert(std::size(kTexts) == 72);
 
 std::string Interface::Version_Text() {
   char text[128];
-  std::snprintf(text, sizeof text, "%s %.0f.%.0f.%.0f", Localized("Version").c_str(), 3.0, 2.0,
-                6.0);
+  // Each digit of the version stands apart: 3.26 is shown as 3.2.6.
+  std::snprintf(text, sizeof text, "%s %d.%d.%d", Localized("Version").c_str(), App_Version / 100,
+                App_Version / 10 % 10, App_Version % 10);
   return text;
 }
 

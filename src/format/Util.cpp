@@ -414,7 +414,7 @@ std::map<std::string, std::string> Util::Get_URL_Params(const UrlParamInputs& in
   params["owner_id"] = "4";
   params["device_id"] = "iPhn";
   params["lang"] = inputs.lang;
-  params["app_name"] = "Cirrodyne-HD";
+  params["app_name"] = App_Display_Name;
   params["push"] = inputs.push_enabled ? "1" : "";
   if (inputs.home_city_code) params["home_city"] = *inputs.home_city_code;
   // Without a settings record the server's own unit is asked for.

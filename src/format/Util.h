@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/Version.h"
 #include "platform/Geometry.h"
 
 struct Settings;
@@ -24,7 +25,7 @@ struct UrlParamInputs {
   std::string device_name;
   std::string serial;  // the per-device identifier
   std::string model;
-  std::string version = "3.26";
+  std::string version = App_Version_Number();
   std::string lang;  // first preferred language, as the platform names it ("en", "pt-PT")
   bool push_enabled = false;
   std::optional<std::string> home_city_code;  // nothing: the "home_city" key is left out

@@ -638,5 +638,5 @@ void Main_Form::Connect_Outlets() {
   if (!shadow_bottom)
     shadow_bottom = dynamic_cast<platform::ImageView*>(findNamed(this, "shadow_bottom"));
   if (!detailed_box) detailed_box = dynamic_cast<DetailedBox*>(findNamed(this, "detailed_box"));
-  if (!detailed_box) detailed_box = dynamic_cast<DetailedBox*>(viewWithTag(90));
+  if (!detailed_box) detailed_box = dynamic_cast<DetailedBox*>(viewWithTag(Tag_Detailed_Box));
 }

@@ -39,8 +39,8 @@ MailComposerViewController::~MailComposerViewController() {
 
 std::string MailComposerViewController::Support_Body() {
   char app_line[128];
-  std::snprintf(app_line, sizeof app_line, "App: %s %0.2f\n", App_Display_Name,
-                App_Version / 100.0);
+  std::snprintf(app_line, sizeof app_line, "App: %s %s\n", App_Display_Name,
+                App_Version_Number().c_str());
   return std::string("\n\nPlease don't edit below this line:\n_______________________________\n") +
          app_line + "Device: " + platform::Device::name() + "\n" +
          "OS: " + platform::Device::systemName() + " " + platform::Device::systemVersion() + "\n" +

@@ -4,6 +4,7 @@
 #include "platform/Button.h"
 #include "platform/Label.h"
 #include "platform/TextField.h"
+#include "settings_screens/About.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST_F(LookupTest, LocalizeInterfaceSetsTaggedTextsAndSkipsMissingOnes) {
   cities->addSubview(field);
   auto about = std::make_shared<platform::View>();
   auto version = std::make_shared<platform::Label>();
-  version->setTag(Tag_About_Version);
+  version->setTag(About::Tag_Version);
   about->addSubview(version);
   iface.format_view = format;
   iface.city_select_view = cities;

@@ -12,6 +12,7 @@
 #include "platform/AlertView.h"
 #include "platform/Label.h"
 #include "platform/PropertyList.h"
+#include "settings_screens/About.h"
 
 namespace {
 
@@ -269,7 +270,7 @@ TEST_F(AppTest, LayoutViewsAreConnected) {
   if (auto* ml = iface.format_view->viewWithTag<platform::Label>(43)) {
     EXPECT_EQ(ml->text(), " ml ");
   }
-  if (auto* version = iface.about_view->viewWithTag<platform::Label>(Tag_About_Version)) {
+  if (auto* version = iface.about_view->viewWithTag<platform::Label>(About::Tag_Version)) {
     EXPECT_EQ(version->text(), "Version 3.2.6");
   }
 }
