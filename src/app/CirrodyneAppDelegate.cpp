@@ -27,8 +27,7 @@ bool CirrodyneAppDelegate::didFinishLaunchingWithOptions(platform::Application& 
   Set_Globals(interface.get(), interface_window, detailed_box.get(), detailed_big_box.get(),
               graphics_box.get());
   // 2.
-  if (app.screenBounds().height == 568 && interface_window)
-    interface_window->setFrame({0, 0, 320, 568});
+  if (app.tallScreen() && interface_window) interface_window->setFrame({0, 0, 320, 568});
   // 3. The interface is the window's root view.
   if (interface_window) {
     interface_window->setHidden(false);

@@ -40,12 +40,6 @@ std::map<std::string, Layout::Factory>& registry() {
   return factories;
 }
 
-bool tallScreen() {
-  if (platform::Application* app = platform::Application::currentOrNull())
-    return app->screenHeight() >= 568;
-  return platform::config().screen_height >= 568;
-}
-
 // ---- Values ----------------------------------------------------------------------------------
 
 std::vector<std::string> words(const std::string& text) {
@@ -475,7 +469,7 @@ std::map<std::string, std::shared_ptr<View>> Layout::loadText(const std::string&
                                                               const std::string& source) {
   pugi::xml_document doc;
   pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-  Loader loader{source, text, tallScreen(), {}};
+  Loader loader{source, text, platform::Application::tallScreen(), {}};
   if (!parsed) {
     size_t offset =
         std::min(text.size(), static_cast<size_t>(std::max<ptrdiff_t>(0, parsed.offset)));

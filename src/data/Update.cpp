@@ -48,8 +48,7 @@ constexpr int Align_Right = 2;
 
 void Place_Label(platform::Label* label, const Label_Place (&places)[4], bool home) {
   Interface* iface = the_interface();
-  platform::Application* app = platform::Application::currentOrNull();
-  bool tall = app && app->screenHeight() == 568;
+  bool tall = platform::Application::tallScreen();
   const Label_Place& p = places[(home ? 0 : 2) + (tall ? 0 : 1)];
   platform::Rect rect{p.x, p.y, p.width, Label_Height};
   if (iface && iface->util) rect = iface->util->PathRect(rect);

@@ -43,11 +43,6 @@ void Place(platform::View* container, platform::View* element, int tag, platform
 
 }  // namespace
 
-bool Tall_Screen() {
-  platform::Application* app = platform::Application::currentOrNull();
-  return app && app->screenHeight() == 568;
-}
-
 platform::ScrollView* Home_Box() {
   Interface* iface = the_interface();
   if (!iface || !iface->city_view) return nullptr;
@@ -55,7 +50,7 @@ platform::ScrollView* Home_Box() {
 }
 
 platform::Size Small_Content_Size(int page) {
-  bool tall = Tall_Screen();
+  bool tall = platform::Application::tallScreen();
   if (page != 0) return {300, tall ? 1168.0 : 1163.0};
   return {300, tall ? 678.0 : 673.0};
 }

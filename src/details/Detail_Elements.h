@@ -23,8 +23,6 @@ inline const platform::Color White = platform::Color::white();
 constexpr const char* Bold = "Helvetica-Bold";
 constexpr const char* Regular = "Helvetica";
 
-// A screen 568 points high.
-bool Tall_Screen();
 // The small box of the home form (tag 90 of city_view), or nullptr.
 platform::ScrollView* Home_Box();
 // Content size of the small box showing page 0 (48 hours) or another page (15 days).

@@ -231,7 +231,7 @@ void DetailedBox::Show_Detailed_48_Full() {
   Interface* iface = the_interface();
   DetailedBox* big = the_detailed_big_box();
   if (!iface || !big) return;
-  bool tall = details::Tall_Screen();
+  bool tall = platform::Application::tallScreen();
   if (iface->settings.active_form != Form_Home)
     big->setContentSize({tall ? 2983.0 : 2894.0, 320});
   else
@@ -243,7 +243,7 @@ void DetailedBox::Show_Forecast_15_Full() {
   Interface* iface = the_interface();
   DetailedBox* big = the_detailed_big_box();
   if (!iface || !big) return;
-  bool tall = details::Tall_Screen();
+  bool tall = platform::Application::tallScreen();
   if (iface->settings.active_form != Form_Home)
     big->setContentSize({tall ? 5398.0 : 5310.0, 320});
   else
@@ -268,7 +268,7 @@ void DetailedBox::touchProcess() {
     }
     iface->context_view->addSubview(big->shared());
     if (small->shadow_view) iface->context_view->addSubview(small->shadow_view);
-    big->setFrame({0, 0, 320, details::Tall_Screen() ? 568.0 : 480.0});
+    big->setFrame({0, 0, 320, platform::Application::tallScreen() ? 568.0 : 480.0});
     iface->sub_form = Sub_Detail_Enlarged;
     if (small->shadow_view) {
       small->shadow_view->setImageNamed(Big_Shadow_Image);

@@ -9,6 +9,7 @@
 #include "details/DetailedBox.h"
 #include "format/Util.h"
 #include "home/Bottom_Panel.h"
+#include "platform/Application.h"
 
 using platform::Rect;
 using platform::Value;
@@ -107,7 +108,7 @@ void DetailedBox::Draw_Detailed_48_Big_View(bool first) {
   const Util& util = *iface->util;
   const Settings& s = iface->settings;
   bool portrait = s.active_form == Form_Home;
-  bool tall = Tall_Screen();
+  bool tall = platform::Application::tallScreen();
   int index = Current_Index(*iface);
 
   int from = first ? 0 : 4;

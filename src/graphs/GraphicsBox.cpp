@@ -43,11 +43,6 @@ const Color Low_Curve{0, 0.42, 1, 1};
 const Color High_Text{1, 0.68, 0, 1};
 const Color Low_Text{0.8, 0.93, 1, 1};
 
-bool tallScreen() {
-  platform::Application* app = platform::Application::currentOrNull();
-  return app && app->screenHeight() == 568;
-}
-
 void later(double seconds, std::function<void()> call) {
   if (platform::Application* app = platform::Application::currentOrNull())
     app->loop().after(seconds, std::move(call));
@@ -137,7 +132,7 @@ int Graph_Geometry::Column_At(double x, int page) const {
 }
 
 Graph_Geometry GraphicsBox::Geometry() {
-  return Graph_Geometry{tallScreen()};
+  return Graph_Geometry{platform::Application::tallScreen()};
 }
 
 platform::ScrollView* GraphicsBox::Graph_Scroll() const {
@@ -623,7 +618,7 @@ void GraphicsBox::touchProcess(const platform::Touch*, Point location) {
   DetailedBox* big = the_detailed_big_box();
   DetailedBox* small = the_detailed_box();
   if (!iface || !big) return;
-  const bool tall = tallScreen();
+  const bool tall = platform::Application::tallScreen();
   const Rect frame{0, 0, tall ? 568.0 : 480.0, 320};
   big->setFrame(frame);
 

@@ -27,11 +27,6 @@ constexpr double Bottom_Top_Tall = 501;
 constexpr platform::Rect Bottom_Band{-40, 0, 400, 64};
 constexpr platform::Rect Left_Band{0, -40, 64, 400};
 
-bool tallScreen() {
-  platform::Application* app = platform::Application::currentOrNull();
-  return app && app->screenHeight() == 568;
-}
-
 bool whollyInside(const platform::Rect& r, const platform::Rect& band) {
   return r.x >= band.x && r.y >= band.y && r.maxX() <= band.maxX() && r.maxY() <= band.maxY();
 }
@@ -220,7 +215,7 @@ void Bottom_Panel::Apply_Frames() {
 }
 
 int Bottom_Panel::Position_To_City_Index(platform::Point point) const {
-  if (direction == 0) point.y -= tallScreen() ? Bottom_Top_Tall : Bottom_Top;
+  if (direction == 0) point.y -= platform::Application::tallScreen() ? Bottom_Top_Tall : Bottom_Top;
   for (int i = 0; i < flag_count; ++i) {
     if (!flag(i)) continue;
     platform::Rect area;

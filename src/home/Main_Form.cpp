@@ -48,11 +48,6 @@ platform::View* findNamed(platform::View* view, const std::string& name) {
   return nullptr;
 }
 
-bool tallScreen() {
-  platform::Application* app = platform::Application::currentOrNull();
-  return app && app->screenHeight() == 568;
-}
-
 double now() {
   platform::Application* app = platform::Application::currentOrNull();
   return app ? app->loop().now() : 0;
@@ -499,7 +494,7 @@ void Main_Form::Show_Satellite() {
   Interface* iface = the_interface();
   if (!iface || !iface->satellite_view) return;
   platform::View& overlay = *iface->satellite_view;
-  double d = tallScreen() ? 30 : 0;
+  double d = platform::Application::tallScreen() ? 30 : 0;
   overlay.setFrame({0, 34 + d, 320, 395});
   overlay.setHidden(false);
   platform::Animation scale;
@@ -541,7 +536,8 @@ bool Main_Form::In_Globe_Area(platform::Point p) const {
 }
 
 bool Main_Form::In_Carousel_Area(platform::Point p) const {
-  return platform::CGRectContainsPoint(tallScreen() ? Carousel_Rect_Tall : Carousel_Rect, p);
+  return platform::CGRectContainsPoint(
+      platform::Application::tallScreen() ? Carousel_Rect_Tall : Carousel_Rect, p);
 }
 
 void Main_Form::touchBegan(platform::Point p, int) {

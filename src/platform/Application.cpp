@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/Config.h"
 #include "platform/Log.h"
 #include "platform/ScrollView.h"
 #include "platform/TableView.h"
@@ -41,7 +42,9 @@ Application* Application::currentOrNull() {
 }
 
 bool Application::tallScreen() {
-  return current_app && current_app->screen_height_ == 568;
+  // Before the application exists (while a layout is read on its own), the configured screen.
+  if (!current_app) return config().screen_height == 568;
+  return current_app->screen_height_ == 568;
 }
 
 Size Application::screenSize() const {

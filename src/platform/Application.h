@@ -62,8 +62,8 @@ class Application {
   double screenHeight() const { return screen_height_; }
   double screenScale() const { return scale_; }
   Rect screenBounds() const { return {0, 0, 320, screen_height_}; }
-  // Whether the current application's screen is the 568-point-high one; false when there is no
-  // application.
+  // Whether the current application's screen is the 568-point-high one; with no application,
+  // whether the configured one is.
   static bool tallScreen();
   // The size the screen shows in the current orientation.
   Size screenSize() const;

@@ -53,11 +53,6 @@ bool Contains(const platform::Rect& r, platform::Point p) {
   return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
 }
 
-bool Tall_Screen() {
-  platform::Application* app = platform::Application::currentOrNull();
-  return app ? app->screenHeight() >= 568 : platform::config().screen_height >= 568;
-}
-
 double Screen_Scale() {
   platform::Application* app = platform::Application::currentOrNull();
   return app ? app->screenScale() : platform::config().scale;
@@ -248,7 +243,7 @@ void Satellite::Connect_Views() {
     Install_Touch_Area(viewer, [](platform::Point p) { return Contains(kModeSwitchRect, p); });
   }
   Install_Touch_Area(iface->satellite_options_view.get(), [](platform::Point p) {
-    bool tall = Tall_Screen();
+    bool tall = platform::Application::tallScreen();
     return Contains(tall ? kGlobalRect568 : kGlobalRect480, p) ||
            Contains(tall ? kAutoPlayRect568 : kAutoPlayRect480, p);
   });
@@ -778,7 +773,7 @@ void Satellite::touchesBegan(platform::Point location) {
   if (!iface) return;
   Settings& s = iface->settings;
   if (s.active_form == Form_Satellite_Options) {
-    bool tall = Tall_Screen();
+    bool tall = platform::Application::tallScreen();
     if (Contains(tall ? kGlobalRect568 : kGlobalRect480, location)) {
       s.satellite_global = s.satellite_global ? 0 : 1;
     } else if (Contains(tall ? kAutoPlayRect568 : kAutoPlayRect480, location)) {

@@ -6,6 +6,7 @@
 #include "app/AudioFX.h"
 #include "app/Globals.h"
 #include "app/Interface.h"
+#include "platform/Application.h"
 #include "push/Notifications.h"
 #include "settings_screens/Screen_Controls.h"
 
@@ -102,7 +103,7 @@ void Format_Settings::touchesBegan(const platform::Touch& touch) {
   Interface* iface = the_interface();
   if (!iface) return;
   platform::View* screen = iface->format_view ? iface->format_view.get() : this;
-  int control = Control_At(touch.locationInView(screen), Is_Tall_Screen());
+  int control = Control_At(touch.locationInView(screen), platform::Application::tallScreen());
   if (control < 0) return;
   // 1.
   Apply(iface->settings, control);

@@ -6,6 +6,7 @@
 #include "app/Interface.h"
 #include "app/Localization.h"
 #include "details/DetailedBox.h"
+#include "platform/Application.h"
 #include "platform/ScrollView.h"
 #include "push/Notifications.h"
 #include "settings_screens/Screen_Controls.h"
@@ -61,7 +62,7 @@ void Options::touchesBegan(const platform::Touch& touch) {
   Interface* iface = the_interface();
   if (!iface) return;
   platform::View* screen = iface->options_view ? iface->options_view.get() : this;
-  int row = Row_At(touch.locationInView(screen), Is_Tall_Screen());
+  int row = Row_At(touch.locationInView(screen), platform::Application::tallScreen());
   if (row < 0) return;
   Settings& s = iface->settings;
   ButtonSound();

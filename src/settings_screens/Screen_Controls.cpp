@@ -28,11 +28,6 @@ void Mark_Caption(platform::View* caption, int setting, int value) {
   Util().Set_Label(label, setting, value);
 }
 
-bool Is_Tall_Screen() {
-  platform::Application* app = platform::Application::currentOrNull();
-  return app && app->screenHeight() == 568;
-}
-
 int Find_Rect(const platform::Rect* small, const platform::Rect* tall, int count,
               platform::Point point, bool tall_screen) {
   const platform::Rect* rects = tall_screen ? tall : small;

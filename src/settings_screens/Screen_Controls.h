@@ -16,9 +16,6 @@ void Set_Control_Picture(platform::View* control, const std::string& picture);
 // Marks a caption as chosen (setting = value) or not, through the interface's util.
 void Mark_Caption(platform::View* caption, int setting, int value);
 
-// Whether the main screen is the 568-point-high one; the screens pick their touch rectangles by it.
-bool Is_Tall_Screen();
-
 // The first of `count` rectangles (from the 480- or the 568-point set) that holds `point`, or -1.
 int Find_Rect(const platform::Rect* small, const platform::Rect* tall, int count,
               platform::Point point, bool tall_screen);
