@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "app/Exception_Alert.h"
 #include "app/Settings.h"
 #include "data/Cities.h"
 #include "platform/AlertView.h"
@@ -21,8 +22,7 @@ std::optional<std::string> Prefs::Get_Path_For_File(const std::string& name) {
     if (!folder) return std::nullopt;
     return *folder + "/" + name;
   } catch (const std::exception& e) {
-    platform::AlertView::show("Exception", std::string("Get_Path_For_File: ") + e.what(), nullptr,
-                              "Ok");
+    Exception_Alert(std::string("Get_Path_For_File: ") + e.what());
     return std::nullopt;
   }
 }

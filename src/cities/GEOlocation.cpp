@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/Exception_Alert.h"
 #include "app/Globals.h"
 #include "app/Hints.h"
 #include "app/Interface.h"
@@ -46,10 +47,6 @@ long Leading_Number(std::string_view text) {
     value = value * 10 + (text[i] - '0');
   }
   return negative ? -value : value;
-}
-
-void Exception_Alert(const std::string& message) {
-  platform::AlertView::show("Exception", message, nullptr, "Ok");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/Exception_Alert.h"
 #include "platform/AlertView.h"
 #include "platform/Files.h"
 #include "platform/PropertyList.h"
@@ -19,10 +20,6 @@ constexpr int Push_From_Left = 2;
 constexpr int Message_City_Exists = 3;
 constexpr int Message_Limit = 4;
 constexpr int Message_Bad_Answer = 7;
-
-void Exception_Alert(const std::string& message) {
-  platform::AlertView::show("Exception", message, nullptr, "Ok");
-}
 
 // Indices are compared as unsigned values, so a negative index is out of range too.
 bool Out_Of_Range(int index, size_t count) {

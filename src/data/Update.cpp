@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/AudioFX.h"
+#include "app/Exception_Alert.h"
 #include "app/Globals.h"
 #include "app/Hints.h"
 #include "app/Interface.h"
@@ -182,8 +183,7 @@ std::string Update::Next_Update_String(double now, double next) {
 
 bool Update::Apply(const Weather_Answers::Result& result, CityRecord& city) {
   Interface* iface = the_interface();
-  for (const std::string& message : result.exceptions)
-    platform::AlertView::show("Exception", message, nullptr, "Ok");
+  for (const std::string& message : result.exceptions) Exception_Alert(message);
   switch (result.verdict) {
     case Weather_Answers::Verdict::Stored:
       for (const auto& [key, value] : result.fields) city[key] = value;

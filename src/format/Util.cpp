@@ -7,6 +7,7 @@
 #include <exception>
 #include <iterator>
 
+#include "app/Exception_Alert.h"
 #include "app/Settings.h"
 #include "platform/AlertView.h"
 #include "platform/Config.h"
@@ -57,10 +58,6 @@ constexpr const char* Picture_Names[] = {
 };
 // clang-format on
 static_assert(std::size(Picture_Names) == Util::Picture_Count);
-
-void show_exception(const std::string& message) {
-  platform::AlertView::show("Exception", message, nullptr, "Ok");
-}
 
 }  // namespace
 
@@ -204,9 +201,9 @@ std::string Util::DateToString(double date, std::string_view format) const {
   try {
     locale = language_();
   } catch (const std::exception& e) {
-    show_exception(std::string("DateToString: ") + e.what());
+    Exception_Alert(std::string("DateToString: ") + e.what());
   } catch (...) {
-    show_exception("DateToString: unknown error");
+    Exception_Alert("DateToString: unknown error");
   }
   if (locale.empty()) locale = platform::Dates::Fixed_Locale;
   return platform::Dates::format(date, format, locale);
@@ -376,9 +373,9 @@ std::optional<std::string> Util::Get_Path_For_File(const std::string& name) cons
     if (!folder) return std::nullopt;
     return *folder + "/" + name;
   } catch (const std::exception& e) {
-    show_exception(std::string("Get_Path_For_File: ") + e.what());
+    Exception_Alert(std::string("Get_Path_For_File: ") + e.what());
   } catch (...) {
-    show_exception("Get_Path_For_File: unknown error");
+    Exception_Alert("Get_Path_For_File: unknown error");
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/Exception_Alert.h"
 #include "app/Globals.h"
 #include "app/Interface.h"
 #include "app/Localization.h"
@@ -26,10 +27,6 @@
 namespace {
 
 constexpr double Register_Delay = 0.5;
-
-void Exception_Alert(const std::string& message) {
-  platform::AlertView::show("Exception", message, nullptr, "Ok");
-}
 
 int Shown_City() {
   Interface* iface = the_interface();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/AudioFX.h"
+#include "app/Exception_Alert.h"
 #include "app/Globals.h"
 #include "app/Hints.h"
 #include "app/Interface.h"
@@ -99,8 +100,7 @@ void MailComposerViewController::mailComposeControllerDidFinish(platform::MailCo
   Dismiss();
   // The phone's composer shows its own errors; here the message was to be written to the outbox,
   // so a message that was not written must be said.
-  if (result == platform::MailComposeResult::Failed)
-    platform::AlertView::show("Exception", "Send_Support: " + error, nullptr, "Ok");
+  if (result == platform::MailComposeResult::Failed) Exception_Alert("Send_Support: " + error);
 }
 
 bool MailComposerViewController::shouldAutorotateToInterfaceOrientation(int orientation) {

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "app/Exception_Alert.h"
 #include "platform/AlertView.h"
 #include "platform/render/GraphicsContext.h"
 #include "platform/services/ShareSheet.h"
@@ -62,7 +63,7 @@ void Present_Share_Sheet(const std::string& text, std::shared_ptr<platform::Imag
     if (completed) return;
     std::string reason = activity_type.empty() ? "there is no folder to share into"
                                                : "the picture and the text could not be saved";
-    platform::AlertView::show("Exception", "Share: " + reason, nullptr, "Ok");
+    Exception_Alert("Share: " + reason);
   });
   Sheet_On_Screen() = std::move(sheet);
   Sheet_On_Screen()->present();
