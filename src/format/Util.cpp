@@ -270,14 +270,16 @@ std::string Util::GetPartOfDayImage(int part) const {
 
 // ---- Sunrise and sunset ---------------------------------------------------------------------
 
+// The calendar year ("yyyy") decides the leap-year correction; the week-based year would count
+// the last days of some Decembers in the next year.
 int Util::Get_Sunrise_Time(double date, float latitude, float longitude) const {
   return Sun_Event_Minutes(int_value(DateToString(date, "d")), int_value(DateToString(date, "M")),
-                           int_value(DateToString(date, "YYYY")), latitude, longitude, true);
+                           int_value(DateToString(date, "yyyy")), latitude, longitude, true);
 }
 
 int Util::Get_Sunset_Time(double date, float latitude, float longitude) const {
   return Sun_Event_Minutes(int_value(DateToString(date, "d")), int_value(DateToString(date, "M")),
-                           int_value(DateToString(date, "YYYY")), latitude, longitude, false);
+                           int_value(DateToString(date, "yyyy")), latitude, longitude, false);
 }
 
 // The Almanac for Computers' sunrise/sunset algorithm for the official zenith of 90°50′. Each

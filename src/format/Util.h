@@ -39,14 +39,16 @@ class Util {
   using Language_Source = std::function<std::string()>;
 
   // Date patterns chosen by day_format (day before month or not) and time_format (24-hour or not).
+  // The year is the calendar year ("yyyy"): the week-based year ("YYYY") runs a year ahead in the
+  // last days of December and a year behind in the first days of January in some languages.
   static constexpr const char* Pattern_Day_First_24 = "d MMM / HH':'mm";
   static constexpr const char* Pattern_Day_First_12 = "d MMM / hh':'mm a";
   static constexpr const char* Pattern_Month_First_24 = "MMM d / HH':'mm";
   static constexpr const char* Pattern_Month_First_12 = "MMM d / hh':'mm a";
-  static constexpr const char* Pattern_Year_Day_First_24 = "d MMM YYYY HH':'mm";
-  static constexpr const char* Pattern_Year_Day_First_12 = "d MMM YYYY hh':'mm a";
-  static constexpr const char* Pattern_Year_Month_First_24 = "MMM d YYYY HH':'mm";
-  static constexpr const char* Pattern_Year_Month_First_12 = "MMM d YYYY hh':'mm a";
+  static constexpr const char* Pattern_Year_Day_First_24 = "d MMM yyyy HH':'mm";
+  static constexpr const char* Pattern_Year_Day_First_12 = "d MMM yyyy hh':'mm a";
+  static constexpr const char* Pattern_Year_Month_First_24 = "MMM d yyyy HH':'mm";
+  static constexpr const char* Pattern_Year_Month_First_12 = "MMM d yyyy hh':'mm a";
 
   // The mark of a sun event that does not happen on that day at that place.
   static constexpr int No_Sun_Event = 65535;

@@ -43,11 +43,13 @@ class AppTest : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  // Starts the application on a new screen; the previous one (if any) is gone first.
-  Interface& Start(int screen_height = 480) {
+  // Starts the application on a new screen, its clock at `clock` (seconds since 1970); the
+  // previous one (if any) is gone first.
+  Interface& Start(int screen_height = 480, double clock = 1e9) {
     app_.reset();
-    app_ = std::make_unique<platform::Application>(std::make_unique<platform::VirtualClock>(1e9),
-                                                   screen_height, 1);
+    auto virtual_clock = std::make_unique<platform::VirtualClock>(clock);
+    clock_ = virtual_clock.get();
+    app_ = std::make_unique<platform::Application>(std::move(virtual_clock), screen_height, 1);
     delegate_ = &Launch_Application(*app_);
     return *delegate_->interface;
   }
@@ -89,5 +91,7 @@ class AppTest : public ::testing::Test {
   std::filesystem::path dir_;
   platform::Config saved_;
   std::unique_ptr<platform::Application> app_;
+  // The clock of the running application, which a test may set.
+  platform::VirtualClock* clock_ = nullptr;
   CirrodyneAppDelegate* delegate_ = nullptr;
 };

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "format/Util.h"
 #include "platform/Application.h"
@@ -224,6 +226,84 @@ TEST_F(UtilDatesTest, DateTextsUseTheInterfaceLanguageAndTheDeviceZone) {
   language = "pt-PT";
   EXPECT_EQ(util.Get_Date_String(March_5_2013_1507, 0, 0), "mar. 5 / 10:07 da manhã");
   EXPECT_EQ(util.Get_Date_String_Year(March_5_2013_1507, 1, 1), "5 mar. 2013 10:07");
+}
+
+// The four-digit numbers of a text, in order.
+std::vector<std::string> Four_Digit_Numbers(const std::string& text) {
+  std::vector<std::string> found;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = i;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    if (j - i == 4) found.push_back(text.substr(i, 4));
+    i = j == i ? i + 1 : j;
+  }
+  return found;
+}
+
+TEST_F(UtilDatesTest, DateTextsWithYearShowTheCalendarYearAroundTheTurnOfTheYear) {
+  // 28 December to 3 January of three turns of the year. In each of them the week-based year
+  // differs from the calendar year on some of these days: late December counts in the next year
+  // in every language, early January in the previous one in German and Russian (2016, 2021).
+  const int turns[] = {2012, 2015, 2020};
+  const char* languages[] = {"en", "de", "ru"};
+  const char* zones[] = {"UTC", "America/New_York", "Europe/Moscow"};
+  for (const char* lang : languages) {
+    language = lang;
+    int week_year_differs = 0;
+    for (int turn : turns) {
+      for (int k = 0; k < 7; ++k) {
+        // 28 December + k days, at 23:30 and at 00:30 UTC, shown in several zones.
+        for (int minute : {30, 23 * 60 + 30}) {
+          double date = utc(turn, 12, 28 + k, minute / 60, minute % 60);
+          for (const char* zone : zones) {
+            platform::config().tz = zone;
+            platform::DateComponents local = Dates::components(date);
+            std::string calendar_year = std::to_string(local.year);
+            if (util.DateToString(date, "YYYY") != calendar_year) ++week_year_differs;
+            for (int day_format : {0, 1}) {
+              for (int time_format : {0, 1}) {
+                std::string text = util.Get_Date_String_Year(date, day_format, time_format);
+                SCOPED_TRACE(testing::Message()
+                             << lang << " " << zone << " " << local.year << "-" << local.month
+                             << "-" << local.day << " day " << day_format << " time " << time_format
+                             << ": " << text);
+                EXPECT_EQ(Four_Digit_Numbers(text), std::vector<std::string>{calendar_year});
+              }
+            }
+          }
+        }
+      }
+    }
+    EXPECT_GT(week_year_differs, 0) << lang << ": the table never reaches a week-based year";
+  }
+}
+
+TEST_F(UtilDatesTest, DateTextsWithYearAtTheTurnOfTheYearInEachLanguage) {
+  struct Case {
+    const char* language;
+    int year, month, day, hour;
+    int day_format;
+    int time_format;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"en", 2012, 12, 31, 12, 0, 0, "Dec 31 2012 12:00 PM"},
+      {"en", 2012, 12, 31, 12, 1, 1, "31 Dec 2012 12:00"},
+      {"en", 2015, 12, 28, 9, 0, 1, "Dec 28 2015 09:00"},
+      {"en", 2016, 1, 1, 21, 1, 0, "1 Jan 2016 09:00 PM"},
+      {"de", 2014, 12, 30, 18, 1, 1, "30 Dez. 2014 18:00"},
+      {"de", 2016, 1, 3, 8, 0, 0, "Jan. 3 2016 08:00 AM"},
+      {"ru", 2014, 12, 29, 7, 1, 1, "29 дек. 2014 07:00"},
+      {"ru", 2021, 1, 2, 15, 0, 0, "янв. 2 2021 03:00 PM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.language << " " << c.year << "-" << c.month << "-" << c.day);
+    language = c.language;
+    double date = utc(c.year, c.month, c.day, c.hour);
+    EXPECT_EQ(util.Get_Date_String_Year(date, c.day_format, c.time_format), c.expected);
+  }
 }
 
 TEST_F(UtilDatesTest, AFailedLanguageLookupShowsTheExceptionAndFormatsInEnglish) {

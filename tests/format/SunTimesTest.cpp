@@ -54,13 +54,27 @@ TEST_F(SunTimesTest, KnownPlacesAndDays) {
   }
 }
 
-TEST_F(SunTimesTest, OnTheLastDayOfTheYearTheWeekBasedYearGivesTheLeapYearCorrection) {
-  // 31 December 2019 lies in the first week of 2020, a leap year: the day counts as day 366.
-  double date = utc(2019, 12, 31);
-  ASSERT_EQ(util.DateToString(date, "YYYY"), "2020");
-  int with_next_year = Util::Sun_Event_Minutes(31, 12, 2020, 60.0f, 0.0f, true);
-  ASSERT_NE(with_next_year, Util::Sun_Event_Minutes(31, 12, 2019, 60.0f, 0.0f, true));
-  EXPECT_EQ(util.Get_Sunrise_Time(date, 60.0f, 0.0f), with_next_year);
+TEST_F(SunTimesTest, AtTheTurnOfTheYearTheCalendarYearGivesTheLeapYearCorrection) {
+  // 31 December 2019 lies in the first week of 2020, a leap year; it is still day 365 of 2019.
+  // 31 December 2012 lies in the first week of 2013; it is day 366 of the leap year 2012.
+  struct Case {
+    int year;
+    const char* week_year;
+  };
+  const Case cases[] = {{2019, "2020"}, {2012, "2013"}};
+  for (const char* language : {"en", "de", "ru"}) {
+    util.set_language_source([language] { return std::string(language); });
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << language << " " << c.year);
+      double date = utc(c.year, 12, 31);
+      ASSERT_EQ(util.DateToString(date, "YYYY"), c.week_year);
+      int calendar = Util::Sun_Event_Minutes(31, 12, c.year, 60.0f, 0.0f, true);
+      ASSERT_NE(calendar, Util::Sun_Event_Minutes(31, 12, c.year + 1, 60.0f, 0.0f, true));
+      EXPECT_EQ(util.Get_Sunrise_Time(date, 60.0f, 0.0f), calendar);
+      EXPECT_EQ(util.Get_Sunset_Time(date, 60.0f, 0.0f),
+                Util::Sun_Event_Minutes(31, 12, c.year, 60.0f, 0.0f, false));
+    }
+  }
 }
 
 TEST_F(SunTimesTest, TheDayIsTheDatesDayInTheDevicesZone) {

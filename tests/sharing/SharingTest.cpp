@@ -14,6 +14,7 @@
 #include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/Config.h"
+#include "platform/Dates.h"
 #include "platform/Image.h"
 #include "platform/View.h"
 #include "platform/services/Device.h"
@@ -59,8 +60,8 @@ class SharingTest : public AppTest {
   }
 
   // The application with the current city's temperature (°F as stored), shown in °C.
-  Interface& Start_With_Temperature(int screen_height, int fahrenheit) {
-    Interface& iface = Start(screen_height);
+  Interface& Start_With_Temperature(int screen_height, int fahrenheit, double clock = 1e9) {
+    Interface& iface = Start(screen_height, clock);
     // A first start runs the tutorial, which holds the device's turns back.
     iface.tutorial_mode = false;
     iface.settings.temp_format = 0;
@@ -74,6 +75,25 @@ class SharingTest : public AppTest {
         app().loop().now(), iface.settings.day_format, iface.settings.time_format);
     return date + " " + iface.cities->City_Name(0).value_or("") + " " +
            std::to_string(temperature) + " " + iface.util->Get_Temp_String(0);
+  }
+
+  // The text the home form's share button saves with the given day order and clock, or, when
+  // `with_picture` is false, the text of a share without the picture (the same text, without the
+  // cost of drawing the form); the outbox is emptied again.
+  std::string Share(Interface& iface, int day_format, int time_format, bool with_picture = true) {
+    iface.settings.day_format = day_format;
+    iface.settings.time_format = time_format;
+    if (with_picture) {
+      auto* share = iface.tool_bar ? iface.tool_bar->viewWithTag<platform::Button>(310) : nullptr;
+      if (!share) return "(no share button)";
+      iface.button_click(share);
+    } else {
+      iface.Share(nullptr);
+    }
+    platform::ShareSheet* sheet = Current_Share_Sheet();
+    std::string text = sheet ? Slurp(sheet->writtenTextPath()) : "(no share sheet)";
+    std::filesystem::remove_all(outbox_);
+    return text;
   }
 
   // The files the outbox holds whose names end with `suffix`.
@@ -173,6 +193,56 @@ TEST_F(SharingTest, ShareButtonOfTheHomeFormSavesPictureAndText) {
     app().loop().runPending();
     EXPECT_FALSE(Has_Exception_Alert("Share"));
     std::filesystem::remove_all(outbox_);
+  }
+}
+
+TEST_F(SharingTest, ShareTextShowsTheCalendarYearAtTheTurnOfTheYear) {
+  // Noon on 31 December 2012 in New York, month first and a 12-hour clock.
+  platform::config().tz = "America/New_York";
+  double new_years_eve = *platform::Dates::date({2012, 12, 31, 12, 0, 0, 0});
+  Interface& iface = Start_With_Temperature(480, 41, new_years_eve);
+  iface.settings.temp_format = 1;
+  (*iface.cities->City_Pointer(0))["city_name"] = platform::Value(std::string("New York"));
+  EXPECT_EQ(Share(iface, 0, 0), "Dec 31 2012 12:00 PM New York 41 F.\nBy BrightLoom.");
+  EXPECT_EQ(Share(iface, 1, 1), "31 Dec 2012 12:00 New York 41 F.\nBy BrightLoom.");
+}
+
+TEST_F(SharingTest, ShareTextYearTableOverTheTurnOfTheYear) {
+  // 28 December to 3 January of two turns of the year, in three languages and both orders and
+  // clocks: the only year in the text is the calendar year of the device's day.
+  struct Turn {
+    int year;
+    const char* zone;
+  };
+  const Turn turns[] = {{2012, "America/New_York"}, {2015, "Europe/Berlin"}};
+  for (const char* language : {"en", "de", "ru"}) {
+    platform::config().lang = language;
+    Interface& iface = Start_With_Temperature(480, 41);
+    for (const Turn& turn : turns) {
+      platform::config().tz = turn.zone;
+      for (int k = 0; k < 7; ++k) {
+        double morning = *platform::Dates::date({turn.year, 12, 28 + k, 8, 15, 0, 0});
+        clock_->set(morning);
+        platform::DateComponents day = platform::Dates::components(morning);
+        std::string year = std::to_string(day.year);
+        for (int day_format : {0, 1}) {
+          for (int time_format : {0, 1}) {
+            std::string text = Share(iface, day_format, time_format, false);
+            SCOPED_TRACE(testing::Message()
+                         << language << " " << day.year << "-" << day.month << "-" << day.day
+                         << " day " << day_format << " time " << time_format << ": " << text);
+            std::string date = text.substr(0, text.find(iface.cities->City_Name(0).value_or("")));
+            EXPECT_NE(date.find(year), std::string::npos);
+            for (int other : {day.year - 1, day.year + 1})
+              EXPECT_EQ(text.find(std::to_string(other)), std::string::npos);
+            // The day, the month's name and the time stay where the order puts them.
+            std::string day_text = std::to_string(day.day);
+            EXPECT_EQ(date.rfind(day_text + " ", 0) == 0, day_format != 0);
+            EXPECT_NE(date.find(time_format == 1 ? "08:15" : "08:15 AM"), std::string::npos);
+          }
+        }
+      }
+    }
   }
 }
 
