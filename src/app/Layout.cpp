@@ -315,11 +315,16 @@ struct Loader {
       button.setBackgroundImageNamed(value);
     } else if (key == "image") {
       button.setImageNamed(value);
-    } else if (key == "enabled" || key == "selected") {
+    } else if (key == "enabled" || key == "selected" || key == "shrink") {
       bool b = false;
       if (!parseBool(value, b)) return Outcome::Malformed;
       if (key == "enabled") button.setEnabled(b);
       if (key == "selected") button.setSelected(b);
+      if (key == "shrink") button.setAdjustsFontSizeToFitWidth(b);
+    } else if (key == "min_size") {
+      double s = 0;
+      if (!parseDouble(value, s) || s < 0) return Outcome::Malformed;
+      button.setMinimumFontSize(s);
     } else {
       return Outcome::Unknown;
     }
@@ -340,6 +345,14 @@ struct Loader {
       Font f;
       if (!parseFont(value, f)) return Outcome::Malformed;
       field.setFont(f);
+    } else if (key == "shrink") {
+      bool b = false;
+      if (!parseBool(value, b)) return Outcome::Malformed;
+      field.setAdjustsFontSizeToFitWidth(b);
+    } else if (key == "min_size") {
+      double s = 0;
+      if (!parseDouble(value, s) || s < 0) return Outcome::Malformed;
+      field.setMinimumFontSize(s);
     } else {
       return Outcome::Unknown;
     }

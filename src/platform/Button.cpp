@@ -18,6 +18,21 @@ void Button::setTitleColor(const Color& c) {
   setNeedsDisplay();
 }
 
+void Button::setAdjustsFontSizeToFitWidth(bool shrink) {
+  shrink_ = shrink;
+  setNeedsDisplay();
+}
+
+void Button::setMinimumFontSize(double size) {
+  minimum_size_ = size;
+  setNeedsDisplay();
+}
+
+Font Button::titleFontForWidth(double room) const {
+  if (!shrink_ || title_.empty()) return font_;
+  return {font_.name, TextService::shared().fittingSize(title_, font_, room, minimum_size_)};
+}
+
 void Button::setBackgroundImage(std::shared_ptr<Image> image) {
   background_ = std::move(image);
   background_name_ = background_ ? background_->name() : std::string();

@@ -22,6 +22,13 @@ class Button : public View {
   void setFont(const Font& font);
   const Color& titleColor() const { return title_color_; }
   void setTitleColor(const Color& c);
+  // A title too wide for its room gets smaller, down to the minimum size, before it is cut.
+  bool adjustsFontSizeToFitWidth() const { return shrink_; }
+  void setAdjustsFontSizeToFitWidth(bool shrink);
+  double minimumFontSize() const { return minimum_size_; }
+  void setMinimumFontSize(double size);
+  // The font the title is drawn in when it has `room` points beside the picture.
+  Font titleFontForWidth(double room) const;
   const std::shared_ptr<Image>& backgroundImage() const { return background_; }
   void setBackgroundImage(std::shared_ptr<Image> image);
   void setBackgroundImageNamed(const std::string& name);
@@ -50,6 +57,8 @@ class Button : public View {
   std::string title_;
   Font font_{"Helvetica-Bold", 15};
   Color title_color_ = Color::white();
+  bool shrink_ = false;
+  double minimum_size_ = 0;
   std::shared_ptr<Image> background_;
   std::string background_name_;
   std::shared_ptr<Image> image_;

@@ -25,6 +25,23 @@ void TextField::setFont(const Font& font) {
   setNeedsDisplay();
 }
 
+void TextField::setAdjustsFontSizeToFitWidth(bool shrink) {
+  shrink_ = shrink;
+  setNeedsDisplay();
+}
+
+void TextField::setMinimumFontSize(double size) {
+  minimum_size_ = size;
+  setNeedsDisplay();
+}
+
+Font TextField::displayFont() const {
+  const std::string& shown = text_.empty() ? placeholder_ : text_;
+  if (!shrink_ || shown.empty()) return font_;
+  return {font_.name, TextService::shared().fittingSize(shown, font_, frame().width - Caret_Room,
+                                                        minimum_size_)};
+}
+
 bool TextField::becomeFirstResponder() {
   Application* app = Application::currentOrNull();
   if (!app) return false;

@@ -20,6 +20,9 @@ class TextField : public View {
   using View::View;
   const char* className() const override { return "TextField"; }
 
+  // Points kept free after the text for the caret.
+  static constexpr double Caret_Room = 3;
+
   const std::string& text() const { return text_; }
   void setText(const std::string& text);
   const std::string& placeholder() const { return placeholder_; }
@@ -28,6 +31,14 @@ class TextField : public View {
   void setTextColor(const Color& c);
   const Font& font() const { return font_; }
   void setFont(const Font& font);
+  // A text or placeholder too wide for the field gets smaller, down to the minimum size, before
+  // it is cut (or, while typing, scrolled).
+  bool adjustsFontSizeToFitWidth() const { return shrink_; }
+  void setAdjustsFontSizeToFitWidth(bool shrink);
+  double minimumFontSize() const { return minimum_size_; }
+  void setMinimumFontSize(double size);
+  // The font the field shows its text, or its placeholder when it has no text, in.
+  Font displayFont() const;
   void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
   TextFieldDelegate* delegate() const { return delegate_; }
 
@@ -50,6 +61,8 @@ class TextField : public View {
   std::string placeholder_;
   Color text_color_ = Color::black();
   Font font_{"Helvetica", 17};
+  bool shrink_ = false;
+  double minimum_size_ = 0;
   TextFieldDelegate* delegate_ = nullptr;
 };
 

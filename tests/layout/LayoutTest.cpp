@@ -630,7 +630,9 @@ TEST_F(LayoutLoader, ValuesAreReadAsWritten) {
       "</View>"
       "<TableView name=\"t\" frame=\"0 0 320 200\" row_height=\"53\" paging=\"true\"/>"
       "<ScrollView name=\"s\" frame=\"0 0 100 100\" content_size=\"300 673\"/>"
-      "<TextField name=\"f\" placeholder=\"P\" color=\"white\" font=\"Helvetica 17\"/>"
+      "<TextField name=\"f\" placeholder=\"P\" color=\"white\" font=\"Helvetica 17\""
+      " shrink=\"true\" min_size=\"12\"/>"
+      "<Button name=\"b\" title=\"Delete\" shrink=\"yes\" min_size=\"11.5\"/>"
       "<ActivityIndicator name=\"a\" large=\"true\" hides_when_stopped=\"false\"/>"
       "</layout>",
       "t.xml");
@@ -662,6 +664,11 @@ TEST_F(LayoutLoader, ValuesAreReadAsWritten) {
   auto* f = static_cast<TextField*>(views["f"].get());
   EXPECT_EQ(f->placeholder(), "P");
   EXPECT_EQ(f->textColor(), Color::white());
+  EXPECT_TRUE(f->adjustsFontSizeToFitWidth());
+  EXPECT_EQ(f->minimumFontSize(), 12);
+  auto* b = static_cast<Button*>(views["b"].get());
+  EXPECT_TRUE(b->adjustsFontSizeToFitWidth());
+  EXPECT_EQ(b->minimumFontSize(), 11.5);
   auto* a = static_cast<ActivityIndicator*>(views["a"].get());
   EXPECT_TRUE(a->large());
   EXPECT_FALSE(a->hidesWhenStopped());

@@ -1,7 +1,9 @@
 // Measuring text in the layout's fonts.
 #include <gtest/gtest.h>
 
+#include "platform/Button.h"
 #include "platform/Label.h"
+#include "platform/TextField.h"
 #include "render/RenderSupport.h"
 
 namespace {
@@ -88,6 +90,46 @@ TEST_F(TextTest, ShrinkToFitStopsAtTheMinimum) {
   EXPECT_EQ(label.effectiveFontSize(), 20);
   label.setAdjustsFontSizeToFitWidth(true);
   EXPECT_EQ(label.effectiveFontSize(), 12);
+}
+
+// A button's title and a field's text or placeholder shrink like a label's text, in the room
+// they have, and only when asked to.
+TEST_F(TextTest, TitlesAndFieldsShrinkToTheirFloor) {
+  const std::string s = "Supprimer la sélection";
+  Font f{"Helvetica-Bold", 15};
+  double full = text->measureWidth(s, f);
+  struct Case {
+    double room;
+    bool shrink;
+    double minimum;
+    double expected;  // 0: what fittingSize answers, below the own size
+  };
+  for (const Case& c : {Case{full + 1, true, 11, 15}, Case{full * 0.9, false, 11, 15},
+                        Case{full * 0.9, true, 11, 0}, Case{full / 3, true, 11, 11}}) {
+    double expected = c.expected ? c.expected : text->fittingSize(s, f, c.room, c.minimum);
+    Button button(Rect{0, 0, c.room, 40});
+    button.setTitle(s);
+    button.setFont(f);
+    button.setAdjustsFontSizeToFitWidth(c.shrink);
+    button.setMinimumFontSize(c.minimum);
+    Font drawn = button.titleFontForWidth(c.room);
+    EXPECT_EQ(drawn.name, f.name);
+    EXPECT_EQ(drawn.size, expected) << c.room;
+    if (!c.expected) {
+      EXPECT_LT(drawn.size, 15) << c.room;
+      EXPECT_LE(text->measureWidth(s, drawn), c.room) << c.room;
+    }
+
+    TextField field(Rect{0, 0, c.room + TextField::Caret_Room, 30});
+    field.setFont(f);
+    field.setPlaceholder(s);
+    field.setAdjustsFontSizeToFitWidth(c.shrink);
+    field.setMinimumFontSize(c.minimum);
+    EXPECT_EQ(field.displayFont().size, expected) << c.room;
+    // Typed text is fitted in its place.
+    field.setText("Paris");
+    EXPECT_EQ(field.displayFont().size, 15) << c.room;
+  }
 }
 
 TEST_F(TextTest, InvalidUtf8IsMeasuredNotRefused) {

@@ -208,7 +208,8 @@ class ViewPainter {
           std::min({1.0, is.width > 0 ? w / is.width : 1.0, is.height > 0 ? h / is.height : 1.0});
       is = {is.width * fit, is.height * fit};
     }
-    double tw = button.title().empty() ? 0 : text_->measureWidth(button.title(), button.font());
+    Font title_font = button.titleFontForWidth(std::max(0.0, w - is.width));
+    double tw = button.title().empty() ? 0 : text_->measureWidth(button.title(), title_font);
     double content = is.width + tw;
     double x = (w - content) / 2;
     if (image)
@@ -224,7 +225,7 @@ class ViewPainter {
     }
     if (tw > 0) {
       TextStyle style;
-      style.font = button.font();
+      style.font = title_font;
       style.color = button.titleColor();
       if (!button.isEnabled()) style.color.a *= 0.45;
       Rect r{x + is.width, 0, tw + 1, h};
@@ -242,18 +243,20 @@ class ViewPainter {
     cairo_clip(cr);
     bool focused = field.isFirstResponder();
     const std::string& text = field.text().empty() ? field.placeholder() : field.text();
-    double tw = field.text().empty() ? 0 : text_->measureWidth(field.text(), field.font());
+    Font font = field.displayFont();
+    double tw = field.text().empty() ? 0 : text_->measureWidth(field.text(), font);
     // A text longer than the field scrolls so that its end, where typing goes on, stays visible.
-    double x = focused && tw > w - 3 ? w - 3 - tw : 0;
+    const double room = TextField::Caret_Room;
+    double x = focused && tw > w - room ? w - room - tw : 0;
     if (!text.empty()) {
       TextStyle style;
-      style.font = field.font();
+      style.font = font;
       style.color = field.text().empty() ? kPlaceholder : field.textColor();
       style.truncate = !focused;
-      text_->drawText(cr, text, style, {x, 0, focused ? std::max(w, tw + 3) : w, h});
+      text_->drawText(cr, text, style, {x, 0, focused ? std::max(w, tw + room) : w, h});
     }
     if (focused) {
-      double ch = field.font().size * 1.2;
+      double ch = font.size * 1.2;
       setSourceColor(cr, kCaret);
       cairo_rectangle(cr, std::clamp(x + tw + 1, 0.0, std::max(0.0, w - 2)), (h - ch) / 2, 2, ch);
       cairo_fill(cr);
