@@ -98,6 +98,13 @@ std::string Localized(const std::string& key) {
   return Localization::shared().Lookup(key);
 }
 
+std::string Fill(const std::string& format, const std::string& value) {
+  std::string out = format;
+  std::size_t at = out.find("%@");
+  if (at != std::string::npos) out.replace(at, 2, value);
+  return out;
+}
+
 Localization& Localization::shared() {
   static Localization instance;
   return instance;

@@ -9,6 +9,9 @@
 
 // The translation of `key` in the interface language, or `key` when there is none.
 std::string Localized(const std::string& key);
+// The first "%@" of a translated text filled with `value`; a translation without "%@" is taken as
+// it is.
+std::string Fill(const std::string& format, const std::string& value);
 
 class Localization {
  public:

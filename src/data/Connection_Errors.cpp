@@ -7,18 +7,6 @@
 #include "app/Localization.h"
 #include "platform/Application.h"
 
-namespace {
-
-// "%@" of a looked-up format filled with `value`; a translation without "%@" is taken as it is.
-std::string Fill(const std::string& format, const std::string& value) {
-  std::string out = format;
-  std::size_t at = out.find("%@");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
-
-}  // namespace
-
 Connection_Errors& Connection_Errors::Init_Error() {
   error_id = No_Error;
   return *this;

@@ -56,13 +56,6 @@ void Place_Label(platform::Label* label, const Label_Place (&places)[4], bool ho
   label->setFrame(rect);
 }
 
-std::string Fill(const std::string& format, const std::string& value) {
-  std::string out = format;
-  std::size_t at = out.find("%@");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
-
 }  // namespace
 
 double Update::Now() {

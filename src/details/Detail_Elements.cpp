@@ -1,7 +1,6 @@
 // Helpers shared by the detailed box's drawings: elements reused by tag and the value texts.
 #include "details/Detail_Elements.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -97,16 +96,6 @@ void Set_Weather_Image(platform::ImageView* view, const platform::Value& image, 
   }
   std::string name = util.Index_To_Big_Image(image.asInt() - 1);
   if (platform::Image::named(name)) view->setImageNamed(name);
-}
-
-std::string Format(const char* pattern, ...) {
-  char buffer[256];
-  va_list args;
-  va_start(args, pattern);
-  int n = std::vsnprintf(buffer, sizeof buffer, pattern, args);
-  va_end(args);
-  if (n < 0) return {};
-  return std::string(buffer, static_cast<size_t>(std::min<int>(n, sizeof buffer - 1)));
 }
 
 std::string Temp_Text(const platform::Value& v, const Util& util, int temp_format,

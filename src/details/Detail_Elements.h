@@ -61,9 +61,6 @@ struct Big_Block {
   double y0;
 };
 
-// printf into a string.
-std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-
 // "%d°%@" in the user's unit, or `absent`.
 std::string Temp_Text(const platform::Value& v, const Util& util, int temp_format,
                       const std::string& absent);

@@ -16,9 +16,6 @@ using platform::Value;
 
 namespace {
 
-constexpr const char* Date_Day_First = "d MMM '/' EEEE";
-constexpr const char* Date_Month_First = "MMM d '/' EEEE";
-
 // One day of the current city, read through the city list.
 struct Day_Reader {
   Cities* cities;
@@ -41,7 +38,8 @@ void Set_Date_Line(platform::Label* label, const Value& date_time, const Util& u
     return;
   }
   double d = date_time.asDouble();
-  label->setText(util.DateToString(d, day_format != 0 ? Date_Day_First : Date_Month_First));
+  label->setText(util.DateToString(
+      d, day_format != 0 ? Util::Pattern_Block_Day_First : Util::Pattern_Block_Month_First));
   if (DetailedBox::Is_Weekend(d)) label->setTextColor(details::Weekend_Pink);
 }
 

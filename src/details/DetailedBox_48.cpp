@@ -16,12 +16,6 @@ using platform::Value;
 
 namespace {
 
-// The date patterns, day before month or month first.
-constexpr const char* Row_Date_Day_First = "d MMM EEE";
-constexpr const char* Row_Date_Month_First = "MMM d EEE";
-constexpr const char* Block_Date_Day_First = "d MMM '/' EEEE";
-constexpr const char* Block_Date_Month_First = "MMM d '/' EEEE";
-
 // One day part of the current city, read through the city list.
 struct Part_Reader {
   Cities* cities;
@@ -68,8 +62,8 @@ void DetailedBox::Draw_Detailed_48_View() {
       date->setText("");
     } else {
       double d = date_time.asDouble();
-      date->setText(
-          util.DateToString(d, s.day_format != 0 ? Row_Date_Day_First : Row_Date_Month_First));
+      date->setText(util.DateToString(
+          d, s.day_format != 0 ? Util::Pattern_Row_Day_First : Util::Pattern_Row_Month_First));
       if (Is_Weekend(d)) date->setTextColor(Weekend_Pink);
     }
 
@@ -139,8 +133,8 @@ void DetailedBox::Draw_Detailed_48_Big_View(bool first) {
       date->setText("");
     } else {
       double d = date_time.asDouble();
-      std::string text =
-          util.DateToString(d, s.day_format != 0 ? Block_Date_Day_First : Block_Date_Month_First);
+      std::string text = util.DateToString(
+          d, s.day_format != 0 ? Util::Pattern_Block_Day_First : Util::Pattern_Block_Month_First);
       if (!part.isNil())
         if (auto name = util.GetPartOfDay(part.asInt())) text += " / " + *name;
       date->setText(text);

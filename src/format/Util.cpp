@@ -4,6 +4,8 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <exception>
 #include <iterator>
 
@@ -60,6 +62,26 @@ constexpr const char* Picture_Names[] = {
 static_assert(std::size(Picture_Names) == Util::Picture_Count);
 
 }  // namespace
+
+std::string Format(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  va_list again;
+  va_copy(again, args);
+  char buffer[256];
+  int n = std::vsnprintf(buffer, sizeof buffer, pattern, args);
+  va_end(args);
+  std::string out;
+  if (n >= 0 && static_cast<size_t>(n) < sizeof buffer) {
+    out.assign(buffer, static_cast<size_t>(n));
+  } else if (n >= 0) {
+    // Longer than the buffer: once more into a string of the right size.
+    out.resize(static_cast<size_t>(n));
+    std::vsnprintf(out.data(), out.size() + 1, pattern, again);
+  }
+  va_end(again);
+  return out;
+}
 
 Util::Util() {
   set_text_lookup(nullptr);

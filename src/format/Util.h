@@ -49,6 +49,23 @@ class Util {
   static constexpr const char* Pattern_Year_Day_First_12 = "d MMM yyyy hh':'mm a";
   static constexpr const char* Pattern_Year_Month_First_24 = "MMM d yyyy HH':'mm";
   static constexpr const char* Pattern_Year_Month_First_12 = "MMM d yyyy hh':'mm a";
+  // The local time of the city information box, by the same two choices.
+  static constexpr const char* Pattern_Local_Day_First_24 = "HH':'mm '/' d MMM EEE";
+  static constexpr const char* Pattern_Local_Day_First_12 = "hh':'mm a '/' d MMM EEE";
+  static constexpr const char* Pattern_Local_Month_First_24 = "HH':'mm '/' MMM d EEE";
+  static constexpr const char* Pattern_Local_Month_First_12 = "hh':'mm a '/' MMM d EEE";
+  // The rows of the small 48-hour box, by day_format.
+  static constexpr const char* Pattern_Row_Day_First = "d MMM EEE";
+  static constexpr const char* Pattern_Row_Month_First = "MMM d EEE";
+  // The 15-day rows and the blocks of the enlarged views, by day_format.
+  static constexpr const char* Pattern_Block_Day_First = "d MMM '/' EEEE";
+  static constexpr const char* Pattern_Block_Month_First = "MMM d '/' EEEE";
+  // The captions under the graphs: date and weekday of the 48-hour page, day, month and weekday
+  // of the 15-day page.
+  static constexpr const char* Pattern_Graph_Date = "d MMM";
+  static constexpr const char* Pattern_Day = "d";
+  static constexpr const char* Pattern_Month = "MMM";
+  static constexpr const char* Pattern_Weekday = "EEE";
 
   // The mark of a sun event that does not happen on that day at that place.
   static constexpr int No_Sun_Event = 65535;
@@ -133,3 +150,6 @@ class Util {
   Text_Lookup lookup_;
   Language_Source language_;
 };
+
+// printf into a string of any length; the compiler checks the arguments against the pattern.
+std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));

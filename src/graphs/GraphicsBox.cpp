@@ -48,15 +48,9 @@ void later(double seconds, std::function<void()> call) {
     app->loop().after(seconds, std::move(call));
 }
 
-std::string format(const char* pattern, auto... args) {
-  char text[128];
-  std::snprintf(text, sizeof text, pattern, args...);
-  return text;
-}
-
 // The text of a whole-number record value, or "" when it is missing.
 std::string percentText(const platform::Value& value) {
-  return value.isNil() ? std::string() : format("%d%%", value.asInt());
+  return value.isNil() ? std::string() : Format("%d%%", value.asInt());
 }
 
 // The small picture of a record's "image": the server counts from 1, a missing value shows the
@@ -329,7 +323,7 @@ bool GraphicsBox::Draw_Graph_Points_48(GraphicsContext& gc) {
   for (int i = 0; i < Graph_Geometry::Columns_48; ++i) {
     drawDot(gc, "Dot_Yellow.png", points[i].x, points[i].y);
     gc.setFillColor(High_Text);
-    Draw_Text_Alignment(format("%d", static_cast<int>(t[i])).c_str(),
+    Draw_Text_Alignment(Format("%d", static_cast<int>(t[i])).c_str(),
                         {points[i].x, points[i].y + 10}, 16, Bold_Font, gc, true);
   }
   return true;
@@ -387,11 +381,11 @@ bool GraphicsBox::Draw_Graph_Points_15(GraphicsContext& gc) {
   for (int i = 0; i < n; ++i) {
     drawDot(gc, "Dot_Yellow.png", high_points[i].x, high_points[i].y);
     gc.setFillColor(High_Text);
-    Draw_Text_Alignment(format("%d", static_cast<int>(high[i])).c_str(),
+    Draw_Text_Alignment(Format("%d", static_cast<int>(high[i])).c_str(),
                         {high_points[i].x, high_points[i].y + 10}, 16, Bold_Font, gc, true);
     drawDot(gc, "Dot_Blue.png", low_points[i].x, low_points[i].y);
     gc.setFillColor(Low_Text);
-    Draw_Text_Alignment(format("%d", static_cast<int>(low[i])).c_str(),
+    Draw_Text_Alignment(Format("%d", static_cast<int>(low[i])).c_str(),
                         {low_points[i].x, low_points[i].y - 20}, 16, Bold_Font, gc, true);
   }
   return true;
@@ -484,8 +478,8 @@ void GraphicsBox::Draw_Dates_48(platform::View* container, int index) {
       continue;
     }
     double t = when.asDouble();
-    date->setText(iface->util->DateToString(t, "d MMM"));
-    weekday->setText(iface->util->DateToString(t, "EEE"));
+    date->setText(iface->util->DateToString(t, Util::Pattern_Graph_Date));
+    weekday->setText(iface->util->DateToString(t, Util::Pattern_Weekday));
     if (Is_Weekend(t)) {
       iface->util->Set_Label_Color(date, 1, 0.58f, 0.58f);
       iface->util->Set_Label_Color(weekday, 1, 0.58f, 0.58f);
@@ -503,7 +497,8 @@ void GraphicsBox::Draw_Dates_15(platform::View* container, int index) {
         Date_Label(container, Tag_Day_15 + 10 * i, {x, 515, c, 14}, 12, true),
         Date_Label(container, Tag_Month_15 + 10 * i, {x, 527, c, 13}, 11, true),
         Date_Label(container, Tag_Weekday_15 + 10 * i, {x, 540, c, 13}, 11, true)};
-    static const char* const patterns[] = {"d", "MMM", "EEE"};
+    static const char* const patterns[] = {Util::Pattern_Day, Util::Pattern_Month,
+                                           Util::Pattern_Weekday};
 
     platform::Value when = iface->cities->Get_Param_Forecast_15(index, i, "date_time");
     bool weekend = !when.isNil() && Is_Weekend(when.asDouble());

@@ -57,12 +57,6 @@ int currentIndex(Interface& iface) {
   return iface.bottom_panel ? iface.bottom_panel->Get_Current_Index() : Bottom_Panel::No_Index;
 }
 
-std::string format(const char* pattern, auto... args) {
-  char text[256];
-  std::snprintf(text, sizeof text, pattern, args...);
-  return text;
-}
-
 void setText(platform::View* container, int tag, const std::string& text) {
   if (!container) return;
   if (auto* label = container->viewWithTag<platform::Label>(tag)) label->setText(text);
@@ -105,18 +99,18 @@ std::string Main_Form::Region_Line(const std::optional<std::string>& state,
 }
 
 std::string Main_Form::Latitude_Text(float v) {
-  return v >= 0 ? format("%.02f N", static_cast<double>(v))
-                : format("%.02f S", -static_cast<double>(v));
+  return v >= 0 ? Format("%.02f N", static_cast<double>(v))
+                : Format("%.02f S", -static_cast<double>(v));
 }
 
 std::string Main_Form::Longitude_Text(float v) {
-  return v >= 0 ? format("%.02f E", static_cast<double>(v))
-                : format("%.02f W", -static_cast<double>(v));
+  return v >= 0 ? Format("%.02f E", static_cast<double>(v))
+                : Format("%.02f W", -static_cast<double>(v));
 }
 
 std::string Main_Form::Pressure_Text(float p, const std::string& unit) {
-  if (p == std::trunc(p)) return format("%d %s", static_cast<int>(p), unit.c_str());
-  return format("%.2f%s", static_cast<double>(p), unit.c_str());
+  if (p == std::trunc(p)) return Format("%d %s", static_cast<int>(p), unit.c_str());
+  return Format("%.2f%s", static_cast<double>(p), unit.c_str());
 }
 
 int Main_Form::Offset_From_Zone_Text(const std::string& z) {
@@ -196,8 +190,8 @@ void Main_Form::Draw_City() {
   Value comfort = current("comfort");
   setText(main, Tag_Comfort,
           comfort.isNil()
-              ? format("%s: %s", Localized("Comfort").c_str(), notAvailable().c_str())
-              : format("%s: %d%s%s", Localized("Comfort").c_str(),
+              ? Format("%s: %s", Localized("Comfort").c_str(), notAvailable().c_str())
+              : Format("%s: %d%s%s", Localized("Comfort").c_str(),
                        util.Get_Temp(comfort.asInt(), s.temp_format), Degree, temp_unit.c_str()));
 
   Value direction = current("wind_direction");
@@ -205,7 +199,7 @@ void Main_Form::Draw_City() {
   setText(main, Tag_Wind,
           direction.isNil() || wind.isNil()
               ? notAvailable()
-              : format("%s  %d %s", direction.asString().c_str(),
+              : Format("%s  %d %s", direction.asString().c_str(),
                        util.Get_Speed(wind.asInt(), s.speed_format),
                        util.Get_Speed_String(s.speed_format).c_str()));
 
@@ -218,19 +212,19 @@ void Main_Form::Draw_City() {
                     util.Get_Pressure_String(s.press_format)));
 
   Value humidity = current("humidity");
-  setText(main, Tag_Humidity, humidity.isNil() ? notAvailable() : format("%d%%", humidity.asInt()));
+  setText(main, Tag_Humidity, humidity.isNil() ? notAvailable() : Format("%d%%", humidity.asInt()));
 
   Value dew = current("dew_point");
   setText(main, Tag_Dew_Point,
           dew.isNil() ? notAvailable()
-                      : format("%d%s%s", util.Get_Temp(dew.asInt(), s.temp_format), Degree,
+                      : Format("%d%s%s", util.Get_Temp(dew.asInt(), s.temp_format), Degree,
                                temp_unit.c_str()));
 
   Value visibility = current("visibility");
   setText(main, Tag_Visibility,
           visibility.isNil()
               ? notAvailable()
-              : format("%.1f %s",
+              : Format("%.1f %s",
                        static_cast<double>(util.Get_Distance(
                            static_cast<float>(visibility.asDouble()), s.dist_format)),
                        util.Get_Distance_String(s.dist_format).c_str()));
@@ -277,16 +271,16 @@ void Main_Form::Draw_Temperature(int index) {
     moveX(v, 320 - a);
     v->setHidden(false);
   }
-  if (auto* v = glyph(Tag_Ones)) a = placeGlyph(v, format("Digit_%d.png", magnitude % 10), a, 6);
+  if (auto* v = glyph(Tag_Ones)) a = placeGlyph(v, Format("Digit_%d.png", magnitude % 10), a, 6);
   if (auto* v = glyph(Tag_Tens)) {
     if (magnitude >= 10)
-      a = placeGlyph(v, format("Digit_%d.png", (magnitude % 100) / 10), a, 4);
+      a = placeGlyph(v, Format("Digit_%d.png", (magnitude % 100) / 10), a, 4);
     else
       v->setHidden(true);
   }
   if (auto* v = glyph(Tag_Hundreds)) {
     if (magnitude >= 100)
-      a = placeGlyph(v, format("Digit_%d.png", magnitude / 100), a, 4);
+      a = placeGlyph(v, Format("Digit_%d.png", magnitude / 100), a, 4);
     else
       v->setHidden(true);
   }
@@ -382,10 +376,11 @@ void Main_Form::Draw_Info() {
 
   Value offset = cities.Get_Param(i, "date_time");
   double local = now() + offset.asDouble();
-  const char* pattern =
-      s.day_format != 0
-          ? (s.time_format != 0 ? "HH':'mm '/' d MMM EEE" : "hh':'mm a '/' d MMM EEE")
-          : (s.time_format != 0 ? "HH':'mm '/' MMM d EEE" : "hh':'mm a '/' MMM d EEE");
+  const char* pattern = s.day_format != 0
+                            ? (s.time_format != 0 ? Util::Pattern_Local_Day_First_24
+                                                  : Util::Pattern_Local_Day_First_12)
+                            : (s.time_format != 0 ? Util::Pattern_Local_Month_First_24
+                                                  : Util::Pattern_Local_Month_First_12);
   setText(info, Tag_Local_Time, offset.isNil() ? "" : util.DateToString(local, pattern));
 
   Value city = cities.Get_Param(i, "observation_city");

@@ -246,12 +246,15 @@ void Notifications::Connection_Ready() {
     if (iface) iface->settings.home_city = city_to_register;
     Setup_Home_Temperature();
     if (std::optional<std::string> name = Get_Home_City_Name(); name && need_show_warning) {
-      std::string text = Localized(
-          "\"%@\" selected as a current Home Location. If you want to see temparture for another "
-          "city - please select it with a button at Home screen.\n\nPlease notice: Badge on the "
-          "icon show positive values only, all negative temperatures will be shown without "
-          "minus!");
-      if (size_t at = text.find("%@"); at != std::string::npos) text.replace(at, 2, *name);
+      std::string text = Fill(
+          Localized(
+              "\"%@\" selected as a current Home Location. If you want to see temparture for "
+              "another "
+              "city - please select it with a button at Home screen.\n\nPlease notice: Badge on "
+              "the "
+              "icon show positive values only, all negative temperatures will be shown without "
+              "minus!"),
+          *name);
       platform::AlertView::show(Localized("Push notifications"), text, nullptr, Localized("Close"));
     }
     is_enabled = true;

@@ -139,4 +139,19 @@ TEST(UnitsTest, SpeedPressureAndDistanceNamesAreTranslatedTheOthersAreNot) {
   EXPECT_EQ(util.Get_Precip_String(1), "''");
 }
 
+TEST(UnitsTest, FormatWritesTextsOfAnyLength) {
+  const std::string long_name(300, 'x');
+  const struct {
+    std::string actual;
+    std::string expected;
+  } cases[] = {
+      {Format("%d%%", 42), "42%"},
+      {Format("%.02f N", 40.7128), "40.71 N"},
+      {Format("%s: %d%s", "Comfort", -3, "\u00b0"), "Comfort: -3\u00b0"},
+      {Format("%s", ""), ""},
+      {Format("<%s>", long_name.c_str()), "<" + long_name + ">"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
+}
+
 }  // namespace
