@@ -427,19 +427,20 @@ void Util::Set_Label_Color(platform::Label* label, float red, float green, float
 // ---- Request parameters ---------------------------------------------------------------------
 
 std::map<std::string, std::string> Util::Get_URL_Params(const UrlParamInputs& inputs) const {
-  std::map<std::string, std::string> params;
-  params["device_name"] = inputs.device_name;
-  params["serial"] = inputs.serial;
-  params["model"] = inputs.model;
-  params["version"] = inputs.version;
-  params["owner_id"] = "4";
-  params["device_id"] = "iPhn";
-  params["lang"] = inputs.lang;
-  params["app_name"] = App_Display_Name;
-  params["push"] = inputs.push_enabled ? "1" : "";
+  std::map<std::string, std::string> params{
+      {"device_name", inputs.device_name},
+      {"serial", inputs.serial},
+      {"model", inputs.model},
+      {"version", inputs.version},
+      {"owner_id", "4"},
+      {"device_id", "iPhn"},
+      {"lang", inputs.lang},
+      {"app_name", App_Display_Name},
+      {"push", inputs.push_enabled ? "1" : ""},
+      // Without a settings record the server's own unit is asked for.
+      {"units", Get_Temp_String(settings_ ? settings_->temp_format : 1)},
+      {"debug", ""},
+  };
   if (inputs.home_city_code) params["home_city"] = *inputs.home_city_code;
-  // Without a settings record the server's own unit is asked for.
-  params["units"] = Get_Temp_String(settings_ ? settings_->temp_format : 1);
-  params["debug"] = "";
   return params;
 }

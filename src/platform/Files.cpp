@@ -64,7 +64,10 @@ std::optional<std::string> Files::readBytes(const std::string& path, std::size_t
 
 std::string Files::temporaryPathFor(const std::string& path) {
   fs::path p(path);
-  return (p.parent_path() / ("." + p.filename().string() + ".writing")).string();
+  std::string name = ".";
+  name += p.filename().string();
+  name += ".writing";
+  return (p.parent_path() / name).string();
 }
 
 namespace {
@@ -83,8 +86,8 @@ bool writeAll(int fd, std::string_view bytes) {
 
 // Makes a finished rename survive a power loss as well; a failure here does not undo the write.
 void syncFolder(const std::string& path) {
-  std::string folder = fs::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = fs::path(".");
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);

@@ -166,7 +166,7 @@ void Notifications::Getting_Params() {
     Exception_Alert(std::string("Getting_Params: ") + e.what());
   }
   Interface* iface = the_interface();
-  units = iface && iface->settings.temp_format == 0 ? "C" : "F";
+  units = std::string(iface && iface->settings.temp_format == 0 ? "C" : "F");
 }
 
 void Notifications::Start_Request(const std::string& url) {

@@ -253,7 +253,11 @@ TEST_F(Cities_Test, NeedUpdateAllMarksEveryCityDue) {
 }
 
 TEST_F(Cities_Test, AddingASearchResultStopsAtOneHundredCities) {
-  for (int i = 0; i < 99; ++i) Add("C" + std::to_string(i), std::to_string(i));
+  for (int i = 0; i < 99; ++i) {
+    std::string name = "C";
+    name += std::to_string(i);
+    Add(name, std::to_string(i));
+  }
   cities_.Add_New_City("Found", "", "X", "found-1", "1", "1", true);
   cities_.Add_New_City("Other", "", "X", "found-2", "1", "1", true);
 

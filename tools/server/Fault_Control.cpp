@@ -70,8 +70,11 @@ void Fault_Control::Log_Request(std::int64_t time, const std::string& method,
   line += ",\"params\":[";
   for (std::size_t i = 0; i < params.size(); ++i) {
     if (i) line += ",";
-    line +=
-        "[" + Form::Json_String(params[i].first) + "," + Form::Json_String(params[i].second) + "]";
+    line += '[';
+    line += Form::Json_String(params[i].first);
+    line += ',';
+    line += Form::Json_String(params[i].second);
+    line += ']';
   }
   line += "]}";
   // The log is for tests; a long-running server keeps only the recent part.
