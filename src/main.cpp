@@ -14,6 +14,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/services/DesktopOpener.h"
 #include "platform/window/DesktopWindow.h"
+#include "platform/window/Inspector.h"
 
 namespace {
 
@@ -36,11 +37,23 @@ int runWindow(platform::Config& c, bool scale_given) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  // A HiDPI display gets the scale-2 pictures unless the command line chose.
-  if (!scale_given) c.scale = platform::desktopDisplayScale();
+  // The window opens at the display's density unless the command line chose a scale. It can
+  // then be resized to any size, so its pictures are the scale-2 ones, which stay sharp when
+  // enlarged, unless scale 1 was asked for.
+  double zoom = scale_given ? c.scale : platform::desktopDisplayScale();
+  if (!scale_given) c.scale = 2;
   platform::Application app(std::make_unique<platform::RealClock>(), c.screen_height, c.scale);
   app.setOpener(platform::desktopOpener());
-  return platform::runWindow(app, [&app] { Launch_Application(app); });
+  std::unique_ptr<platform::Inspector> inspector;
+  return platform::runWindow(
+      app,
+      [&] {
+        Launch_Application(app);
+        if (!c.inspect) return;
+        inspector = std::make_unique<platform::Inspector>(app, the_interface());
+        app.loop().addSource(inspector.get());
+      },
+      zoom);
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ constexpr double Hand_Cycle = 0.6;
 constexpr double Ask_Delay = 0.7;
 constexpr const char* Hint_Font = "Helvetica-Bold";
 constexpr double Hint_Font_Size = 13;
+// What turns the device on the desktop, shown beside the screen during the rotation step.
+constexpr const char* Rotate_Chrome_Hint =
+    "To turn the device, make the window wider than tall, or press Ctrl+Left";
 
 // Overlay frames on the portrait home form and the landscape graphs.
 constexpr Rect Portrait_Frame{0, 0, 320, 480};
@@ -172,11 +175,17 @@ void Hints::Show_Hint() {
   }
   touch_area = step.touch;
   hint_present = true;
+  // The desktop turns the device by the window's shape or the keys; the step says so outside
+  // the phone screen, where the phone's own text has no word for it.
+  if (s.hint_step == Rotate_Step)
+    if (platform::Application* app = platform::Application::currentOrNull())
+      app->setChromeHint(Localized(Rotate_Chrome_Hint));
 }
 
 void Hints::Hide_Hint() {
   if (superview()) removeFromSuperview();
   hint_present = false;
+  if (platform::Application* app = platform::Application::currentOrNull()) app->setChromeHint("");
 }
 
 void Hints::Next_Hint() {

@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "app/Back_Key.h"
 #include "app/Empty_View.h"
+#include "app/Globals.h"
 #include "app/Hints.h"
 #include "app/Interface.h"
 #include "app/Layout.h"
@@ -88,6 +90,10 @@ CirrodyneAppDelegate& Launch_Application(platform::Application& app) {
 
   app.setDelegate(delegate);
   app.setRotationHandler(delegate->viewController.get());
+  app.setBackHandler([] {
+    Interface* iface = the_interface();
+    return iface && Back_Key(*iface);
+  });
   delegate->didFinishLaunchingWithOptions(app);
   return *delegate;
 }

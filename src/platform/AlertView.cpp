@@ -35,6 +35,11 @@ void AlertView::show() {
   app->presentAlert(std::static_pointer_cast<AlertView>(shared()));
 }
 
+int AlertView::defaultButtonIndex() const {
+  int n = static_cast<int>(buttons_.size());
+  return n == 1 || n == 2 ? n - 1 : -1;
+}
+
 void AlertView::press(int index) {
   close(index, true);
 }

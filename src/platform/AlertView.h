@@ -44,6 +44,9 @@ class AlertView : public View {
   // Every button title in index order.
   const std::vector<std::string>& buttonTitles() const { return buttons_; }
   int cancelButtonIndex() const { return has_cancel_ ? 0 : -1; }
+  // The button a question leads to, which the Return key presses: the only button of a message,
+  // the second of two side by side; a stack of choices has none (-1).
+  int defaultButtonIndex() const;
   bool isVisible() const { return visible_; }
 
   // Puts the alert on top of the screen; several can wait, the newest on top.

@@ -220,11 +220,46 @@ void Application::typeText(const std::string& utf8) {
 }
 
 void Application::keyReturn() {
+  if (AlertView* alert = topAlert()) {
+    if (ignoring_ > 0 || touch_active_) return;
+    int index = alert->defaultButtonIndex();
+    if (index >= 0) alert->press(index);
+    return;
+  }
   if (first_responder_) first_responder_->returnKey();
+}
+
+void Application::keyEscape() {
+  if (ignoring_ > 0 || touch_active_) return;
+  if (AlertView* alert = topAlert()) {
+    int index = alert->cancelButtonIndex();
+    if (index < 0 && alert->buttonTitles().size() == 1) index = 0;
+    if (index >= 0) alert->press(index);
+    return;
+  }
+  if (back_handler_) back_handler_();
+}
+
+void Application::scrollWheel(Point p, double dx, double dy) {
+  if (ignoring_ > 0 || touch_active_ || topAlert()) return;
+  if (dx == 0 && dy == 0) return;
+  View* hit = window_->hitTest(p);
+  for (View* v = hit; v; v = v->superview()) {
+    auto* sv = dynamic_cast<ScrollView*>(v);
+    if (!sv || !sv->canScroll(dx, dy)) continue;
+    sv->scrollByWheel(dx, dy);
+    return;
+  }
 }
 
 void Application::keyBackspace() {
   if (first_responder_) first_responder_->deleteBackward();
+}
+
+void Application::setChromeHint(const std::string& hint) {
+  if (chrome_hint_ == hint) return;
+  chrome_hint_ = hint;
+  markDirty();
 }
 
 void Application::setApplicationIconBadgeNumber(int n) {

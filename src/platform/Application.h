@@ -101,8 +101,23 @@ class Application {
   TextField* firstResponder() const { return first_responder_; }
   void setFirstResponder(TextField* field);
   void typeText(const std::string& utf8);
+  // Return presses the top alert's default button, else it is the focused field's return key.
   void keyReturn();
   void keyBackspace();
+  // Escape presses the top alert's cancel button (a message's only button), else it asks the
+  // back handler to go back or close what is open.
+  void keyEscape();
+  // The application's answer to Escape outside alerts; answers whether it did anything.
+  void setBackHandler(std::function<bool()> handler) { back_handler_ = std::move(handler); }
+
+  // A wheel or touchpad turned by (dx, dy) points of content offset over screen point `p`: the
+  // innermost scroll view there that can move that way scrolls, as if dragged.
+  void scrollWheel(Point p, double dx, double dy);
+
+  // A short line that the desktop window shows outside the phone screen (in its title) while a
+  // step asks for something a phone does with its body, such as turning it; empty for none.
+  const std::string& chromeHint() const { return chrome_hint_; }
+  void setChromeHint(const std::string& hint);
 
   int applicationIconBadgeNumber() const { return badge_; }
   void setApplicationIconBadgeNumber(int n);
@@ -147,8 +162,10 @@ class Application {
   int ignoring_ = 0;
   TextField* first_responder_ = nullptr;
   int badge_ = 0;
+  std::string chrome_hint_;
   bool keep_awake_ = false;
   std::function<void(const std::string&)> opener_;
+  std::function<bool()> back_handler_;
   ApplicationDelegate* delegate_ = nullptr;
   bool in_background_ = false;
   std::map<std::string, std::weak_ptr<View>> named_;

@@ -21,6 +21,7 @@ struct Config {
   std::string mail_dir;   // where composed mails and shared pictures go; empty = <documents>/Outbox
   bool drive = false;     // automation driver: virtual clock, no window
   bool headless = false;  // no window, real clock
+  bool inspect = false;   // window mode answers the driver's questions on standard input
 };
 
 // The process-wide configuration of this run, set once by the process entry (or a test).

@@ -301,13 +301,20 @@ std::string Driver::execute(const std::string& raw) {
     return ok();
   }
   if (cmd == "key") {
-    if (!args(1) || (w[1] != "return" && w[1] != "backspace"))
-      return fail("usage: key return|backspace");
-    if (!app_.firstResponder()) return fail("no text field has the keyboard");
-    if (w[1] == "return")
+    if (!args(1) || (w[1] != "return" && w[1] != "backspace" && w[1] != "escape"))
+      return fail("usage: key return|backspace|escape");
+    // Return and Escape answer the alert on top; without one they go to the screen.
+    if (w[1] == "escape") {
+      app_.keyEscape();
+    } else if (w[1] == "return" && app_.topAlert()) {
       app_.keyReturn();
-    else
-      app_.keyBackspace();
+    } else {
+      if (!app_.firstResponder()) return fail("no text field has the keyboard");
+      if (w[1] == "return")
+        app_.keyReturn();
+      else
+        app_.keyBackspace();
+    }
     app_.loop().runPending();
     return ok();
   }
@@ -350,6 +357,7 @@ std::string Driver::execute(const std::string& raw) {
     Dict s = host_->state();
     s["orientation_code"] = app_.statusBarOrientation();
     s["badge"] = app_.applicationIconBadgeNumber();
+    s["chrome_hint"] = app_.chromeHint();
     s["now"] = app_.loop().now();
     return ok({{"state", Value(std::move(s))}});
   }

@@ -3,6 +3,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
+
+#include "platform/window/Shortcuts.h"
 
 namespace platform {
 
@@ -29,19 +32,28 @@ bool validUrl(const std::string& s) {
 }  // namespace
 
 const char* usageText() {
-  return "usage: cirrodyne [--drive] [options]\n"
-         "  --drive                 automation driver: virtual clock, commands on standard input\n"
-         "  --data-dir DIR          documents folder\n"
-         "  --server URL            application server base (no trailing slash)\n"
-         "  --sat-server URL        satellite picture server base\n"
-         "  --radar-server URL      radar picture server base\n"
-         "  --lang CODE             the device's first preferred language (en, ru, pt-PT, ...)\n"
-         "  --screen 480|568        screen height in points\n"
-         "  --scale 1|2             screen scale\n"
-         "  --location LAT,LON|off  what the location service reports\n"
-         "  --clock EPOCH           start of the virtual clock (driver mode)\n"
-         "  --tz ZONE               the device time zone (e.g. Europe/Moscow)\n"
-         "  --mail-dir DIR          where composed mails and shared pictures are written\n";
+  static const std::string text =
+      std::string(
+          "usage: cirrodyne [--drive] [options]\n"
+          "  --drive                 automation driver: virtual clock, commands on standard input\n"
+          "  --inspect               window mode: answer the driver's questions (state, alert,\n"
+          "                          view, tree, events, ...) on standard input; touches, keys\n"
+          "                          and time come only from the window\n"
+          "  --data-dir DIR          documents folder\n"
+          "  --server URL            application server base (no trailing slash)\n"
+          "  --sat-server URL        satellite picture server base\n"
+          "  --radar-server URL      radar picture server base\n"
+          "  --lang CODE             the device's first preferred language (en, ru, pt-PT, ...)\n"
+          "  --screen 480|568        screen height in points\n"
+          "  --scale 1|2             screen scale (the window's first size and its pictures)\n"
+          "  --location LAT,LON|off  what the location service reports\n"
+          "  --clock EPOCH           start of the virtual clock (driver mode)\n"
+          "  --tz ZONE               the device time zone (e.g. Europe/Moscow)\n"
+          "  --mail-dir DIR          where composed mails and shared pictures are written\n"
+          "\n"
+          "In the window:\n") +
+      desktopShortcutsText(2);
+  return text.c_str();
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults) {
@@ -57,6 +69,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults
     }
     if (a == "--drive") {
       c.drive = true;
+      continue;
+    }
+    if (a == "--inspect") {
+      c.inspect = true;
       continue;
     }
     if (a == "--headless") {

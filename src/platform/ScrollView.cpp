@@ -14,6 +14,10 @@ constexpr double kDecelerationPerMs = 0.998;
 constexpr double kStep = 1.0 / 60;
 constexpr double kStopSpeed = 8;  // points per second below which motion ends
 constexpr double kAnimation = 0.3;
+// A wheel that rests this long has been let go of.
+constexpr double kWheelRest = 0.12;
+// The speed above which a drag's end turns a page.
+constexpr double kPageFlick = 300;
 
 double now() {
   Application* app = Application::currentOrNull();
@@ -99,6 +103,8 @@ void ScrollView::touchesBegan(const Touch&) {
 }
 
 void ScrollView::beginDrag(const Touch& touch) {
+  // A finger takes over from the wheel.
+  wheel_active_ = false;
   ++motion_;
   decelerating_ = false;
   settling_page_ = false;
@@ -153,14 +159,14 @@ void ScrollView::endDrag(const Touch& touch) {
     Point target = o;
     if (pw > 0 && m.x > 0) {
       double page = std::round(o.x / pw);
-      if (velocity_.x > 300) page = std::floor(o.x / pw) + 1;
-      if (velocity_.x < -300) page = std::ceil(o.x / pw) - 1;
+      if (velocity_.x > kPageFlick) page = std::floor(o.x / pw) + 1;
+      if (velocity_.x < -kPageFlick) page = std::ceil(o.x / pw) - 1;
       target.x = page * pw;
     }
     if (ph > 0 && m.y > 0) {
       double page = std::round(o.y / ph);
-      if (velocity_.y > 300) page = std::floor(o.y / ph) + 1;
-      if (velocity_.y < -300) page = std::ceil(o.y / ph) - 1;
+      if (velocity_.y > kPageFlick) page = std::floor(o.y / ph) + 1;
+      if (velocity_.y < -kPageFlick) page = std::ceil(o.y / ph) - 1;
       target.y = page * ph;
     }
     target = clamp(target);
@@ -181,6 +187,63 @@ void ScrollView::endDrag(const Touch& touch) {
   decelerating_ = true;
   ++motion_;
   decelerateStep(motion_);
+}
+
+void ScrollView::scrollByWheel(double dx, double dy) {
+  Application* app = Application::currentOrNull();
+  if (!app || !scroll_enabled_ || !std::isfinite(dx) || !std::isfinite(dy)) return;
+  double t = now();
+  if (!wheel_active_ || !dragging_) {
+    Touch start;
+    start.timestamp = t;
+    beginDrag(start);
+    wheel_active_ = true;
+    wheel_finger_ = {0, 0};
+    wheel_moved_ = {0, 0};
+    wheel_velocity_ = {0, 0};
+  } else {
+    // The wheel's speed, not the clock's resolution, decides the throw: notches that come
+    // faster than frames count as one frame apart.
+    double dt = std::max(kStep, t - wheel_last_);
+    wheel_velocity_ = {wheel_velocity_.x * 0.3 + dx / dt * 0.7,
+                       wheel_velocity_.y * 0.3 + dy / dt * 0.7};
+  }
+  wheel_last_ = t;
+  // The finger moves against the content.
+  wheel_finger_ = {wheel_finger_.x - dx, wheel_finger_.y - dy};
+  wheel_moved_ = {wheel_moved_.x + dx, wheel_moved_.y + dy};
+  Touch move;
+  move.screen_location = wheel_finger_;
+  move.timestamp = t;
+  continueDrag(move);
+  uint64_t generation = ++wheel_generation_;
+  std::weak_ptr<View> weak = weak_from_this();
+  app->loop().after(kWheelRest, [weak, generation] {
+    if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) self->endWheel(generation);
+  });
+}
+
+void ScrollView::endWheel(uint64_t generation) {
+  if (generation != wheel_generation_ || !wheel_active_) return;
+  wheel_active_ = false;
+  if (!dragging_) return;
+  velocity_ = wheel_velocity_;
+  if (lock_axis_ == 1) velocity_.y = 0;
+  if (lock_axis_ == 2) velocity_.x = 0;
+  // A page turns the way the wheel went, however gently: one notch is a small flick.
+  if (paging_) {
+    if (std::fabs(velocity_.x) <= kPageFlick && std::fabs(wheel_moved_.x) >= 1)
+      velocity_.x = std::copysign(kPageFlick + 1, wheel_moved_.x);
+    if (std::fabs(velocity_.y) <= kPageFlick && std::fabs(wheel_moved_.y) >= 1)
+      velocity_.y = std::copysign(kPageFlick + 1, wheel_moved_.y);
+  }
+  Touch end;
+  end.screen_location = wheel_finger_;
+  end.timestamp = wheel_last_;
+  // The finger lifts where it last was, at the moment it last moved, so the throw is the
+  // wheel's speed and nothing more.
+  last_time_ = wheel_last_;
+  endDrag(end);
 }
 
 void ScrollView::decelerateStep(uint64_t generation) {

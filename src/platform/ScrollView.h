@@ -54,6 +54,10 @@ class ScrollView : public View {
   void beginDrag(const Touch& touch);
   void continueDrag(const Touch& touch);
   void endDrag(const Touch& touch);
+  // A wheel or touchpad moving the content by (dx, dy) points: a drag of a finger that follows
+  // the wheel and lifts when the wheel rests, so paging and deceleration are the drag's.
+  void scrollByWheel(double dx, double dy);
+  bool isWheelScrolling() const { return wheel_active_; }
 
   void touchesBegan(const Touch& touch) override;
   void describe(Dict& out) const override;
@@ -64,6 +68,7 @@ class ScrollView : public View {
  private:
   void applyOffset(Point p);
   void decelerateStep(uint64_t generation);
+  void endWheel(uint64_t generation);
   void animateStep(uint64_t generation, Point from, Point to, double begin);
   Point clamp(Point p) const;
 
@@ -86,6 +91,14 @@ class ScrollView : public View {
   uint64_t motion_ = 0;
   // The running offset animation settles a page after a drag (its end is the deceleration's).
   bool settling_page_ = false;
+
+  // The wheel's drag in progress: its virtual finger, when it last moved, its motion in all.
+  bool wheel_active_ = false;
+  uint64_t wheel_generation_ = 0;
+  Point wheel_finger_;
+  Point wheel_moved_;
+  Point wheel_velocity_;
+  double wheel_last_ = 0;
 };
 
 }  // namespace platform

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/AlertView.h"
 #include "platform/Application.h"
 #include "platform/Button.h"
+#include "platform/ScrollView.h"
 #include "platform/TextField.h"
 #include "platform/render/Renderer.h"
 #include "platform/window/DesktopWindow.h"
@@ -276,6 +278,147 @@ TEST_F(WindowTest, NoDisplaySaysSoAndPointsToTheDriver) {
   EXPECT_EQ(DesktopWindow::open(app, error), nullptr);
   EXPECT_NE(error.find("--drive"), std::string::npos) << error;
   EXPECT_FALSE(app.hasWindow());
+}
+
+}  // namespace
+
+namespace {
+
+class Refusing : public RotationHandler {
+ public:
+  bool allow = false;
+  bool shouldAutorotateToInterfaceOrientation(int) override { return allow; }
+  void willRotateToInterfaceOrientation(int, double) override {}
+};
+
+// Polls the window until `done` holds or two seconds have passed (an X server on a busy
+// machine answers a resize when it gets to it).
+template <class Done>
+bool pollUntil(DesktopWindow& window, Done done) {
+  for (int i = 0; i < 200 && !done(); ++i) window.poll(0.01);
+  return done();
+}
+
+TEST_F(WindowTest, TheWindowsShapeTurnsTheDeviceAndTheScreenIsLetterboxedAtAnyScale) {
+  Application app(std::make_unique<VirtualClock>(0), 480, 2);
+  Refusing rules;
+  app.setRotationHandler(&rules);
+  auto red = std::make_shared<View>(Rect{0, 0, 480, 480});
+  red->setBackgroundColor({1, 0, 0, 1});
+  app.window()->addSubview(red);
+  std::string error;
+  auto window = DesktopWindow::open(app, error, 1);
+  ASSERT_TRUE(window) << error;
+  SDL_Window* sdl = SDL_GetWindowFromID(window->windowId());
+  ASSERT_NE(sdl, nullptr);
+
+  // Wider than tall while turning is refused: portrait stays, between bars at the sides.
+  SDL_SetWindowSize(sdl, 720, 480);
+  ASSERT_TRUE(pollUntil(*window, [&] { return window->letterbox().x == 200; }));
+  EXPECT_EQ(app.statusBarOrientation(), Application::Portrait);
+  window->present(true);
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(window->readPixels(w, h, pixels));
+  ASSERT_EQ(w, 720);
+  EXPECT_NE(pixels[static_cast<size_t>(240 * w + 100)], 0xFF0000u);  // a bar
+  EXPECT_EQ(pixels[static_cast<size_t>(240 * w + 300)], 0xFF0000u);  // the screen
+  // A press on a bar touches nothing.
+  int taps = 0;
+  auto button = std::make_shared<Button>(Rect{0, 0, 320, 480});
+  button->setAction([&](Button*) { ++taps; });
+  app.window()->addSubview(button);
+  push(mouse(SDL_MOUSEBUTTONDOWN, window->windowId(), 50, 240, 1));
+  push(mouse(SDL_MOUSEBUTTONUP, window->windowId(), 50, 240, 1));
+  window->poll(0.05);
+  EXPECT_EQ(taps, 0);
+  button->removeFromSuperview();
+
+  // Allowed, the next change of shape turns it; taller turns it back.
+  rules.allow = true;
+  SDL_SetWindowSize(sdl, 721, 480);
+  ASSERT_TRUE(pollUntil(*window, [&] { return app.isLandscape(); }));
+  SDL_SetWindowSize(sdl, 480, 720);
+  ASSERT_TRUE(pollUntil(*window, [&] { return !app.isLandscape(); }));
+  // 1.5 points per pixel: text and shapes are drawn at that scale, not stretched.
+  ASSERT_TRUE(pollUntil(*window, [&] {
+    window->present(true);
+    return Renderer::forApplication(app).pixelWidth() == 480;
+  }));
+  EXPECT_DOUBLE_EQ(Renderer::forApplication(app).pixelScale(), 1.5);
+  EXPECT_EQ(Renderer::forApplication(app).pixelHeight(), 720);
+
+  // Ctrl+Left turns the device, and the window takes the turned shape at the same scale.
+  push(key(window->windowId(), SDLK_LEFT, KMOD_LCTRL));
+  ASSERT_TRUE(pollUntil(*window, [&] {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(sdl, &ww, &wh);
+    return ww == 720 && wh == 480;
+  }));
+  EXPECT_EQ(app.statusBarOrientation(), Application::LandscapeLeft);
+  // The window's own size change after the turn does not turn it back.
+  for (int i = 0; i < 10; ++i) window->poll(0.01);
+  EXPECT_EQ(app.statusBarOrientation(), Application::LandscapeLeft);
+
+  // F11 and F1 are the window's own.
+  push(key(window->windowId(), SDLK_F1));
+  window->poll(0.05);
+  EXPECT_TRUE(window->helpShown());
+  push(key(window->windowId(), SDLK_ESCAPE));
+  window->poll(0.05);
+  EXPECT_FALSE(window->helpShown());
+  push(key(window->windowId(), SDLK_F11));
+  window->poll(0.05);
+  EXPECT_TRUE(window->isFullscreen());
+  push(key(window->windowId(), SDLK_F11));
+  window->poll(0.05);
+  EXPECT_FALSE(window->isFullscreen());
+}
+
+TEST_F(WindowTest, TheWheelScrollsTheViewUnderThePointerAndKeysAnswerAlerts) {
+  Application app(std::make_unique<VirtualClock>(0), 480, 1);
+  auto list = std::make_shared<ScrollView>(Rect{0, 0, 320, 480});
+  list->setContentSize({320, 3000});
+  app.window()->addSubview(list);
+  std::string error;
+  auto window = DesktopWindow::open(app, error);
+  ASSERT_TRUE(window) << error;
+  SDL_WarpMouseInWindow(SDL_GetWindowFromID(window->windowId()), 100, 100);
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = window->windowId();
+  wheel.wheel.y = -1;
+  wheel.wheel.preciseY = -1;
+  push(wheel);
+  window->poll(0.05);
+  EXPECT_EQ(list->contentOffset().y, 40);
+
+  struct Answer : AlertViewDelegate {
+    int index = -9;
+    void alertViewDidDismissWithButtonIndex(AlertView*, int i) override { index = i; }
+  } answer;
+  AlertView::show("Question", "", &answer, "No", {"Yes"});
+  push(key(window->windowId(), SDLK_RETURN));
+  window->poll(0.05);
+  EXPECT_EQ(answer.index, 1);
+  AlertView::show("Question", "", &answer, "No", {"Yes"});
+  push(key(window->windowId(), SDLK_ESCAPE));
+  window->poll(0.05);
+  EXPECT_EQ(answer.index, 0);
+  EXPECT_EQ(app.topAlert(), nullptr);
+}
+
+TEST_F(WindowTest, TheRotationHintShowsInTheTitle) {
+  Application app(std::make_unique<VirtualClock>(0), 480, 1);
+  std::string error;
+  auto window = DesktopWindow::open(app, error);
+  ASSERT_TRUE(window) << error;
+  app.setChromeHint("Turn it \xE2\x80\x94 wider");
+  window->poll(0);
+  EXPECT_EQ(window->title(), "Cirrodyne \xE2\x80\x94 Turn it \xE2\x80\x94 wider");
+  app.setChromeHint("");
+  window->poll(0);
+  EXPECT_EQ(window->title(), "Cirrodyne");
 }
 
 }  // namespace

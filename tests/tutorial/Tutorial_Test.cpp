@@ -442,3 +442,29 @@ TEST_F(TutorialTest, TheFirstStartLeadsThroughTheQuestionsToStepZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TutorialTest, TheRotationStepNamesTheDesktopsWaysToTurnOutsideThePhoneScreen) {
+  for (int step = 0; step < Hints::Graphs_Step; ++step) {
+    SCOPED_TRACE(step);
+    Start_At(step);
+    City_Up_To_Date();
+    hints().Show_Hint();
+    ASSERT_TRUE(On_Screen());
+    if (step == Hints::Rotate_Step) {
+      EXPECT_NE(app_->chromeHint().find("wider than tall"), std::string::npos);
+      EXPECT_NE(app_->chromeHint().find("Ctrl+Left"), std::string::npos);
+    } else {
+      EXPECT_EQ(app_->chromeHint(), "");
+    }
+  }
+  // Turning passes the step and the hint goes with it.
+  Interface& i = Start_At(Hints::Rotate_Step);
+  hints().Show_Hint();
+  ASSERT_TRUE(app_->rotate(Application::LandscapeLeft));
+  EXPECT_EQ(i.settings.hint_step, Hints::Graphs_Step);
+  EXPECT_EQ(app_->chromeHint(), "");
+}
+
+}  // namespace

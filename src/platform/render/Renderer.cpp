@@ -354,8 +354,8 @@ bool anythingMoves(const View& view) {
 bool Renderer::needsRedraw() const {
   if (!surface_ || app_.changeCount() != drawn_changes_) return true;
   Size s = app_.screenSize();
-  if (pixelWidth() != static_cast<int>(std::lround(s.width * app_.screenScale())) ||
-      pixelHeight() != static_cast<int>(std::lround(s.height * app_.screenScale())))
+  if (pixelWidth() != static_cast<int>(std::lround(s.width * pixelScale())) ||
+      pixelHeight() != static_cast<int>(std::lround(s.height * pixelScale())))
     return true;
   return anythingMoves(*app_.window());
 }
@@ -391,7 +391,7 @@ void Renderer::takePushSnapshots(View& view, double now) {
     // just before the push began.
     if (surface_ && frame_time_ >= 0 && frame_time_ <= a.begin + 1e-9 &&
         a.begin - frame_time_ <= kSnapshotFreshness && now >= a.begin) {
-      double sc = app_.screenScale();
+      double sc = pixelScale();
       Point o = view.originOnScreen();
       cairo_surface_reference(surface_);
       if (auto frame = Image::fromSurface(surface_, sc))
@@ -405,7 +405,7 @@ void Renderer::takePushSnapshots(View& view, double now) {
 
 void Renderer::render() {
   Size s = app_.screenSize();
-  double sc = app_.screenScale();
+  double sc = pixelScale();
   int pw = static_cast<int>(std::lround(s.width * sc)),
       ph = static_cast<int>(std::lround(s.height * sc));
   double now = app_.loop().now();
@@ -446,7 +446,7 @@ void Renderer::drawAlert(cairo_t* cr, const AlertView& alert) {
   const PangoTextService& text = PangoTextService::ensureInstalled();
   Rect f = app_.alertFrame(alert);
   const double radius = 14;
-  double sc = app_.screenScale();
+  double sc = pixelScale();
 
   // A soft shadow: the card's shape, blurred, a little below it.
   const double margin = 16;
@@ -509,7 +509,7 @@ void Renderer::drawAlert(cairo_t* cr, const AlertView& alert) {
     Rect b = app_.alertButtonFrame(alert, i);
     // Of one or two buttons side by side the last is the one the question leads to (or the
     // only one of a message); a stack of choices has no favourite.
-    bool primary = n <= 2 && i == n - 1;
+    bool primary = i == alert.defaultButtonIndex();
     addRoundedRect(cr, b, 10);
     setSourceColor(cr, primary ? kPrimary : kButton);
     cairo_fill(cr);
@@ -534,7 +534,7 @@ void Renderer::drawLayer(cairo_t* cr, const View& view, double now) {
 std::shared_ptr<Image> Renderer::frameImage() const {
   if (!surface_) return nullptr;
   cairo_surface_reference(surface_);
-  auto frame = Image::fromSurface(surface_, app_.screenScale());
+  auto frame = Image::fromSurface(surface_, pixelScale());
   return frame ? frame->crop(
                      {0, 0, static_cast<double>(pixelWidth()), static_cast<double>(pixelHeight())})
                : nullptr;

@@ -35,8 +35,14 @@ class Renderer {
   // Draws a new frame now.
   void render();
 
-  // The last frame, screen size in the current orientation times the scale, in pixels (opaque
-  // RGB24). Null before the first frame.
+  // Pixels per point of the frames: the screen's scale unless the window shows the screen at
+  // another size (a resized window draws text and shapes at its own scale, so they stay sharp).
+  double pixelScale() const { return pixel_scale_ > 0 ? pixel_scale_ : app_.screenScale(); }
+  // 0 goes back to the screen's scale.
+  void setPixelScale(double scale) { pixel_scale_ = scale > 0 ? scale : 0; }
+
+  // The last frame, screen size in the current orientation times the pixel scale, in pixels
+  // (opaque RGB24). Null before the first frame.
   cairo_surface_t* surface() const { return surface_; }
   int pixelWidth() const;
   int pixelHeight() const;
@@ -66,6 +72,7 @@ class Renderer {
   cairo_surface_t* surface_ = nullptr;
   uint64_t drawn_changes_ = 0;
   double frame_time_ = -1;
+  double pixel_scale_ = 0;
   uint64_t frames_ = 0;
   std::map<const View*, Snapshot> snapshots_;
 };

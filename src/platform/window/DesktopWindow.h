@@ -10,6 +10,7 @@
 
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
+#include "platform/window/Letterbox.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -22,10 +23,10 @@ class Renderer;
 
 class DesktopWindow : public EventSource {
  public:
-  // Opens the window for `app` (screen size in the current orientation times its scale) and
-  // marks the application as having a window. Null with one line in `error` when there is no
-  // display to open it on.
-  static std::unique_ptr<DesktopWindow> open(Application& app, std::string& error);
+  // Opens the window for `app` (screen size in the current orientation times `zoom`, or times
+  // the screen's scale when no zoom is given) and marks the application as having a window. Null
+  // with one line in `error` when there is no display to open it on.
+  static std::unique_ptr<DesktopWindow> open(Application& app, std::string& error, double zoom = 0);
   ~DesktopWindow() override;
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -43,10 +44,16 @@ class DesktopWindow : public EventSource {
   std::string title() const;
   // The SDL video driver in use ("x11", "wayland").
   std::string videoDriver() const;
-  // The screen point under a position in window coordinates.
+  // The screen point under a position in window coordinates (outside the screen in the bars).
   Point screenPoint(int x, int y) const;
   // The window position of a screen point (for synthetic input).
   void windowPosition(Point p, int& x, int& y) const;
+  // Where the screen sits in the window's pixels right now.
+  Letterbox letterbox() const;
+  bool isFullscreen() const { return fullscreen_; }
+  void setFullscreen(bool on);
+  bool helpShown() const { return help_shown_; }
+  void setHelpShown(bool shown);
   // What the window shows, read back from it: width, height and 0xRRGGBB pixels row by row.
   bool readPixels(int& width, int& height, std::vector<uint32_t>& pixels) const;
 
@@ -56,8 +63,21 @@ class DesktopWindow : public EventSource {
  private:
   DesktopWindow(Application& app, SDL_Window* window, SDL_Renderer* renderer);
   void handle(const SDL_Event& e);
-  void fitWindowToScreen();
+  void handleKey(const SDL_Event& e);
+  void handleWheel(const SDL_Event& e);
+  // The window's shape changed: a wider window turns the device to landscape, a taller one back.
+  void followShape(int w, int h);
+  // The device turned: a window not held at its size (full screen, maximised) takes the turned
+  // screen's shape at the same scale.
+  void followTurn();
   void updateTitle();
+  // Window pixels per window coordinate (2 on a HiDPI Wayland output, else 1).
+  double density() const;
+  // A texture of `text` set in white on a dark panel of `opacity`, at most `max_width` pixels
+  // wide.
+  SDL_Texture* textTexture(const std::string& text, int max_width, double font_size, double opacity,
+                           int& w, int& h);
+  void drawOverlays(const Letterbox& box, int ow, int oh);
 
   Application& app_;
   Renderer& renderer_;
@@ -66,12 +86,26 @@ class DesktopWindow : public EventSource {
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0;
   int texture_h_ = 0;
+  SDL_Texture* help_texture_ = nullptr;
+  int help_w_ = 0, help_h_ = 0, help_for_width_ = 0;
+  SDL_Texture* hint_texture_ = nullptr;
+  int hint_w_ = 0, hint_h_ = 0;
+  std::string hint_text_;
+  int hint_for_width_ = 0;
   bool closed_ = false;
+  bool fullscreen_ = false;
+  bool maximized_ = false;
+  bool help_shown_ = false;
+  int shown_orientation_ = 0;
+  // A size the window was asked to take after a turn: its shape does not count as the person's
+  // until it arrives (or a second has passed).
+  bool reshape_pending_ = false;
+  uint64_t reshape_asked_ms_ = 0;
   bool mouse_down_ = false;
   double focus_lost_at_ = -1;
   bool background_by_focus_ = false;
   uint64_t last_present_ms_ = 0;
-  int shown_badge_ = -1;
+  std::string shown_title_;
 };
 
 // Whether a desktop display (X11 or Wayland) can be reached; false with one line in `error`
@@ -82,6 +116,7 @@ double desktopDisplayScale();
 // Opens the window for `app`, runs `launch` (the application's start-up, which may then count
 // on the window), and runs the loop until the window closes, which terminates the application.
 // Answers the process exit code: 0, or 1 after printing one line when there is no display.
-int runWindow(Application& app, const std::function<void()>& launch = {});
+// `zoom` is the window's first size as a multiple of the screen (0: the screen's scale).
+int runWindow(Application& app, const std::function<void()>& launch = {}, double zoom = 0);
 
 }  // namespace platform

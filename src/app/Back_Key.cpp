@@ -1,0 +1,82 @@
+// Escape as the screen's back or close button.
+#include "app/Back_Key.h"
+
+#include "app/Globals.h"
+#include "app/Interface.h"
+#include "details/DetailedBox.h"
+#include "home/Main_Form.h"
+#include "platform/Application.h"
+
+namespace {
+
+// The back and close buttons of the forms, by tag within their form's view.
+constexpr int Tag_Menu_Back = 14;
+constexpr int Tag_City_List_Done = 24;
+constexpr int Tag_Results_Back = 31;
+constexpr int Tag_Format_Back = 80;
+constexpr int Tag_About_Back = 37;
+constexpr int Tag_Options_Back = 91;
+constexpr int Tag_Satellite_Options_Back = 52;
+constexpr int Tag_Notice_Close = 41;
+constexpr int Tag_Satellite_Close = 913;
+
+// A person's tap on the middle of `view`, through the same touch path as the mouse, so that the
+// button sounds, highlights and acts as when clicked; nothing when the view is not on screen or
+// something covers its middle.
+bool Tap(platform::View* view) {
+  platform::Application* app = platform::Application::currentOrNull();
+  if (!app || !view || !view->isDescendantOfView(app->window())) return false;
+  platform::Point o = view->originOnScreen();
+  platform::Point c{o.x + view->frame().width / 2, o.y + view->frame().height / 2};
+  platform::View* hit = app->window()->hitTest(c);
+  if (!hit || !hit->isDescendantOfView(view)) return false;
+  app->touchDown(c);
+  app->touchUp(c);
+  return true;
+}
+
+bool Tap_Tag(const std::shared_ptr<platform::View>& form, int tag) {
+  return form && Tap(form->viewWithTag(tag));
+}
+
+}  // namespace
+
+bool Back_Key(Interface& iface) {
+  if (platform::Application* app = platform::Application::currentOrNull();
+      app && app->firstResponder()) {
+    iface.Keyboard_Remove();
+    return true;
+  }
+  switch (iface.settings.active_form) {
+    case Form_Home:
+    case Form_Graphs:
+      if (iface.sub_form == Sub_Satellite)
+        return Tap_Tag(iface.satellite_view, Tag_Satellite_Close);
+      if (iface.sub_form == Sub_Info_Box && iface.main_form) {
+        iface.main_form->Close_Info_Box();
+        return true;
+      }
+      // A tap on the enlarged detailed box closes it.
+      if (iface.sub_form == Sub_Detail_Enlarged) return Tap(the_detailed_big_box());
+      return false;
+    case Form_Menu:
+      return Tap_Tag(iface.main_menu_view, Tag_Menu_Back);
+    case Form_City_List:
+      return Tap_Tag(iface.city_select_view, Tag_City_List_Done);
+    case Form_Search_Results:
+      return Tap_Tag(iface.search_city_view, Tag_Results_Back);
+    case Form_Format_Settings:
+      return Tap_Tag(iface.format_view, Tag_Format_Back);
+    case Form_About:
+      return Tap_Tag(iface.about_view, Tag_About_Back);
+    case Form_Options:
+      return Tap_Tag(iface.options_view, Tag_Options_Back);
+    case Form_Satellite_Options:
+      return Tap_Tag(iface.satellite_options_view, Tag_Satellite_Options_Back);
+    case Form_Update_Notice:
+      return Tap_Tag(iface.update_view, Tag_Notice_Close) ||
+             Tap_Tag(iface.update_view_landscape, Tag_Notice_Close);
+    default:
+      return false;
+  }
+}

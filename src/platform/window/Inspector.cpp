@@ -1,0 +1,70 @@
+// The window's read-only question channel.
+#include "platform/window/Inspector.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "platform/render/Renderer.h"
+
+namespace platform {
+
+namespace {
+// A line longer than this is no question of the driver's; it is dropped, not kept growing.
+constexpr size_t kMaxLine = 4096;
+}  // namespace
+
+Inspector::Inspector(Application& app, DriverHost* host, int input_fd)
+    : driver_(app), fd_(input_fd) {
+  driver_.setHost(host);
+  driver_.setScreenshotter(&writeScreenshot);
+}
+
+bool Inspector::isQuestion(const std::string& command) {
+  for (const char* q : {"state", "alert", "view", "tree", "views", "city", "events", "screenshot"})
+    if (command == q) return true;
+  return false;
+}
+
+std::string Inspector::answer(const std::string& line) {
+  std::istringstream words(line);
+  std::string command;
+  words >> command;
+  if (!isQuestion(command))
+    return "{\"error\":\"the window answers only questions (state, alert, view, tree, views, "
+           "city, events, screenshot)\",\"ok\":false}";
+  return driver_.execute(line);
+}
+
+bool Inspector::poll(double seconds) {
+  if (closed_) return false;
+  pollfd p{fd_, POLLIN, 0};
+  int wait = static_cast<int>(std::max(0.0, seconds) * 1000);
+  if (::poll(&p, 1, wait) <= 0) return false;
+  char chunk[4096];
+  ssize_t n = read(fd_, chunk, sizeof chunk);
+  if (n <= 0) {
+    // The asker has gone; the window goes on without questions.
+    closed_ = true;
+    return false;
+  }
+  buffer_.append(chunk, static_cast<size_t>(n));
+  bool answered = false;
+  for (size_t end; (end = buffer_.find('\n')) != std::string::npos;) {
+    std::string line = buffer_.substr(0, end);
+    buffer_.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::string reply = answer(line);
+    std::fprintf(stdout, "%s\n", reply.c_str());
+    std::fflush(stdout);
+    answered = true;
+  }
+  if (buffer_.size() > kMaxLine) buffer_.clear();
+  return answered;
+}
+
+}  // namespace platform

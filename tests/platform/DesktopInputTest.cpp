@@ -1,0 +1,261 @@
+// The desktop's own input: where the screen sits in a window of any size, which way a window's
+// shape turns the device, Escape and Return on alerts, the wheel as a drag, the shortcut list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/AlertView.h"
+#include "platform/Application.h"
+#include "platform/Options.h"
+#include "platform/ScrollView.h"
+#include "platform/TableView.h"
+#include "platform/window/Letterbox.h"
+#include "platform/window/Shortcuts.h"
+
+using namespace platform;
+
+namespace {
+
+struct Fit_Case {
+  int window_w, window_h;
+  Size screen;
+  double scale;
+  int x, y, width, height;
+};
+
+TEST(Letterbox, TheScreenTakesTheLargestFittingScaleCentredBetweenBars) {
+  const Fit_Case cases[] = {
+      {320, 480, {320, 480}, 1, 0, 0, 320, 480},            // the screen's own size
+      {640, 960, {320, 480}, 2, 0, 0, 640, 960},            // twice
+      {480, 720, {320, 480}, 1.5, 0, 0, 480, 720},          // a fractional scale
+      {400, 800, {320, 480}, 1.25, 0, 100, 400, 600},       // bars above and below
+      {720, 480, {320, 480}, 1, 200, 0, 320, 480},          // a refused turn: bars at the sides
+      {720, 480, {480, 320}, 1.5, 0, 0, 720, 480},          // turned: the graphs fill it
+      {1000, 320, {568, 320}, 1, 216, 0, 568, 320},         // the tall screen in landscape
+      {333, 500, {320, 480}, 333.0 / 320, 0, 0, 333, 499},  // 499.5 in floating point: 499
+      {160, 160, {320, 480}, 1.0 / 3, 26, 0, 107, 160},     // the smallest window
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.window_w) + "x" + std::to_string(c.window_h));
+    Letterbox b = Letterbox::fit(c.window_w, c.window_h, c.screen);
+    EXPECT_NEAR(b.scale, c.scale, 1e-9);
+    EXPECT_EQ(b.x, c.x);
+    EXPECT_EQ(b.y, c.y);
+    EXPECT_EQ(b.width, c.width);
+    EXPECT_EQ(b.height, c.height);
+  }
+}
+
+TEST(Letterbox, PointsAndPixelsMapBothWaysAndTheBarsAreOutside) {
+  Letterbox b = Letterbox::fit(400, 800, {320, 480});
+  Point p = b.screenPoint(0, 100);
+  EXPECT_NEAR(p.x, 0.4, 1e-9);
+  EXPECT_NEAR(p.y, 0.4, 1e-9);
+  int px = 0, py = 0;
+  b.windowPixel({160, 240}, px, py);
+  EXPECT_EQ(px, 200);
+  EXPECT_EQ(py, 400);
+  Point back = b.screenPoint(px, py);
+  EXPECT_NEAR(back.x, 160, 1);
+  EXPECT_NEAR(back.y, 240, 1);
+  EXPECT_FALSE(b.contains(200, 50));
+  EXPECT_TRUE(b.contains(200, 150));
+  EXPECT_LT(b.screenPoint(200, 50).y, 0);
+  // Nothing to fit is no crash.
+  Letterbox none = Letterbox::fit(0, -5, {0, 0});
+  EXPECT_EQ(none.scale, 1);
+}
+
+TEST(Letterbox, AWiderWindowAsksForLandscapeATallerOneForPortrait) {
+  EXPECT_EQ(orientationForShape(720, 480), 1);
+  EXPECT_EQ(orientationForShape(480, 720), -1);
+  EXPECT_EQ(orientationForShape(500, 500), 0);
+}
+
+class Recorder : public AlertViewDelegate {
+ public:
+  std::vector<int> dismissed;
+  void alertViewDidDismissWithButtonIndex(AlertView*, int i) override { dismissed.push_back(i); }
+};
+
+struct Key_Case {
+  const char* name;
+  std::string cancel;
+  std::vector<std::string> others;
+  int escape;  // the button Escape presses, -1 none
+  int enter;   // the button Return presses, -1 none
+};
+
+TEST(AlertKeys, EscapePressesTheCancelButtonAndReturnTheDefaultOne) {
+  const Key_Case cases[] = {
+      {"question", "No", {"Yes"}, 0, 1},
+      {"message", "Ok", {}, 0, 0},
+      {"message without a cancel button", "", {"Ok"}, 0, 0},
+      {"two choices without a cancel button", "", {"Left", "Right"}, -1, 1},
+      {"a stack of choices", "Cancel", {"Copy", "Save", "Mail"}, 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool escape : {true, false}) {
+      Application app(std::make_unique<VirtualClock>(0), 480, 1);
+      Recorder recorder;
+      auto alert = AlertView::show("T", "M", &recorder, c.cancel, c.others);
+      if (escape)
+        app.keyEscape();
+      else
+        app.keyReturn();
+      int want = escape ? c.escape : c.enter;
+      if (want < 0) {
+        EXPECT_EQ(app.topAlert(), alert.get());
+        EXPECT_TRUE(recorder.dismissed.empty());
+      } else {
+        EXPECT_EQ(app.topAlert(), nullptr);
+        EXPECT_EQ(recorder.dismissed, std::vector<int>{want});
+      }
+    }
+  }
+}
+
+TEST(AlertKeys, OnlyTheTopAlertAnswersAndABackHandlerWaitsForNoAlert) {
+  Application app(std::make_unique<VirtualClock>(0), 480, 1);
+  int backs = 0;
+  app.setBackHandler([&] {
+    ++backs;
+    return true;
+  });
+  Recorder below, above;
+  AlertView::show("Below", "", &below, "No", {"Yes"});
+  AlertView::show("Above", "", &above, "Ok");
+  app.keyEscape();
+  EXPECT_EQ(above.dismissed, std::vector<int>{0});
+  EXPECT_TRUE(below.dismissed.empty());
+  EXPECT_EQ(backs, 0);
+  app.keyReturn();
+  EXPECT_EQ(below.dismissed, std::vector<int>{1});
+  app.keyEscape();
+  EXPECT_EQ(backs, 1);
+}
+
+class WheelTest : public ::testing::Test {
+ protected:
+  Application app{std::make_unique<VirtualClock>(0), 480, 1};
+
+  std::shared_ptr<ScrollView> addScroller(Rect frame, Size content, bool paging) {
+    auto sv = std::make_shared<ScrollView>(frame);
+    sv->setContentSize(content);
+    sv->setPagingEnabled(paging);
+    app.window()->addSubview(sv);
+    return sv;
+  }
+  // Wheel notches `interval` seconds apart, then time for the wheel to rest and motion to end.
+  void notches(Point at, double dx, double dy, int count, double interval) {
+    for (int i = 0; i < count; ++i) {
+      app.scrollWheel(at, dx, dy);
+      app.loop().runFor(interval);
+    }
+  }
+};
+
+class Events : public ScrollViewDelegate {
+ public:
+  std::vector<std::string> seen;
+  void scrollViewWillBeginDragging(ScrollView*) override { seen.push_back("begin"); }
+  void scrollViewDidEndDragging(ScrollView*, bool d) override {
+    seen.push_back(d ? "end decelerating" : "end");
+  }
+  void scrollViewDidEndDecelerating(ScrollView*) override { seen.push_back("settled"); }
+};
+
+TEST_F(WheelTest, OneNotchMovesTheContentAndEndsAsADragWithoutAThrow) {
+  auto sv = addScroller({0, 0, 320, 400}, {320, 2000}, false);
+  Events events;
+  sv->setDelegate(&events);
+  app.scrollWheel({100, 100}, 0, 40);
+  EXPECT_EQ(sv->contentOffset().y, 40);
+  EXPECT_TRUE(sv->isDragging());
+  app.loop().runFor(2);
+  EXPECT_FALSE(sv->isDragging());
+  EXPECT_EQ(sv->contentOffset().y, 40);
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"begin", "end"}));
+  // Back up; never past the top.
+  notches({100, 100}, 0, -40, 3, 0.05);
+  app.loop().runFor(3);
+  EXPECT_EQ(sv->contentOffset().y, 0);
+}
+
+TEST_F(WheelTest, QuickNotchesThrowTheContentOnWithTheDragsDeceleration) {
+  auto sv = addScroller({0, 0, 320, 400}, {320, 5000}, false);
+  Events events;
+  sv->setDelegate(&events);
+  notches({100, 100}, 0, 40, 5, 0.02);
+  double moved_by_wheel = 200;
+  app.loop().runFor(3);
+  EXPECT_GT(sv->contentOffset().y, moved_by_wheel + 40);
+  EXPECT_FALSE(sv->isDecelerating());
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"begin", "end decelerating", "settled"}));
+}
+
+TEST_F(WheelTest, APagingViewTurnsOnePageTheWayTheWheelWent) {
+  auto sv = addScroller({0, 0, 150, 200}, {300, 200}, true);
+  app.scrollWheel({50, 50}, 40, 0);
+  app.loop().runFor(2);
+  EXPECT_EQ(sv->contentOffset().x, 150);
+  app.scrollWheel({50, 50}, -5, 0);
+  app.loop().runFor(2);
+  EXPECT_EQ(sv->contentOffset().x, 0);
+}
+
+TEST_F(WheelTest, TheInnermostViewThatCanMoveThatWayScrolls) {
+  // A paging box sideways with a list inside it that scrolls up and down.
+  auto pages = addScroller({0, 0, 150, 200}, {300, 200}, true);
+  auto list = std::make_shared<ScrollView>(Rect{0, 0, 150, 200});
+  list->setContentSize({150, 1000});
+  pages->addSubview(list);
+  app.scrollWheel({50, 50}, 0, 40);
+  app.loop().runFor(2);
+  EXPECT_EQ(list->contentOffset().y, 40);
+  EXPECT_EQ(pages->contentOffset().x, 0);
+  app.scrollWheel({50, 50}, 40, 0);
+  app.loop().runFor(2);
+  EXPECT_EQ(pages->contentOffset().x, 150);
+  EXPECT_EQ(list->contentOffset().y, 40);
+  // Nothing under the pointer, or an alert on top: nothing moves.
+  app.scrollWheel({300, 400}, 0, 40);
+  AlertView::show("T", "M", nullptr, "Ok");
+  app.scrollWheel({50, 50}, 0, 40);
+  app.loop().runFor(2);
+  EXPECT_EQ(list->contentOffset().y, 40);
+}
+
+TEST_F(WheelTest, AFingerTakesOverFromTheWheel) {
+  auto sv = addScroller({0, 0, 320, 400}, {320, 2000}, false);
+  app.scrollWheel({100, 100}, 0, 40);
+  app.touchDown({100, 200});
+  app.loop().runFor(1.0 / 60);
+  app.touchMove({100, 150});
+  app.loop().runFor(0.5);  // the wheel's rest passes while the finger holds the content
+  EXPECT_TRUE(sv->isDragging());
+  app.touchUp({100, 150});
+  EXPECT_FALSE(sv->isDragging());
+}
+
+TEST(Shortcuts, TheHelpTextListsEveryShortcut) {
+  std::string usage = usageText();
+  int count = 0;
+  const Shortcut* list = desktopShortcuts(count);
+  ASSERT_GT(count, 5);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_NE(usage.find(list[i].keys), std::string::npos) << list[i].keys;
+    EXPECT_NE(usage.find(list[i].what), std::string::npos) << list[i].what;
+  }
+  for (const char* key : {"Escape", "Return", "F11", "F1", "Ctrl+Left"})
+    EXPECT_NE(usage.find(key), std::string::npos) << key;
+  EXPECT_NE(usage.find("--inspect"), std::string::npos);
+  ParsedOptions p = parseOptions({"--inspect"}, Config{});
+  EXPECT_TRUE(p.error.empty());
+  EXPECT_TRUE(p.config.inspect);
+}
+
+}  // namespace
