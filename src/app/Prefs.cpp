@@ -1,6 +1,7 @@
 // Stores the settings record and the city list in the documents folder and reads them back.
 #include "app/Prefs.h"
 
+#include <cmath>
 #include <exception>
 
 #include "app/Exception_Alert.h"
@@ -14,6 +15,19 @@ constexpr int Form_Home = 0;
 constexpr int Form_City_List = 2;
 constexpr int Form_Search_Results = 3;
 constexpr int Form_Graphics = 6;
+
+// The forms a start can resume on: every form with a view of its own except the graphs and the
+// search results, which start-up turns into others.
+constexpr int Resumable_Forms[] = {0, 1, 2, 4, 5, 10, 13, 14};
+
+// Seconds since 1970 beyond which a stored "next update" time is no time at all.
+constexpr double Latest_Next_Update = 1e12;
+
+bool Resumable(int form) {
+  for (int f : Resumable_Forms)
+    if (f == form) return true;
+  return false;
+}
 }  // namespace
 
 std::optional<std::string> Prefs::Get_Path_For_File(const std::string& name) {
@@ -54,7 +68,25 @@ bool Prefs::Load_Prefs() {
   // resumed.
   if (settings_->active_form == Form_Graphics) settings_->active_form = Form_Home;
   if (settings_->active_form == Form_Search_Results) settings_->active_form = Form_City_List;
+  // A form this version does not know would leave a blank screen that nothing leaves; it
+  // resumes on the home form, and so is not written back.
+  if (!Resumable(settings_->active_form)) settings_->active_form = Form_Home;
   std::optional<std::string> cities_path = Get_Path_For_File(Cities_File);
   if (cities_path) cities_->load_from_file(*cities_path);
+  Clamp_To_List();
   return true;
+}
+
+void Prefs::Clamp_To_List() {
+  // The current city is a position in the list: one outside it would leave the home form with
+  // no city and the carousel computing positions far off screen.
+  int count = cities_->City_Count();
+  if (settings_->current_city < 0 || count == 0)
+    settings_->current_city = 0;
+  else if (settings_->current_city >= count)
+    settings_->current_city = count - 1;
+  // Nothing of this program writes the time before which no update is asked for; one that is
+  // no time (a damaged or foreign file) would stop the updates for good.
+  double next = settings_->next_update;
+  if (!std::isfinite(next) || next > Latest_Next_Update) settings_->next_update = 0.0;
 }

@@ -33,11 +33,15 @@ class Prefs {
   void Save_Prefs();
 
   // Reads up to 268 bytes of "Settings8.tmp" over the record (a shorter file overwrites only the
-  // leading bytes it holds), turns a stored form 6 into 0 and 3 into 2, then loads the city list.
-  // Answers whether the settings file could be read; when not, the city list file is not read.
+  // leading bytes it holds), turns a stored form 6 into 0, 3 into 2 and a form without a view
+  // into 0, then loads the city list and brings `current_city` into it. Answers whether the
+  // settings file could be read; when not, the city list file is not read.
   bool Load_Prefs();
 
  private:
+  // The record's values that depend on the list, or that no screen could use, made usable.
+  void Clamp_To_List();
+
   Settings* settings_ = nullptr;
   Cities* cities_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "app/Localization.h"
 #include "cities/GEOlocation.h"
 #include "data/Alerts.h"
+#include "data/Answer_Limits.h"
 #include "data/Cities.h"
 #include "format/Util.h"
 #include "home/Bottom_Panel.h"
@@ -118,7 +119,8 @@ void City_Select::Connection_Ready(const std::vector<uint8_t>* data) {
   Interface* iface = the_interface();
   if (!iface || !iface->cities) return;
   // 3.
-  std::string answer(data->begin(), data->end());
+  // A body that is not UTF-8 counts as an empty answer.
+  std::string answer = Answer_Limits::Answer_Text(*data).value_or("");
   bool found = iface->cities->Get_Cities_From_Content(answer);
   // An answer whose cities were all cut off has nothing to choose from: it is reported like an
   // answer without cities instead of opening an empty results screen.

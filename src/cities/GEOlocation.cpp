@@ -11,6 +11,7 @@
 #include "app/Localization.h"
 #include "cities/City_Select.h"
 #include "data/Alerts.h"
+#include "data/Answer_Limits.h"
 #include "data/Cities.h"
 #include "home/Bottom_Panel.h"
 #include "home/Main_Form.h"
@@ -158,7 +159,8 @@ void GEOlocation::Connection_Ready(const std::vector<uint8_t>* data) {
     Need_Update_Weather();
     return;
   }
-  content = std::string(data->begin(), data->end());
+  // A body that is not UTF-8 counts as an empty answer.
+  content = Answer_Limits::Answer_Text(*data).value_or("");
   After(Read_Delay, &GEOlocation::Read_Kept_Answer);
 }
 
@@ -174,7 +176,7 @@ bool GEOlocation::Get_City_From_Content() {
   if (!content) return false;
   // 2.
   std::vector<std::string_view> fields = Split_Fields(*content);
-  if (fields.empty() || fields[0] != "[START]") {
+  if (fields.empty() || fields[0] != "[START]" || !Answer_Limits::Fields_Fit(fields)) {
     content.reset();
     message_pending_ = true;
     Show_Final_Message(Message_Bad_Answer);

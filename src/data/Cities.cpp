@@ -1,12 +1,14 @@
 // The city list, the found cities of the last search answer, and the list's property-list file.
 #include "data/Cities.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <utility>
 
 #include "app/Exception_Alert.h"
+#include "data/Answer_Limits.h"
 #include "platform/AlertView.h"
 #include "platform/Files.h"
 #include "platform/PropertyList.h"
@@ -473,12 +475,19 @@ bool Cities::Get_Cities_From_Content(const std::string& content) {
       rest.remove_prefix(at + 2);
     }
   }
-  if (fields.size() < 2 || fields[0] != "[START]") {
+  // An answer with a field too long to show is no answer, and neither is one that names more
+  // cities than any search finds: reading it would take far longer than the user waits.
+  if (fields.size() < 2 || fields[0] != "[START]" || !Answer_Limits::Fields_Fit(fields)) {
     if (hooks.show_message) hooks.show_message(Message_Bad_Answer);
     return false;
   }
   int n = Leading_Int(fields[1]);
   if (n == 0) return false;
+  const int64_t present = static_cast<int64_t>(fields.size() - 2) / 6;
+  if (std::min<int64_t>(n, present) > Answer_Limits::Max_Found_Cities) {
+    if (hooks.show_message) hooks.show_message(Message_Bad_Answer);
+    return false;
+  }
   founded_.clear();
   for (int64_t i = 0; i < n; ++i) {
     size_t first = static_cast<size_t>(2 + 6 * i);
@@ -511,6 +520,9 @@ void Cities::load_from_file(const std::string& path) {
     return;
   }
   // Only dictionaries can be cities; anything else in the array is left out.
-  for (Value& element : stored.array())
-    if (element.isDict()) city_.push_back(std::make_shared<CityRecord>(std::move(element)));
+  for (Value& element : stored.array()) {
+    if (!element.isDict()) continue;
+    Answer_Limits::Clean_City_Record(element);
+    city_.push_back(std::make_shared<CityRecord>(std::move(element)));
+  }
 }

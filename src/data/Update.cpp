@@ -11,6 +11,7 @@
 #include "app/Interface.h"
 #include "app/Localization.h"
 #include "data/Alerts.h"
+#include "data/Answer_Limits.h"
 #include "details/DetailedBox.h"
 #include "format/Util.h"
 #include "graphs/GraphicsBox.h"
@@ -174,9 +175,12 @@ std::string Update::Next_Update_String(double now, double next) {
   return text;
 }
 
-bool Update::Apply(const Weather_Answers::Result& result, CityRecord& city) {
+bool Update::Apply(const Weather_Answers::Result& result, CityRecord& city, Answer_Alerts& alerts) {
   Interface* iface = the_interface();
-  for (const std::string& message : result.exceptions) Exception_Alert(message);
+  if (!result.exceptions.empty() && !alerts.exception_shown) {
+    Exception_Alert(result.exceptions.front());
+    alerts.exception_shown = true;
+  }
   switch (result.verdict) {
     case Weather_Answers::Verdict::Stored:
       for (const auto& [key, value] : result.fields) city[key] = value;
@@ -198,15 +202,18 @@ bool Update::Apply(const Weather_Answers::Result& result, CityRecord& city) {
 }
 
 bool Update::String_To_Current_Weather(const std::string& text, CityRecord& city) {
-  return Apply(Weather_Answers::String_To_Current_Weather(text, Reading_Now()), city);
+  Answer_Alerts alerts;
+  return Apply(Weather_Answers::String_To_Current_Weather(text, Reading_Now()), city, alerts);
 }
 
 bool Update::String_To_48_Hours(const std::string& text, CityRecord& city) {
-  return Apply(Weather_Answers::String_To_48_Hours(text, Reading_Now()), city);
+  Answer_Alerts alerts;
+  return Apply(Weather_Answers::String_To_48_Hours(text, Reading_Now()), city, alerts);
 }
 
 bool Update::String_To_Forecast_15(const std::string& text, CityRecord& city) {
-  return Apply(Weather_Answers::String_To_Forecast_15(text, Reading_Now()), city);
+  Answer_Alerts alerts;
+  return Apply(Weather_Answers::String_To_Forecast_15(text, Reading_Now()), city, alerts);
 }
 
 void Update::Connection_Ready(const std::vector<uint8_t>* data) {
@@ -219,11 +226,13 @@ void Update::Connection_Ready(const std::vector<uint8_t>* data) {
   std::shared_ptr<CityRecord> record = iface->cities->City_Pointer(i);
   if (!record) return;
   CityRecord& c = *record;
-  std::string text = Weather_Answers::Decode_UTF8(*data).value_or("");
+  std::string text = Answer_Limits::Answer_Text(*data).value_or("");
+  Answer_Alerts alerts;
+  const Weather_Answers::Reading reading = Reading_Now();
 
   if (update_type == Type_Forecast) {
     c["need_update_forecast"] = Value(false);
-    String_To_Forecast_15(text, c);
+    Apply(Weather_Answers::String_To_Forecast_15(text, reading), c, alerts);
     c["last_update_forecast"] = Value::real(Now());
     if (iface->tutorial_mode && iface->settings.hint_step == 0) {
       // The tutorial takes over after the first forecast; it clears the busy flag itself.
@@ -233,7 +242,8 @@ void Update::Connection_Ready(const std::vector<uint8_t>* data) {
     }
   } else {
     c["need_update_current"] = Value(false);
-    bool stored = String_To_Current_Weather(text, c) && String_To_48_Hours(text, c);
+    bool stored = Apply(Weather_Answers::String_To_Current_Weather(text, reading), c, alerts) &&
+                  Apply(Weather_Answers::String_To_48_Hours(text, reading), c, alerts);
     if (stored) {
       c["last_update_current"] = Value::real(Now());
       if (iface->notifications) iface->notifications->Setup_Home_Temperature();

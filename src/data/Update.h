@@ -47,8 +47,8 @@ class Update : public Connection_Requester {
   // Fills the status display (tags 800, 801, 802) of `view` for city `index`.
   void Update_Progress(int index, platform::View* view, bool update_current, bool update_forecast);
 
-  // The parsers applied to a city record: alerts for failed steps, message 7 for a rejected
-  // answer, the halt for an out-of-date build; true when the record was stored.
+  // The parsers applied to a city record: one "Exception" alert for the first failed step, message
+  // 7 for a rejected answer, the halt for an out-of-date build; true when the record was stored.
   bool String_To_Current_Weather(const std::string& text, CityRecord& city);
   bool String_To_48_Hours(const std::string& text, CityRecord& city);
   bool String_To_Forecast_15(const std::string& text, CityRecord& city);
@@ -61,7 +61,12 @@ class Update : public Connection_Requester {
   int update_type = Type_Current;
 
  private:
-  bool Apply(const Weather_Answers::Result& result, CityRecord& city);
+  // One answer shows one "Exception" alert at most, however many of its fields are missing: a
+  // short answer would otherwise queue an alert for every field of both parsers.
+  struct Answer_Alerts {
+    bool exception_shown = false;
+  };
+  bool Apply(const Weather_Answers::Result& result, CityRecord& city, Answer_Alerts& alerts);
   void Redraw(int index);
   void Redraw_Enlarged(bool fifteen_days);
   void Schedule(double seconds);

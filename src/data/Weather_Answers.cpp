@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 
+#include "data/Answer_Limits.h"
 #include "format/Util.h"
 #include "platform/Dates.h"
 
@@ -102,7 +103,8 @@ bool Marker_Check(std::string_view text, const std::string& parser, const char* 
   result.verdict = Verdict::Rejected;
   Step(result, parser, "prepare", [&] {
     fields = W::Split_Fields(text);
-    if (fields.empty()) {
+    // An answer with a field no screen could show is no answer at all.
+    if (fields.empty() || !Answer_Limits::Fields_Fit(fields)) {
       go_on = false;
       return;
     }
@@ -302,7 +304,8 @@ void Weather_Answers::Parse_Field(const Fields& fields, std::size_t index, Dict&
       break;
     case Type_Int: {
       int v = Field_To_Int(fields, index);
-      if (v == Missing_Int)
+      // A value beyond any weather counts as missing, as "N/A" does.
+      if (v == Missing_Int || !Answer_Limits::Weather_Value_Fits(v))
         target.erase(name);
       else
         target[name] = Value::integer(v);
@@ -310,7 +313,7 @@ void Weather_Answers::Parse_Field(const Fields& fields, std::size_t index, Dict&
     }
     case Type_Float: {
       float v = Field_To_Float(fields, index);
-      if (v == Missing_Float)
+      if (v == Missing_Float || !Answer_Limits::Weather_Value_Fits(v))
         target.erase(name);
       else
         target[name] = Value::real(static_cast<double>(v));

@@ -3,6 +3,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -24,12 +25,12 @@ constexpr const char* kHeader =
 // Deeper documents are refused rather than risk the reader's stack.
 constexpr int kMaxDepth = 256;
 
-// Text as element content. Carriage returns and the control characters XML cannot carry raw go
-// out as character references, so they come back exactly as they were.
+// Text as element content. Carriage returns go out as character references, so that a reader's
+// line-end handling cannot turn them into line feeds; characters XML 1.0 cannot carry at all are
+// left out, so the file stays readable by every XML reader.
 void appendEscaped(std::string& out, std::string_view text) {
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
+  for (char ch : PropertyList::xmlText(text)) {
+    switch (ch) {
       case '&':
         out += "&amp;";
         break;
@@ -39,19 +40,60 @@ void appendEscaped(std::string& out, std::string_view text) {
       case '>':
         out += "&gt;";
         break;
+      case '\r':
+        out += "&#xd;";
+        break;
       default:
-        if (c < 0x20 && c != '\n' && c != '\t') {
-          char buf[8];
-          auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(c), 16);
-          (void)ec;
-          out += "&#x";
-          out.append(buf, end);
-          out += ';';
-        } else {
-          out += ch;
-        }
+        out += ch;
     }
   }
+}
+
+// Whether a character reference names a character XML 1.0 allows.
+bool allowedCharacter(uint64_t code) {
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// The document with the character references to forbidden characters taken out. pugixml would
+// turn "&#x0;" into a NUL that ends the text early and "&#x1;" into a character the next write
+// could not store.
+std::string withoutForbiddenReferences(std::string_view xml) {
+  std::string out;
+  out.reserve(xml.size());
+  size_t i = 0;
+  while (i < xml.size()) {
+    size_t at = xml.find("&#", i);
+    if (at == std::string_view::npos) break;
+    out.append(xml.substr(i, at - i));
+    size_t p = at + 2;
+    bool hex = p < xml.size() && (xml[p] == 'x' || xml[p] == 'X');
+    if (hex) ++p;
+    uint64_t code = 0;
+    size_t digits = 0;
+    while (p < xml.size() && digits < 9) {
+      char c = xml[p];
+      int d = -1;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      if (d < 0) break;
+      code = code * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+      ++p;
+      ++digits;
+    }
+    if (digits > 0 && p < xml.size() && xml[p] == ';' && !allowedCharacter(code)) {
+      i = p + 1;
+      continue;
+    }
+    out.append(xml.substr(at, 2));
+    i = at + 2;
+  }
+  out.append(xml.substr(std::min(i, xml.size())));
+  return out;
 }
 
 void appendReal(std::string& out, double d) {
@@ -227,7 +269,7 @@ Value convert(const pugi::xml_node& node, int depth, bool& ok) {
   if (std::strcmp(name, "string") == 0 || std::strcmp(name, "date") == 0) {
     std::string s = textOf(node);
     if (!validUtf8(s)) ok = false;
-    return Value(std::move(s));
+    return Value(PropertyList::xmlText(s));
   }
   if (std::strcmp(name, "data") == 0) {
     std::string s;
@@ -261,6 +303,7 @@ Value convert(const pugi::xml_node& node, int depth, bool& ok) {
           ok = false;
           return {};
         }
+        key = PropertyList::xmlText(*key);
         continue;
       }
       Value v = convert(child, depth + 1, ok);
@@ -276,6 +319,23 @@ Value convert(const pugi::xml_node& node, int depth, bool& ok) {
 
 }  // namespace
 
+std::string PropertyList::xmlText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+    // U+FFFE and U+FFFF: EF BF BE and EF BF BF.
+    if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+      i += 2;
+      continue;
+    }
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
 std::string PropertyList::serialize(const Value& root) {
   std::string out = kHeader;
   if (root.isNil())
@@ -286,7 +346,8 @@ std::string PropertyList::serialize(const Value& root) {
   return out;
 }
 
-Value PropertyList::parse(std::string_view xml) {
+Value PropertyList::parse(std::string_view text) {
+  std::string xml = withoutForbiddenReferences(text);
   pugi::xml_document doc;
   // Whitespace inside strings is content; line ends stay as written.
   unsigned flags = (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol;

@@ -17,8 +17,15 @@ class PropertyList {
   // a nil dictionary entry or array element is left out, a nil root writes an empty array.
   static std::string serialize(const Value& root);
 
+  // The text without the characters an XML 1.0 document cannot hold in any form: the control
+  // characters other than tab, line feed and carriage return, and U+FFFE and U+FFFF. The text is
+  // valid UTF-8.
+  static std::string xmlText(std::string_view text);
+
   // Parses XML property-list text into a value of any root kind; nil when the text is not a
   // well-formed property list or not valid UTF-8. <date> and <data> elements are read as strings.
+  // Character references to characters XML 1.0 forbids, which older versions wrote for control
+  // characters, are read as if they were not there.
   static Value parse(std::string_view xml);
 
   // As parse, but a root that is not an array gives nil.

@@ -1,5 +1,7 @@
 // Start-up of the application: first start, later start, the language defaults, failing creations
 // and the lifecycle.
+#include <climits>
+#include <cstring>
 #include <stdexcept>
 
 #include "AppFixture.h"
@@ -118,6 +120,8 @@ Settings Stored_Record(int active_form) {
   s.landscape_first_form = 6;
   s.prev_form_id = 9;
   s.app_version = 100;
+  // A time in the past, so that the updates are not held back.
+  s.next_update = 1.5;
   return s;
 }
 
@@ -150,6 +154,45 @@ TEST_F(AppTest, LaterStartResumesTheStoredFormAndKeepsTheRecord) {
     adjusted.app_version = 326;
     adjusted.Copy_To_Bytes(expected);
     for (size_t i = 0; i < Settings::Size; ++i) EXPECT_EQ(written[i], expected[i]) << "byte " << i;
+  }
+}
+
+TEST_F(AppTest, AStoredFormWithoutAViewResumesOnTheHomeFormAndIsNotWrittenBack) {
+  for (int stored : {99, -1, 7, 12, 1 << 30}) {
+    SCOPED_TRACE(stored);
+    Settings record = Stored_Record(stored);
+    Write(Prefs::Settings_File, &record, Settings::Size);
+    Interface& iface = Start();
+    EXPECT_EQ(iface.settings.active_form, Form_Home);
+    ASSERT_TRUE(iface.city_view && iface.context_view);
+    EXPECT_EQ(iface.city_view->superview(), iface.context_view.get());
+    app().enterBackground();
+    std::vector<uint8_t> written = Read(Prefs::Settings_File);
+    ASSERT_EQ(written.size(), 268u);
+    int32_t form = -2;
+    std::memcpy(&form, &written[28], 4);
+    EXPECT_EQ(form, Form_Home);
+  }
+}
+
+TEST_F(AppTest, AStoredCurrentCityOutsideTheListIsBroughtIntoIt) {
+  platform::Array list;
+  for (const char* name : {"Paris", "Lyon", "Nice"})
+    list.push_back(Value(platform::Dict{
+        {"city_name", Value(name)}, {"country", Value("France")}, {"code", Value(name)}}));
+  const struct {
+    int32_t stored;
+    int resumed;
+  } cases[] = {{0, 0}, {2, 2}, {3, 2}, {50, 2}, {-1, 0}, {INT32_MIN, 0}, {INT32_MAX, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ASSERT_TRUE(platform::PropertyList::writeToFile(Value(list), Path(Prefs::Cities_File)));
+    Settings record = Stored_Record(Form_Home);
+    record.current_city = c.stored;
+    Write(Prefs::Settings_File, &record, Settings::Size);
+    Interface& iface = Start();
+    EXPECT_EQ(iface.settings.current_city, c.resumed);
+    EXPECT_EQ(iface.state()["carousel_index"].asInt(), c.resumed);
   }
 }
 

@@ -118,6 +118,7 @@ TEST_F(Prefs_Test, AFreshRecordIsAllZeros) {
 TEST_F(Prefs_Test, UnusedFieldsAndPadBytesAreKeptByteForByte) {
   std::string stored = Pattern(268, 5);
   Put_Int(stored, 28, 1);  // a form that is resumed as it stands
+  Put_Int(stored, 32, 1);  // a city of the list
   write("Settings8.tmp", stored);
   ASSERT_TRUE(prefs_.Load_Prefs());
   EXPECT_EQ(Image_Of(settings_), stored);
@@ -128,6 +129,7 @@ TEST_F(Prefs_Test, UnusedFieldsAndPadBytesAreKeptByteForByte) {
 TEST_F(Prefs_Test, BytesBeyondTheRecordAreIgnored) {
   std::string stored = Pattern(300, 9);
   Put_Int(stored, 28, 0);
+  Put_Int(stored, 32, 0);
   write("Settings8.tmp", stored);
   ASSERT_TRUE(prefs_.Load_Prefs());
   EXPECT_EQ(Image_Of(settings_), stored.substr(0, 268));
@@ -140,7 +142,7 @@ TEST_F(Prefs_Test, AShorterFileOverwritesOnlyTheBytesItHolds) {
   Put_Int(stored, 0, 1);   // time_format
   Put_Int(stored, 12, 0);  // temp_format
   Put_Int(stored, 28, 2);  // active_form
-  Put_Int(stored, 32, 4);  // current_city
+  Put_Int(stored, 32, 1);  // current_city
   Put_Int(stored, 36, 1);  // sounds
   write("Settings8.tmp", stored);
   std::string before = Image_Of(settings_);
@@ -151,7 +153,7 @@ TEST_F(Prefs_Test, AShorterFileOverwritesOnlyTheBytesItHolds) {
   EXPECT_EQ(settings_.time_format, 1);
   EXPECT_EQ(settings_.temp_format, 0);
   EXPECT_EQ(settings_.active_form, 2);
-  EXPECT_EQ(settings_.current_city, 4);
+  EXPECT_EQ(settings_.current_city, 1);
   EXPECT_EQ(settings_.sounds, 1);
   EXPECT_EQ(settings_.home_city, 65535);
   EXPECT_EQ(settings_.last_satellite_preview, -1.0);
@@ -170,7 +172,8 @@ TEST_F(Prefs_Test, TheStoredFormIsResumedExceptGraphsAndSearchResults) {
   const struct {
     int stored;
     int resumed;
-  } cases[] = {{6, 0}, {3, 2}, {0, 0}, {1, 1}, {2, 2}, {4, 4}, {14, 14}, {-1, -1}, {99, 99}};
+  } cases[] = {{6, 0},   {3, 2},   {0, 0},  {1, 1}, {2, 2}, {4, 4},  {5, 5},  {10, 10},
+               {13, 13}, {14, 14}, {-1, 0}, {7, 0}, {9, 0}, {11, 0}, {12, 0}, {99, 0}};
   for (const auto& c : cases) {
     std::string stored = Image_Of(Default_Record());
     Put_Int(stored, 28, c.stored);
@@ -212,6 +215,7 @@ TEST_F(Prefs_Test, ACutShortWriteNeverReplacesTheRecord) {
   EXPECT_EQ(read("Settings8.tmp"), good);
 
   // The next save replaces the leftover and the record.
+  cities_.Add_New_City("Paris", "", "France", "1", "48.85", "2.35", false);
   settings_.current_city = 2;
   prefs_.Save_Prefs();
   EXPECT_EQ(read("Settings8.tmp").size(), 268u);

@@ -29,7 +29,7 @@ TEST_F(PropertyList_Test, EveryValueTypeSurvivesAWriteAndARead) {
       {"spaces", Value("  two  ")},
       {"marks", Value("a & b < c > d \"e\" 'f'")},
       {"line ends", Value("one\r\ntwo\nthree\rfour\tfive")},
-      {"control", Value(std::string("x\x01y\x1f", 4))},
+      {"tab", Value("x\ty")},
       {"unicode", Value("Москва, São Paulo, 東京")},
       {"integer", Value::integer(-1)},
       {"big integer", Value::integer(std::numeric_limits<int64_t>::max())},
@@ -54,6 +54,58 @@ TEST_F(PropertyList_Test, EveryValueTypeSurvivesAWriteAndARead) {
   EXPECT_EQ(back, root) << read("list.plist");
   EXPECT_TRUE(back.asArray()[0]["whole real"].isReal());
   EXPECT_TRUE(back.asArray()[0]["integer"].isInteger());
+}
+
+TEST_F(PropertyList_Test, CharactersXmlCannotHoldAreLeftOutAndOldFilesStillRead) {
+  const struct {
+    const char* name;
+    std::string stored;
+    std::string read_back;
+  } cases[] = {
+      {"control characters", std::string("x\x01y\x07z\x1f", 6), "xyz"},
+      {"a NUL inside a code",
+       std::string("12\0"
+                   "34",
+                   5),
+       "1234"},
+      {"U+FFFE and U+FFFF",
+       "a\xEF\xBF\xBE"
+       "b\xEF\xBF\xBF"
+       "c",
+       "abc"},
+      {"what XML allows", "tab\tline\nreturn\r\xEF\xBF\xBD\xC2\x85",
+       "tab\tline\nreturn\r\xEF\xBF\xBD\xC2\x85"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value root(Array{Value(Dict{{"code", Value(c.stored)}})});
+    std::string text = PropertyList::serialize(root);
+    // Only the carriage return goes out as a reference; no character below U+0020 other than tab
+    // and line feed is written raw.
+    std::string rest = text;
+    for (size_t at; (at = rest.find("&#xd;")) != std::string::npos;) rest.erase(at, 5);
+    EXPECT_EQ(rest.find("&#"), std::string::npos) << text;
+    for (char ch : text) {
+      auto u = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(u >= 0x20 || u == '\t' || u == '\n') << static_cast<int>(u);
+    }
+    EXPECT_EQ(text.find("\xEF\xBF\xBE"), std::string::npos);
+    EXPECT_EQ(text.find("\xEF\xBF\xBF"), std::string::npos);
+    Value back = PropertyList::parseArray(text);
+    ASSERT_TRUE(back.isArray());
+    EXPECT_EQ(back.asArray()[0]["code"].asString(), c.read_back);
+  }
+
+  // A file of an older version, which wrote control characters as references: it is read, and
+  // the NUL no longer ends the code early.
+  std::string old_file = PropertyList::serialize(Value(Array{Value(Dict{{"k", Value("v")}})}));
+  old_file.replace(old_file.find("<string>v</string>"), 18,
+                   "<string>12&#x0;34</string><key>n</key><string>a&#x1;b&#1;c&#xd;</string>");
+  write("old.plist", old_file);
+  Value old = PropertyList::readArrayFromFile(path("old.plist"));
+  ASSERT_TRUE(old.isArray());
+  EXPECT_EQ(old.asArray()[0]["k"].asString(), "1234");
+  EXPECT_EQ(old.asArray()[0]["n"].asString(), "abc\r");
 }
 
 TEST_F(PropertyList_Test, WritesTheStandardForm) {

@@ -143,19 +143,28 @@ TEST_F(Update_Test, AnOutOfDateAnswerHaltsTheCycleAndShowsTheNotice) {
   EXPECT_FALSE(city(0).has("current_weather"));
 }
 
-TEST_F(Update_Test, AShortAnswerGivesItsExceptionAlertsAndNeverEndsTheProgram) {
+TEST_F(Update_Test, AShortAnswerGivesOneExceptionAlertAndNeverEndsTheProgram) {
   Deliver(0, Update::Type_Current, "[START]\r\nNew York\r\nNY\r\nUSA\r\n060320130930\r\n15");
   ASSERT_FALSE(app_.alerts().empty());
   EXPECT_EQ(Alert_Texts().front(),
             "Exception|String_To_Current_Weather(description): index 6 beyond bounds [0 .. 5]");
   EXPECT_EQ(city(0)["current_weather"]["image"], Value(15));
-  // Every missing field of the 48 hours has its alert too.
-  EXPECT_EQ(app_.alerts().size(), 10u + 8u * 13u);
+  // The missing fields of both parsers share the one alert of the answer.
+  EXPECT_EQ(app_.alerts().size(), 1u);
   EXPECT_EQ(app_.alerts().back()->buttonTitles(), std::vector<std::string>{"Ok"});
   EXPECT_GE(cities().Last_Update_Current(0), Start_Time);
 
   Deliver(0, Update::Type_Current, std::string("[START]\r\n\xC3\x28"));
   EXPECT_EQ(app_.alerts().back()->title(), "Can't get information.");
+}
+
+TEST_F(Update_Test, AnAnswerOfOnlyTheMarkerGivesOneAlert) {
+  for (int type : {Update::Type_Current, Update::Type_Forecast}) {
+    SCOPED_TRACE(type);
+    size_t before = app_.alerts().size();
+    Deliver(0, type, "[START]");
+    EXPECT_EQ(app_.alerts().size(), before + 1);
+  }
 }
 
 TEST_F(Update_Test, TheStatusDisplayShowsFailureProgressOrTheLastUpdate) {
