@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -118,7 +122,63 @@ void BM_Satellite_Frame(benchmark::State& state) {
            "/sat/show_satellite_HD.php?image_name=Satellite_Map_2_hours&lat=-40.72&long=-74.00");
 }
 
+// Many clients at once, each on its own kept-alive connection, as a household of applications or
+// a load balancer would ask: answers per second over all connections and the 99th percentile of
+// the answer times. The cities vary as a city list does; each connection makes a fixed number of
+// requests, so the run is bounded.
+void BM_Detailed_Connections(benchmark::State& state) {
+  if (Server().Port() == 0) {
+    state.SkipWithError("cirrodyne-server did not start");
+    return;
+  }
+  const int connections = static_cast<int>(state.range(0));
+  constexpr int Requests_Each = 2000;
+  const char* cities[] = {"24384",  "74456",  "182231", "367655",
+                          "353364", "683695", "254612", "780796"};
+  for (auto _ : state) {
+    std::vector<std::vector<double>> times(static_cast<std::size_t>(connections));
+    std::atomic<int> failures{0};
+    auto started = std::chrono::steady_clock::now();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < connections; ++c) {
+      clients.emplace_back([&, c] {
+        httplib::Client client("127.0.0.1", Server().Port());
+        client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
+        auto& mine = times[static_cast<std::size_t>(c)];
+        mine.reserve(Requests_Each);
+        for (int i = 0; i < Requests_Each; ++i) {
+          std::string body = std::string("city=") + cities[(c + i) % 8] + Common;
+          auto t0 = std::chrono::steady_clock::now();
+          auto res =
+              client.Post("/iphone8/detailed.php", body, "application/x-www-form-urlencoded");
+          auto t1 = std::chrono::steady_clock::now();
+          if (!res || res->status != 200) ++failures;
+          mine.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+      });
+    }
+    for (auto& t : clients) t.join();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::vector<double> all;
+    for (auto& v : times) all.insert(all.end(), v.begin(), v.end());
+    std::sort(all.begin(), all.end());
+    if (failures > 0) state.SkipWithError("requests failed");
+    state.counters["answers_per_s"] = static_cast<double>(all.size()) / seconds;
+    state.counters["p50_ms"] = all[all.size() / 2];
+    state.counters["p99_ms"] = all[all.size() * 99 / 100];
+    state.counters["max_ms"] = all.back();
+  }
+}
+
 // Bounded loops: a fixed number of requests each, so a run ends in seconds.
+BENCHMARK(BM_Detailed_Connections)
+    ->Arg(1)
+    ->Arg(32)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Detailed)->Iterations(2000)->UseRealTime();
 BENCHMARK(BM_Expanded_15)->Iterations(1000)->UseRealTime();
 BENCHMARK(BM_Search)->Iterations(1000)->UseRealTime();

@@ -88,6 +88,11 @@ void Fault_Server::Drop_Connection() {
   if (current_stream) current_stream->silenced = true;
 }
 
+bool Fault_Server::Set_Backlog(int connections) {
+  // A second listen() on a listening socket only changes its backlog.
+  return svr_sock_ != INVALID_SOCKET && ::listen(svr_sock_, connections) == 0;
+}
+
 bool Fault_Server::process_and_close_socket(socket_t sock) {
   Silenceable_Stream strm(sock, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_,
                           write_timeout_usec_);

@@ -1,7 +1,10 @@
 // Pictures: rendering of the world map, cloud fields and radar echoes, and JPEG encoding.
 #include "Pictures.h"
 
+#include <cairo.h>
 #include <turbojpeg.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
@@ -404,6 +407,155 @@ std::string Radar(const World_Map& map, double latitude, double longitude, std::
       }
       double cells = Texture(lat, lon, 4.0, 19);
       if (auto e = Echo_Colour(grid.Rain(x, y) * (0.3 + 1.4 * cells))) c = Mix(c, *e, 0.9);
+      img.Set(x, y, c);
+    }
+  }
+  return Encode_Jpeg(img);
+}
+
+namespace {
+
+constexpr double Satellite_Deg(bool hd) {
+  return hd ? 0.18 : 0.36;
+}
+constexpr double Radar_Deg(bool hd) {
+  return hd ? 0.045 : 0.09;
+}
+
+View View_Of(Kind kind, double latitude, double longitude, bool hd) {
+  int w = hd ? 640 : 320, h = hd ? 464 : 232;
+  switch (kind) {
+    case Kind::Satellite:
+      return Centred(Clamp(latitude, -90, 90), longitude, w, h, Satellite_Deg(hd), 32 * 0.18);
+    case Kind::Radar:
+      return Centred(Clamp(latitude, -89, 89), longitude, w, h, Radar_Deg(hd), 0);
+    case Kind::Preview:
+      break;
+  }
+  int pw = hd ? 1268 : 634, ph = hd ? 634 : 317;
+  return View{pw, ph, 90, -180, 360.0 / pw};
+}
+
+struct Png_Reader {
+  const std::string* data;
+  std::size_t at = 0;
+};
+
+cairo_status_t Read_Png(void* closure, unsigned char* out, unsigned int length) {
+  auto* r = static_cast<Png_Reader*>(closure);
+  if (r->at + length > r->data->size()) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(out, r->data->data() + r->at, length);
+  r->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+Bounds Bounds_Of(Kind kind, double latitude, double longitude, bool high_resolution) {
+  View v = View_Of(kind, latitude, longitude, high_resolution);
+  Bounds b;
+  b.width = v.width;
+  b.height = v.height;
+  b.north = v.top_lat;
+  b.south = v.top_lat - v.height * v.deg_per_px;
+  b.west = v.left_lon;
+  b.east = v.left_lon + v.width * v.deg_per_px;
+  return b;
+}
+
+std::optional<Overlay> Decode(const std::string& file) {
+  constexpr int Max_Side = 4096;
+  Overlay o;
+  if (file.size() > 8 && std::memcmp(file.data(), "\x89PNG", 4) == 0) {
+    Png_Reader reader{&file};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(Read_Png, &reader);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return std::nullopt;
+    }
+    o.width = cairo_image_surface_get_width(s);
+    o.height = cairo_image_surface_get_height(s);
+    if (o.width <= 0 || o.height <= 0 || o.width > Max_Side || o.height > Max_Side) {
+      cairo_surface_destroy(s);
+      return std::nullopt;
+    }
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    bool alpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
+    o.rgba.resize(static_cast<std::size_t>(o.width) * o.height * 4);
+    for (int y = 0; y < o.height; ++y) {
+      for (int x = 0; x < o.width; ++x) {
+        std::uint32_t px;
+        std::memcpy(&px, data + static_cast<std::size_t>(y) * stride + x * 4, 4);
+        unsigned a = alpha ? px >> 24 : 255;
+        unsigned r = (px >> 16) & 255, g = (px >> 8) & 255, b = px & 255;
+        if (a > 0 && a < 255) {  // cairo keeps colours premultiplied
+          r = std::min(255u, r * 255 / a);
+          g = std::min(255u, g * 255 / a);
+          b = std::min(255u, b * 255 / a);
+        }
+        unsigned char* p = &o.rgba[(static_cast<std::size_t>(y) * o.width + x) * 4];
+        p[0] = static_cast<unsigned char>(r);
+        p[1] = static_cast<unsigned char>(g);
+        p[2] = static_cast<unsigned char>(b);
+        p[3] = static_cast<unsigned char>(a);
+      }
+    }
+    cairo_surface_destroy(s);
+    return o;
+  }
+  if (file.size() > 3 && static_cast<unsigned char>(file[0]) == 0xFF &&
+      static_cast<unsigned char>(file[1]) == 0xD8) {
+    tjhandle handle = tjInitDecompress();
+    if (!handle) return std::nullopt;
+    int w = 0, h = 0, sub = 0, space = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    bool ok = tjDecompressHeader3(handle, bytes, file.size(), &w, &h, &sub, &space) == 0 && w > 0 &&
+              h > 0 && w <= Max_Side && h <= Max_Side;
+    if (ok) {
+      o.width = w;
+      o.height = h;
+      o.rgba.resize(static_cast<std::size_t>(w) * h * 4);
+      ok = tjDecompress2(handle, bytes, file.size(), o.rgba.data(), w, 0, h, TJPF_RGBA, 0) == 0;
+    }
+    tjDestroy(handle);
+    if (ok) return o;
+  }
+  return std::nullopt;
+}
+
+std::string Over_Map(const World_Map& map, Kind kind, const Bounds& bounds,
+                     const std::vector<Overlay>& overlays) {
+  View v{bounds.width, bounds.height, bounds.north, bounds.west,
+         (bounds.east - bounds.west) / std::max(1, bounds.width)};
+  Image img{v.width, v.height,
+            std::vector<unsigned char>(static_cast<std::size_t>(v.width) * v.height * 3)};
+  // Satellite imagery covers the map nearly opaquely; radar echoes leave the dimmed map seen.
+  double cover = kind == Kind::Radar ? 0.9 : 0.85;
+  for (int y = 0; y < v.height; ++y) {
+    double lat = v.Lat(y);
+    for (int x = 0; x < v.width; ++x) {
+      Rgb c{6, 8, 14};
+      if (lat <= 90 && lat >= -90) {
+        double lon = v.Lon(x);
+        double m[3];
+        map.Colour(lat, lon, v.deg_per_px, m);
+        if (kind == Kind::Radar) {
+          double grey = 0.3 * m[0] + 0.59 * m[1] + 0.11 * m[2];
+          c = Mix({grey, grey, grey}, {m[0], m[1], m[2]}, 0.3);
+          c = {18 + c.r * 0.4, 20 + c.g * 0.4, 26 + c.b * 0.4};
+        } else {
+          c = {m[0] * 0.82, m[1] * 0.82, m[2] * 0.86};
+        }
+      }
+      for (const Overlay& o : overlays) {
+        if (o.width <= 0 || o.height <= 0) continue;
+        int ox = std::min(o.width - 1, x * o.width / v.width);
+        int oy = std::min(o.height - 1, y * o.height / v.height);
+        const unsigned char* p = &o.rgba[(static_cast<std::size_t>(oy) * o.width + ox) * 4];
+        c = Mix(c, {double(p[0]), double(p[1]), double(p[2])}, cover * p[3] / 255.0);
+      }
       img.Set(x, y, c);
     }
   }

@@ -56,4 +56,25 @@ std::string Radar(const World_Map& map, double latitude, double longitude, std::
 // The whole world, 1268 x 634 or 634 x 317, longitude -180 at the left, latitude 90 at the top.
 std::string Preview(const World_Map& map, std::int64_t utc, bool high_resolution);
 
+// The ground a picture covers: the same regions as the synthetic pictures.
+struct Bounds {
+  int width = 0, height = 0;
+  double west = 0, south = 0, east = 0, north = 0;  // degrees
+};
+enum class Kind { Satellite, Radar, Preview };
+Bounds Bounds_Of(Kind kind, double latitude, double longitude, bool high_resolution);
+
+// A picture of a source: RGBA, 4 bytes a pixel, not premultiplied, rows top to bottom, laid over
+// the bounds.
+struct Overlay {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+};
+// The application's map under the bounds with the overlays drawn over it, as JPEG.
+std::string Over_Map(const World_Map& map, Kind kind, const Bounds& bounds,
+                     const std::vector<Overlay>& overlays);
+// A PNG or JPEG file as an overlay; nullopt when it cannot be read or is larger than 4096 pixels
+// a side.
+std::optional<Overlay> Decode(const std::string& file);
+
 }  // namespace Pictures

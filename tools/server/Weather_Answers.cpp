@@ -5,18 +5,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Descriptions.h"
 #include "Local_Time.h"
 #include "Weather_Model.h"
 
 namespace {
 
 namespace WM = Weather_Model;
-
-std::string Fixed(double v, int decimals) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
+using Weather_Answers::Fixed;
 
 std::string Int(double v) {
   return std::to_string(static_cast<long>(std::lround(v)));
@@ -136,11 +132,27 @@ std::string Join(const std::vector<std::string>& fields) {
   return out;
 }
 
+std::string Fixed(double v, int decimals) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+std::string Clock_Field(const Civil_Time& local) {
+  return Two(local.day) + Two(local.month) + std::to_string(local.year) + Two(local.hour) +
+         Two(local.minute);
+}
+
+std::string Date_Field(const Civil_Time& date) {
+  return std::to_string(date.weekday) + "-" + Two(date.month) + "-" + Two(date.day) + "-" +
+         std::to_string(date.year);
+}
+
 std::string No_Data() {
   return Join({Start_Marker, "-1"});
 }
 
-std::string Detailed(const City& city, std::int64_t utc) {
+std::string Detailed(const City& city, std::int64_t utc, const std::string& lang) {
   // Observations are made every ten minutes; the clock field shows the city's present minute.
   const std::int64_t observed = utc - ((utc % 600) + 600) % 600;
   const std::int64_t offset = Local_Time::Utc_Offset(city.zone, city.longitude, utc);
@@ -152,8 +164,7 @@ std::string Detailed(const City& city, std::int64_t utc) {
   f.push_back(city.name);
   f.push_back(city.region);
   f.push_back(city.country);
-  f.push_back(Two(local.day) + Two(local.month) + std::to_string(local.year) + Two(local.hour) +
-              Two(local.minute));
+  f.push_back(Clock_Field(local));
 
   Air now = WM::Sample(city.latitude, city.longitude, observed);
   bool night = WM::Is_Night(city.latitude, city.longitude, observed);
@@ -168,7 +179,7 @@ std::string Detailed(const City& city, std::int64_t utc) {
   const char* tendency = change >= 2 ? "Rising" : change <= -2 ? "Falling" : "Steady";
 
   f.push_back(std::to_string(sky.picture));
-  f.push_back(sky.description);
+  f.push_back(Descriptions::Translate(sky.description, lang));
   f.push_back(std::to_string(s.temp_f));
   f.push_back(std::to_string(s.felt_f));
   f.push_back(std::to_string(s.wind));
@@ -199,7 +210,7 @@ std::string Detailed(const City& city, std::int64_t utc) {
     f.push_back(std::to_string(Local_Time::Civil(day).weekday));
     f.push_back(std::to_string(part));
     f.push_back(std::to_string(o.sky.picture));
-    f.push_back(o.sky.description);
+    f.push_back(Descriptions::Translate(o.sky.description, lang));
     f.push_back(std::to_string(ps.temp_f));
     f.push_back(std::to_string(ps.wind));
     f.push_back(WM::Compass(shown.wind_from_deg, static_cast<double>(ps.wind)));
@@ -217,7 +228,7 @@ std::string Detailed(const City& city, std::int64_t utc) {
   return Join(f);
 }
 
-std::string Expanded_15(const City& city, std::int64_t utc) {
+std::string Expanded_15(const City& city, std::int64_t utc, const std::string& lang) {
   const std::int64_t offset = Local_Time::Utc_Offset(city.zone, city.longitude, utc);
   const Civil_Time local = Local_Time::Civil(utc + offset);
   std::int64_t day = Local_Time::Days_From_Civil(local.year, local.month, local.day);
@@ -234,10 +245,9 @@ std::string Expanded_15(const City& city, std::int64_t utc) {
     Surface high = Surface_Of(all.warmest);
     long low = std::min(high.temp_f, std::lround(WM::C_To_F(all.coolest.temp_c)));
     long wind = std::lround(daytime.windiest.wind_mph);
-    f.push_back(std::to_string(date.weekday) + "-" + Two(date.month) + "-" + Two(date.day) + "-" +
-                std::to_string(date.year));
+    f.push_back(Date_Field(date));
     f.push_back(std::to_string(o.sky.picture));
-    f.push_back(o.sky.description);
+    f.push_back(Descriptions::Translate(o.sky.description, lang));
     f.push_back(std::to_string(high.temp_f));
     f.push_back(std::to_string(low));
     f.push_back(std::to_string(wind));

@@ -342,7 +342,10 @@ std::string Compass(double from_deg, double speed_mph) {
 std::string Uv_Text(double latitude, double longitude, std::int64_t local_noon_utc, double cloud) {
   double el = Sun_Elevation(latitude, longitude, local_noon_utc);
   double uv = el <= 0 ? 0 : 12.5 * std::pow(std::sin(el * Pi / 180), 2.5) * (1 - 0.65 * cloud);
-  int n = static_cast<int>(std::lround(uv));
+  return Uv_Category_Text(static_cast<int>(std::lround(uv)));
+}
+
+std::string Uv_Category_Text(int n) {
   const char* word = n <= 2    ? "Low"
                      : n <= 5  ? "Moderate"
                      : n <= 7  ? "High"
@@ -355,6 +358,7 @@ namespace Picture {
 
 bool Is_Precipitation(int p) {
   switch (p) {
+    case Hail:
     case Heavy_Rain:
     case Heavy_Snow:
     case Light_Snow:

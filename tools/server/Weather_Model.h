@@ -48,18 +48,20 @@ double C_To_F(double c);
 double Felt_F(double temp_f, double humidity, double wind_mph);
 // Wind direction as a 16-point compass abbreviation, "CALM" without wind.
 std::string Compass(double from_deg, double speed_mph);
+// A UV index with its category, e.g. "5 Moderate".
+std::string Uv_Category_Text(int index);
 // The UV index of a day with its category, e.g. "5 Moderate".
 std::string Uv_Text(double latitude, double longitude, std::int64_t local_noon_utc, double cloud);
 
 // Picture numbers (the server counts the name list from 1).
 namespace Picture {
-constexpr int Cloudy = 1, Dense_Fog = 3, Early_Fog = 4, Haze = 7, Heavy_Rain = 8, Heavy_Snow = 9,
-              High_Clouds = 10, Ice_Fog = 12, Light_Fog = 13, Light_Snow = 14, Mostly_Cloudy = 15,
-              Mostly_Sunny = 16, Night_Clear = 17, Night_High_Clouds = 18, Night_Mostly_Clear = 19,
-              Night_Mostly_Cloudy = 20, Night_Partly_Cloudy = 21, Night_Sprinkles = 22,
-              Night_Thunderstorms = 23, Partly_Cloudy = 24, Rain = 25, Scattered_Tstorms = 27,
-              Showers = 29, Sleet = 30, Snow = 31, Snow_Rain_Mix = 32, Sprinkles = 33, Sunny = 34,
-              Tstorms = 36;
+constexpr int Cloudy = 1, Dense_Fog = 3, Early_Fog = 4, Hail = 6, Haze = 7, Heavy_Rain = 8,
+              Heavy_Snow = 9, High_Clouds = 10, Ice_Fog = 12, Light_Fog = 13, Light_Snow = 14,
+              Mostly_Cloudy = 15, Mostly_Sunny = 16, Night_Clear = 17, Night_High_Clouds = 18,
+              Night_Mostly_Clear = 19, Night_Mostly_Cloudy = 20, Night_Partly_Cloudy = 21,
+              Night_Sprinkles = 22, Night_Thunderstorms = 23, Partly_Cloudy = 24, Rain = 25,
+              Scattered_Tstorms = 27, Showers = 29, Sleet = 30, Snow = 31, Snow_Rain_Mix = 32,
+              Sprinkles = 33, Sunny = 34, Tstorms = 36;
 bool Is_Precipitation(int picture);
 bool Is_Night_Only(int picture);
 bool Is_Day_Only(int picture);

@@ -1,93 +1,69 @@
-// cirrodyne-server: the bundled local application, satellite and radar server.
+// cirrodyne-server: the bundled local application, satellite and radar server, and the gateway
+// to the real weather.
+#include <arpa/inet.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "City_Table.h"
-#include "Fault_Control.h"
-#include "Fault_Server.h"
-#include "Form.h"
-#include "Pictures.h"
-#include "Weather_Answers.h"
+#include "Application_Server.h"
+#include "Live_Sources.h"
+#include "Live_Store.h"
+#include "Open_Meteo.h"
+#include "Upstream.h"
 
 namespace {
 
-constexpr int Default_Port = 8418;
-constexpr std::size_t Search_Limit = 50;
-constexpr double Default_Hang_Seconds = 25;  // longer than the application's 20 s time-out
-constexpr const char* Text_Type = "text/plain; charset=utf-8";
-constexpr const char* Jpeg_Type = "image/jpeg";
-
-// The server's clock: starts at a chosen moment and then runs in real time, or stands still.
-class Server_Clock {
- public:
-  void Set(std::int64_t epoch, bool frozen) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    epoch_ = epoch;
-    frozen_ = frozen;
-    started_ = std::chrono::steady_clock::now();
-  }
-  std::int64_t Now() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (frozen_) return epoch_;
-    auto run = std::chrono::steady_clock::now() - started_;
-    return epoch_ + std::chrono::duration_cast<std::chrono::seconds>(run).count();
-  }
-  bool Frozen() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return frozen_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::int64_t epoch_ = 0;
-  bool frozen_ = false;
-  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-};
-
-struct Options {
-  int port = Default_Port;
-  std::string data_dir;
-  std::string fixtures_dir;
-  std::string map_file;
-  std::optional<std::int64_t> clock;
-  bool freeze = false;
-  bool verbose = false;
-};
+constexpr const char* Probe_City = "24384";  // New York: the probe also fills its cache
 
 void Usage(std::FILE* out) {
-  std::fprintf(out,
-               "usage: cirrodyne-server [--port N] [--data DIR] [--clock EPOCH] [--freeze]\n"
-               "                        [--map FILE] [--fixtures DIR] [--verbose]\n"
-               "  --port N        port on 127.0.0.1 (default %d; 0 picks a free one)\n"
-               "  --data DIR      folder of cities.tsv and zips.tsv\n"
-               "  --map FILE      equirectangular JPEG world map under the pictures\n"
-               "  --clock EPOCH   start the clock at these seconds since 1970\n"
-               "  --freeze        keep the clock standing at its start\n"
-               "  --fixtures DIR  serve canned bodies from DIR/<path>/<city code or any>\n"
-               "  --verbose       one line on standard error per request\n",
-               Default_Port);
+  std::fprintf(
+      out,
+      "usage: cirrodyne-server [options]\n"
+      "  --port N            port (default 8418; 0 picks a free one)\n"
+      "  --listen ADDR       address to listen on (default 127.0.0.1); the test controls\n"
+      "                      exist only on a loopback address\n"
+      "  --source KIND       synthetic (default), live or auto (live when the upstream answers)\n"
+      "  --upstream URL      base of the Open-Meteo forecast API (default %s)\n"
+      "  --imagery URL       one base for the satellite and radar picture sources (a mirror)\n"
+      "  --cache-dir DIR     the upstream cache (default $XDG_CACHE_HOME/cirrodyne-server)\n"
+      "  --budget N          upstream calls a day at most (default 5000)\n"
+      "  --upstream-timeout S  seconds per upstream attempt (default 5)\n"
+      "  --threads N         connections served at once (default by processors)\n"
+      "  --watch-fd N        end when this inherited pipe closes (the application's)\n"
+      "  --data DIR          folder of cities.tsv and zips.tsv\n"
+      "  --map FILE          equirectangular JPEG world map under the pictures\n"
+      "  --clock EPOCH       start the clock at these seconds since 1970\n"
+      "  --freeze            keep the clock standing at its start\n"
+      "  --fixtures DIR      serve canned bodies from DIR/<path>/<city code or any>\n"
+      "  --verbose           one line on standard error per request\n"
+      "The environment variable CIRRODYNE_UPSTREAM, when set, is the base of every source\n"
+      "that no option names.\n",
+      Open_Meteo::Default_Base);
 }
 
-bool Parse_Int(const char* text, long long& out) {
+bool Parse_Number(const char* text, long long& out) {
   char* end = nullptr;
   errno = 0;
   out = std::strtoll(text, &end, 10);
   return errno == 0 && end != text && *end == '\0';
 }
 
-std::optional<Options> Parse_Options(int argc, char** argv) {
-  Options o;
+bool Valid_Base(const std::string& url) {
+  return (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) && url.size() > 8 &&
+         url.find_first_of(" \t\r\n?#") == std::string::npos;
+}
+
+std::optional<Server_Options> Parse_Options(int argc, char** argv) {
+  Server_Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* {
@@ -97,40 +73,78 @@ std::optional<Options> Parse_Options(int argc, char** argv) {
       }
       return argv[++i];
     };
+    auto fail = [&](const char* why) {
+      std::fprintf(stderr, "cirrodyne-server: %s %s\n", a.c_str(), why);
+      return std::nullopt;
+    };
     long long n = 0;
-    if (a == "--port") {
-      const char* v = value();
-      if (!v || !Parse_Int(v, n) || n < 0 || n > 65535) {
-        std::fprintf(stderr, "cirrodyne-server: --port needs a number 0-65535\n");
-        return std::nullopt;
-      }
-      o.port = static_cast<int>(n);
-    } else if (a == "--clock") {
-      const char* v = value();
-      if (!v || !Parse_Int(v, n)) {
-        std::fprintf(stderr, "cirrodyne-server: --clock needs seconds since 1970\n");
-        return std::nullopt;
-      }
-      o.clock = n;
-    } else if (a == "--data" || a == "--fixtures") {
-      const char* v = value();
-      if (!v) return std::nullopt;
-      (a == "--data" ? o.data_dir : o.fixtures_dir) = v;
-    } else if (a == "--map") {
-      const char* v = value();
-      if (!v) return std::nullopt;
-      o.map_file = v;
-    } else if (a == "--freeze") {
+    if (a == "--freeze") {
       o.freeze = true;
-    } else if (a == "--verbose") {
+      continue;
+    }
+    if (a == "--verbose") {
       o.verbose = true;
-    } else if (a == "--help" || a == "-h") {
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
       Usage(stdout);
       std::exit(0);
+    }
+    const char* v = nullptr;
+    if (a == "--port" || a == "--clock" || a == "--data" || a == "--fixtures" || a == "--map" ||
+        a == "--listen" || a == "--source" || a == "--upstream" || a == "--imagery" ||
+        a == "--cache-dir" || a == "--budget" || a == "--upstream-timeout" || a == "--watch-fd" ||
+        a == "--threads") {
+      v = value();
+      if (!v) return std::nullopt;
     } else {
       std::fprintf(stderr, "cirrodyne-server: unknown option %s\n", a.c_str());
       Usage(stderr);
       return std::nullopt;
+    }
+    if (a == "--port") {
+      if (!Parse_Number(v, n) || n < 0 || n > 65535) return fail("needs a number 0-65535");
+      o.port = static_cast<int>(n);
+    } else if (a == "--clock") {
+      if (!Parse_Number(v, n)) return fail("needs seconds since 1970");
+      o.clock = n;
+    } else if (a == "--data") {
+      o.data_dir = v;
+    } else if (a == "--fixtures") {
+      o.fixtures_dir = v;
+    } else if (a == "--map") {
+      o.map_file = v;
+    } else if (a == "--listen") {
+      in6_addr addr6{};
+      in_addr addr4{};
+      if (inet_pton(AF_INET, v, &addr4) != 1 && inet_pton(AF_INET6, v, &addr6) != 1)
+        return fail("needs a numeric IPv4 or IPv6 address");
+      o.listen = v;
+    } else if (a == "--source") {
+      o.source = v;
+      if (o.source != "synthetic" && o.source != "live" && o.source != "auto")
+        return fail("is synthetic, live or auto");
+    } else if (a == "--upstream" || a == "--imagery") {
+      std::string url = v;
+      while (!url.empty() && url.back() == '/') url.pop_back();
+      if (!Valid_Base(url)) return fail("needs an http:// or https:// address");
+      (a == "--upstream" ? o.upstream : o.imagery) = url;
+    } else if (a == "--cache-dir") {
+      o.cache_dir = v;
+    } else if (a == "--budget") {
+      if (!Parse_Number(v, n) || n < 0) return fail("needs a number of calls");
+      o.budget = static_cast<long>(n);
+    } else if (a == "--upstream-timeout") {
+      char* end = nullptr;
+      double s = std::strtod(v, &end);
+      if (end == v || *end || !(s > 0 && s <= 120)) return fail("needs seconds, 0-120");
+      o.upstream_timeout = s;
+    } else if (a == "--watch-fd") {
+      if (!Parse_Number(v, n) || n < 0 || n > 1 << 20) return fail("needs a descriptor");
+      o.watch_fd = static_cast<int>(n);
+    } else if (a == "--threads") {
+      if (!Parse_Number(v, n) || n < 1 || n > 1024) return fail("needs a number 1-1024");
+      o.threads = static_cast<int>(n);
     }
   }
   return o;
@@ -160,326 +174,10 @@ std::string Default_Map_File() {
   return name;
 }
 
-class Application_Server {
- public:
-  Application_Server(const Options& o, City_Table& table, World_Map& map)
-      : options_(o), table_(table), map_(map) {
-    clock_.Set(o.clock.value_or(static_cast<std::int64_t>(std::time(nullptr))), o.freeze);
-    control_.Set_Fixtures_Dir(o.fixtures_dir);
-  }
-
-  Fault_Server& Http() { return http_; }
-  void Set_Port(int port) { port_ = port; }
-  Fault_Control& Control() { return control_; }
-
-  void Install_Routes();
-
- private:
-  using Normal = std::function<void(const Form_Pairs&, httplib::Response&)>;
-
-  // Every served path: log, scripted answer, canned body, or the normal answer.
-  void Serve(const httplib::Request& req, httplib::Response& res, const Normal& normal);
-  void Apply(const Scripted_Answer& a, const Form_Pairs& params, httplib::Response& res,
-             const Normal& normal);
-  static void Send_Declared(httplib::Response& res, std::string body, std::size_t declared,
-                            const std::string& type);
-
-  void Weather(const Form_Pairs& p, httplib::Response& res, bool detailed);
-  void Search(const Form_Pairs& p, httplib::Response& res);
-  void Geo_Search(const Form_Pairs& p, httplib::Response& res);
-  void Register(const Form_Pairs& p, httplib::Response& res);
-  void Unregister(const Form_Pairs& p, httplib::Response& res);
-  void Picture(const Form_Pairs& p, httplib::Response& res, const std::string& kind, bool hd,
-               const std::string& prefix);
-
-  Options options_;
-  City_Table& table_;
-  World_Map& map_;
-  Server_Clock clock_;
-  int port_ = 0;
-  Fault_Control control_;
-  Fault_Server http_;
-};
-
-Form_Pairs Request_Params(const httplib::Request& req) {
-  Form_Pairs p;
-  std::size_t q = req.target.find('?');
-  if (q != std::string::npos) p = Form::Decode(std::string_view(req.target).substr(q + 1));
-  if (req.method == "POST") {
-    Form_Pairs body = Form::Decode(req.body);
-    p.insert(p.end(), body.begin(), body.end());
-  }
-  return p;
-}
-
-void Application_Server::Serve(const httplib::Request& req, httplib::Response& res,
-                               const Normal& normal) {
-  Form_Pairs params = Request_Params(req);
-  control_.Log_Request(clock_.Now(), req.method, req.path, params);
-  if (options_.verbose) std::fprintf(stderr, "%s %s\n", req.method.c_str(), req.path.c_str());
-  if (auto scripted = control_.Next_Answer(req.path)) {
-    Apply(*scripted, params, res, normal);
-    return;
-  }
-  if (auto canned = control_.Fixture(req.path, Form::Value(params, "city", "any"))) {
-    bool picture = req.path.rfind("/sat/", 0) == 0 || req.path.rfind("/radar/", 0) == 0;
-    res.set_content(*canned, picture ? Jpeg_Type : Text_Type);
-    return;
-  }
-  normal(params, res);
-}
-
-void Application_Server::Send_Declared(httplib::Response& res, std::string body,
-                                       std::size_t declared, const std::string& type) {
-  auto shared = std::make_shared<std::string>(std::move(body));
-  res.set_content_provider(
-      declared, type,
-      [shared, declared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        std::size_t available = std::min(shared->size(), declared);
-        if (offset >= available) return false;  // closes the connection short of the length
-        std::size_t n = std::min(length, available - offset);
-        return sink.write(shared->data() + offset, n);
-      });
-}
-
-void Application_Server::Apply(const Scripted_Answer& a, const Form_Pairs& params,
-                               httplib::Response& res, const Normal& normal) {
-  auto normal_body = [&]() {
-    httplib::Response r;
-    normal(params, r);
-    std::string type = r.get_header_value("Content-Type");
-    return std::make_pair(r.body, type.empty() ? std::string(Text_Type) : type);
-  };
-  if (a.kind == "ok") {
-    normal(params, res);
-  } else if (a.kind == "drop") {
-    Fault_Server::Drop_Connection();
-  } else if (a.kind == "hang") {
-    double seconds = a.has_argument ? std::atof(a.argument.c_str()) : Default_Hang_Seconds;
-    control_.Hang(seconds);
-    normal(params, res);
-  } else if (a.kind == "status") {
-    std::string arg = a.has_argument ? a.argument : "500";
-    std::size_t colon = arg.find(':');
-    int code = std::atoi(arg.substr(0, colon).c_str());
-    if (code < 100 || code > 599) code = 500;
-    std::string body = colon != std::string::npos
-                           ? arg.substr(colon + 1)
-                           : "<html><head><title>" + std::to_string(code) +
-                                 " Internal Server Error</title></head><body><h1>Internal "
-                                 "Server Error</h1></body></html>";
-    res.status = code;
-    res.set_content(body, "text/html");
-  } else if (a.kind == "garbage") {
-    long n = a.has_argument ? std::atol(a.argument.c_str()) : 512;
-    n = std::clamp(n, 1L, 1L << 20);
-    std::string body(static_cast<std::size_t>(n), '\0');
-    std::uint32_t x = 2463534242u;
-    for (char& c : body) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      c = static_cast<char>(x & 0xFF);
-    }
-    res.set_content(body, "application/octet-stream");
-  } else if (a.kind == "invalid_utf8") {
-    std::string body = std::string(Weather_Answers::Start_Marker) + "\r\nNew York\xC3\x28\xFF\xFE" +
-                       "\r\n\xED\xA0\x80\r\n\xF8\x88\x80\x80\x80";
-    res.set_content(body, Text_Type);
-  } else if (a.kind == "cut") {
-    auto [body, type] = normal_body();
-    std::size_t n =
-        a.has_argument ? static_cast<std::size_t>(std::atol(a.argument.c_str())) : body.size() / 2;
-    n = std::min(n, body.size() ? body.size() - 1 : 0);
-    std::size_t full = body.size();
-    body.resize(n);
-    Send_Declared(res, body, full, type);
-  } else if (a.kind == "length") {
-    auto [body, type] = normal_body();
-    long delta = a.has_argument ? std::atol(a.argument.c_str()) : 100;
-    long declared = static_cast<long>(body.size()) + delta;
-    Send_Declared(res, body, static_cast<std::size_t>(std::max(0L, declared)), type);
-  } else if (a.kind == "out_of_date") {
-    std::string link =
-        a.has_argument ? a.argument : "http://127.0.0.1:" + std::to_string(port_) + "/update.html";
-    res.set_content(Weather_Answers::Join({Weather_Answers::Out_Of_Date_Marker, link}), Text_Type);
-  } else if (a.kind == "no_data") {
-    res.set_content(Weather_Answers::No_Data(), Text_Type);
-  } else if (a.kind == "body") {
-    res.set_content(a.argument, Text_Type);
-  } else if (a.kind == "empty") {
-    res.set_content("", Text_Type);
-  }
-}
-
-void Application_Server::Weather(const Form_Pairs& p, httplib::Response& res, bool detailed) {
-  const City* city = table_.By_Code(Form::Value(p, "city"));
-  if (!city) {
-    res.set_content(Weather_Answers::No_Data(), Text_Type);
-    return;
-  }
-  std::int64_t now = clock_.Now();
-  res.set_content(
-      detailed ? Weather_Answers::Detailed(*city, now) : Weather_Answers::Expanded_15(*city, now),
-      Text_Type);
-}
-
-void Application_Server::Search(const Form_Pairs& p, httplib::Response& res) {
-  res.set_content(Weather_Answers::City_List(table_.Search(Form::Value(p, "city"), Search_Limit)),
-                  Text_Type);
-}
-
-void Application_Server::Geo_Search(const Form_Pairs& p, httplib::Response& res) {
-  std::string lat_text = Form::Value(p, "lat"), lon_text = Form::Value(p, "long");
-  char* end1 = nullptr;
-  char* end2 = nullptr;
-  double lat = std::strtod(lat_text.c_str(), &end1), lon = std::strtod(lon_text.c_str(), &end2);
-  bool valid = !lat_text.empty() && !lon_text.empty() && *end1 == '\0' && *end2 == '\0' &&
-               std::isfinite(lat) && std::isfinite(lon) && lat >= -90 && lat <= 90 && lon >= -180 &&
-               lon <= 180;
-  const City* city = valid ? table_.Nearest(lat, lon) : nullptr;
-  std::vector<const City*> found;
-  if (city) found.push_back(city);
-  res.set_content(Weather_Answers::City_List(found), Text_Type);
-}
-
-void Application_Server::Register(const Form_Pairs& p, httplib::Response& res) {
-  Registration r{Form::Value(p, "serial"), Form::Value(p, "token"), Form::Value(p, "city"),
-                 Form::Value(p, "units"), Form::Value(p, "lang")};
-  if (control_.Register_Refused() || r.serial.empty() || r.token.empty() ||
-      !table_.By_Code(r.city)) {
-    res.set_content("[ERROR]", Text_Type);
-    return;
-  }
-  control_.Register(std::move(r));
-  res.set_content("[REGISTERED]", Text_Type);
-}
-
-void Application_Server::Unregister(const Form_Pairs& p, httplib::Response& res) {
-  std::string serial = Form::Value(p, "serial");
-  if (control_.Unregister_Refused() || serial.empty()) {
-    res.set_content("[ERROR]", Text_Type);
-    return;
-  }
-  control_.Unregister(serial);
-  res.set_content("[UNREGISTERED]", Text_Type);
-}
-
-void Application_Server::Picture(const Form_Pairs& p, httplib::Response& res,
-                                 const std::string& kind, bool hd, const std::string& prefix) {
-  double lat = std::atof(Form::Value(p, "lat", "0").c_str());
-  double lon = std::atof(Form::Value(p, "long", "0").c_str());
-  if (!std::isfinite(lat) || !std::isfinite(lon)) lat = lon = 0;
-  std::int64_t now = clock_.Now();
-  std::string jpeg;
-  if (kind == "preview") {
-    jpeg = Pictures::Preview(map_, now - now % 1800, hd);
-  } else {
-    auto age = Pictures::Frame_Age_Minutes(Form::Value(p, "image_name"), prefix);
-    if (!age) {
-      res.status = 404;
-      res.set_content("unknown image_name", Text_Type);
-      return;
-    }
-    if (kind == "satellite") {
-      // The satellite server is asked with the latitude negated.
-      std::int64_t t = now - *age * 60;
-      jpeg = Pictures::Satellite(map_, -lat, lon, t - t % 1800, hd);
-    } else {
-      std::int64_t t = now - *age * 60;
-      jpeg = Pictures::Radar(map_, lat, lon, t - t % 600, hd);
-    }
-  }
-  if (jpeg.empty()) {
-    res.status = 500;
-    res.set_content("picture could not be made", Text_Type);
-    return;
-  }
-  res.set_content(jpeg, Jpeg_Type);
-}
-
-void Application_Server::Install_Routes() {
-  auto both = [this](const std::string& path, Normal normal) {
-    auto h = [this, normal](const httplib::Request& req, httplib::Response& res) {
-      Serve(req, res, normal);
-    };
-    http_.Get(path, h);
-    http_.Post(path, h);
-  };
-  using P = const Form_Pairs&;
-  using R = httplib::Response&;
-  http_.Get("/health", [](const httplib::Request&, R res) { res.set_content("ok", Text_Type); });
-  both("/iphone8/detailed.php", [this](P p, R r) { Weather(p, r, true); });
-  both("/iphone8/expanded_15.php", [this](P p, R r) { Weather(p, r, false); });
-  both("/iphone8/search.php", [this](P p, R r) { Search(p, r); });
-  both("/iphone8/geo_search.php", [this](P p, R r) { Geo_Search(p, r); });
-  both("/iphone8/register_token.php", [this](P p, R r) { Register(p, r); });
-  both("/iphone8/unregister_token.php", [this](P p, R r) { Unregister(p, r); });
-  for (bool hd : {false, true}) {
-    std::string suffix = hd ? "_HD.php" : ".php";
-    both("/sat/show_satellite" + suffix,
-         [this, hd](P p, R r) { Picture(p, r, "satellite", hd, "Satellite_Map"); });
-    both("/sat/show_preview" + suffix, [this, hd](P p, R r) { Picture(p, r, "preview", hd, ""); });
-    for (const char* country : {"USA", "Canada", "Australia"}) {
-      std::string prefix = std::string("Radar_") + country + "-v3";
-      both(std::string("/radar/show_radar_") + country + suffix,
-           [this, hd, prefix](P p, R r) { Picture(p, r, "radar", hd, prefix); });
-    }
-  }
-
-  // Test controls; the server only listens on the loopback address.
-  http_.Post("/control/script", [this](const httplib::Request& req, R res) {
-    Form_Pairs p = Form::Decode(req.body);
-    std::string path = Form::Value(p, "path");
-    std::vector<Scripted_Answer> answers;
-    for (const auto& [k, v] : p) {
-      if (k != "answer") continue;
-      auto a = Scripted_Answer::Parse(v);
-      if (!a) {
-        res.status = 400;
-        res.set_content("unknown answer kind: " + v + "\n", Text_Type);
-        return;
-      }
-      answers.push_back(*a);
-    }
-    if (path.empty() || path[0] != '/') {
-      res.status = 400;
-      res.set_content("path must be given and start with /\n", Text_Type);
-      return;
-    }
-    control_.Set_Script(path, std::move(answers));
-    res.set_content("ok\n", Text_Type);
-  });
-  http_.Get("/control/log", [this](const httplib::Request&, R res) {
-    res.set_content(control_.Log_Json(), "application/x-ndjson");
-  });
-  http_.Get("/control/registrations", [this](const httplib::Request&, R res) {
-    res.set_content(control_.Registrations_Json(), "application/x-ndjson");
-  });
-  http_.Post("/control/reset", [this](const httplib::Request&, R res) {
-    control_.Reset();
-    res.set_content("ok\n", Text_Type);
-  });
-  http_.Post("/control/refuse", [this](const httplib::Request& req, R res) {
-    Form_Pairs p = Form::Decode(req.body);
-    control_.Set_Refusal(Form::Value(p, "register", "0") == "1",
-                         Form::Value(p, "unregister", "0") == "1");
-    res.set_content("ok\n", Text_Type);
-  });
-  http_.Get("/control/clock", [this](const httplib::Request&, R res) {
-    res.set_content(std::to_string(clock_.Now()) + "\n", Text_Type);
-  });
-  http_.Post("/control/clock", [this](const httplib::Request& req, R res) {
-    Form_Pairs p = Form::Decode(req.body);
-    long long epoch = 0;
-    if (!Parse_Int(Form::Value(p, "epoch").c_str(), epoch)) {
-      res.status = 400;
-      res.set_content("epoch must be seconds since 1970\n", Text_Type);
-      return;
-    }
-    clock_.Set(epoch, Form::Value(p, "freeze", clock_.Frozen() ? "1" : "0") == "1");
-    res.set_content("ok\n", Text_Type);
-  });
+bool Is_Loopback(const std::string& address) {
+  in_addr a4{};
+  if (inet_pton(AF_INET, address.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
+  return address == "::1";
 }
 
 }  // namespace
@@ -488,6 +186,11 @@ int main(int argc, char** argv) {
   auto options = Parse_Options(argc, argv);
   if (!options) return 2;
   if (options->data_dir.empty()) options->data_dir = Default_Data_Dir();
+  if (const char* env = std::getenv("CIRRODYNE_UPSTREAM"); env && Valid_Base(env)) {
+    if (options->upstream.empty()) options->upstream = env;
+    if (options->imagery.empty()) options->imagery = env;
+  }
+  if (options->cache_dir.empty()) options->cache_dir = Default_Cache_Dir();
 
   City_Table table;
   std::string error;
@@ -511,36 +214,94 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   Application_Server server(*options, table, map);
-  server.Install_Routes();
+  Server_Clock& clock = server.Clock();
+
+  // The live sources, asked only when the source is live or auto.
+  Upstream_Options up;
+  up.timeout_seconds = options->upstream_timeout;
+  up.daily_budget = options->budget;
+  Upstream upstream(up, [&clock] { return clock.Now(); });
+  Live_Store store(options->cache_dir, upstream, [&clock] { return clock.Now(); });
+  Source_Bases bases = Source_Bases::Public();
+  if (!options->upstream.empty()) bases.weather = options->upstream;
+  if (!options->imagery.empty()) {
+    Source_Bases mirror = Source_Bases::All_At(options->imagery);
+    bases.satellite = mirror.satellite;
+    bases.radar_usa = mirror.radar_usa;
+    bases.radar_canada = mirror.radar_canada;
+  }
+  Live_Sources live(store, bases);
+  if (options->source == "live") {
+    server.Use_Live(&live);
+  } else if (options->source == "auto") {
+    const City* probe = table.By_Code(Probe_City);
+    bool answers = probe && live.Probe(*probe, clock.Now());
+    if (answers) server.Use_Live(&live);
+    std::fprintf(stderr, "cirrodyne-server: %s\n",
+                 answers ? "the weather upstream answers: live weather"
+                         : "the weather upstream does not answer: synthetic weather");
+  }
+
+  bool loopback = Is_Loopback(options->listen);
+  server.Install_Routes(loopback);
   auto& http = server.Http();
-  http.new_task_queue = [] { return new httplib::ThreadPool(64); };
-  http.set_keep_alive_max_count(100);
+  int threads = options->threads;
+  if (threads == 0)
+    threads = std::max(64, 8 * static_cast<int>(std::thread::hardware_concurrency()));
+  http.new_task_queue = [threads] {
+    return new httplib::ThreadPool(static_cast<std::size_t>(threads));
+  };
+  http.set_keep_alive_max_count(1000);
   http.set_tcp_nodelay(true);
   http.set_payload_max_length(1 << 20);
 
   int port = options->port;
+  const std::string& host = options->listen;
   if (port == 0) {
-    port = http.bind_to_any_port("127.0.0.1");
+    port = http.bind_to_any_port(host);
     if (port < 0) port = 0;
-  } else if (!http.bind_to_port("127.0.0.1", port)) {
+  } else if (!http.bind_to_port(host, port)) {
     port = 0;
   }
   if (port == 0) {
-    std::fprintf(stderr, "cirrodyne-server: cannot listen on 127.0.0.1:%d\n", options->port);
+    std::fprintf(stderr, "cirrodyne-server: cannot listen on %s:%d\n", host.c_str(), options->port);
     return 1;
   }
+  http.Set_Backlog(1024);
   server.Set_Port(port);
-  std::printf("cirrodyne-server listening on http://127.0.0.1:%d (%zu cities)\n", port,
-              table.Size());
+  std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  std::printf("cirrodyne-server listening on http://%s:%d (%zu cities, %s weather)\n",
+              shown.c_str(), port, table.Size(),
+              server.Source() == Weather_Source::Live ? "live" : "synthetic");
   std::fflush(stdout);
 
+  auto stop = [&] {
+    server.Control().Shut_Down();
+    http.stop();
+  };
   std::thread waiter([&] {
     int sig = 0;
     sigwait(&signals, &sig);
-    server.Control().Shut_Down();
-    http.stop();
+    stop();
   });
   waiter.detach();
+  // The application that started this server holds the other end of the pipe: when it ends,
+  // however it ends, the pipe closes and so does the server.
+  if (options->watch_fd >= 0) {
+    int fd = options->watch_fd;
+    std::thread watcher([fd, &stop] {
+      for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        int r = poll(&p, 1, -1);
+        if (r < 0 && errno == EINTR) continue;
+        char byte;
+        if (r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) || read(fd, &byte, 1) <= 0) break;
+      }
+      std::fprintf(stderr, "cirrodyne-server: the application ended; stopping\n");
+      stop();
+    });
+    watcher.detach();
+  }
   bool ok = http.listen_after_bind();
   server.Control().Shut_Down();
   return ok ? 0 : 1;
