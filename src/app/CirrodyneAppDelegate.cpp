@@ -11,6 +11,7 @@
 #include "details/DetailedBox.h"
 #include "graphs/GraphicsBox.h"
 #include "home/Bottom_Panel.h"
+#include "platform/Later.h"
 #include "push/Notifications.h"
 #include "sharing/MailComposerViewController.h"
 
@@ -77,12 +78,9 @@ void CirrodyneAppDelegate::applicationWillEnterForeground() {
   }
   // 5. A hint only when nothing is open over the home form.
   if (iface->sub_form == Sub_None) {
-    std::weak_ptr<platform::View> weak = iface->weak_from_this();
-    if (auto* app = platform::Application::currentOrNull())
-      app->loop().after(0.1, [weak] {
-        if (auto self = weak.lock())
-          if (Hints* h = static_cast<Interface&>(*self).hints()) h->Show_Hint();
-      });
+    platform::later(0.1, iface->weak_from_this(), [iface] {
+      if (Hints* h = iface->hints()) h->Show_Hint();
+    });
   }
   // 6. No rating prompt is used.
 }

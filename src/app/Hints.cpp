@@ -20,6 +20,7 @@
 #include "platform/Image.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
+#include "platform/Later.h"
 #include "push/Notifications.h"
 
 namespace {
@@ -197,13 +198,7 @@ void Hints::Next_Hint() {
   iface->settings.show_tutorial = 0;
   // The update cycle was held while the tutorial ran.
   if (iface->connection_update) iface->connection_update->reset_busy();
-  platform::Application* app = platform::Application::currentOrNull();
-  if (!app) return;
-  std::weak_ptr<View> weak = weak_from_this();
-  if (weak.expired()) return;
-  app->loop().after(Ask_Delay, [weak] {
-    if (auto self = weak.lock()) static_cast<Hints&>(*self).Ask_Tutorial();
-  });
+  platform::later(Ask_Delay, weak_from_this(), [this] { Ask_Tutorial(); });
 }
 
 bool Hints::Can_Rotate() const {

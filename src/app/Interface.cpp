@@ -27,6 +27,7 @@
 #include "platform/Config.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
+#include "platform/Later.h"
 #include "platform/Log.h"
 #include "platform/TableView.h"
 #include "platform/TextField.h"
@@ -79,17 +80,6 @@ Interface::Interface() {
 // Every component is owned by a unique_ptr and released with the interface.
 Interface::~Interface() = default;
 
-void Interface::After(double seconds, std::function<void(Interface&)> call) {
-  platform::Application* a = platform::Application::currentOrNull();
-  if (!a) return;
-  std::weak_ptr<View> weak = weak_from_this();
-  // An interface that is not owned by a shared_ptr (never the case in the program) runs nothing.
-  if (weak.expired()) return;
-  a->loop().after(seconds, [weak, call = std::move(call)] {
-    if (auto self = weak.lock()) call(static_cast<Interface&>(*self));
-  });
-}
-
 void Interface::Connect_Views(const std::map<std::string, std::shared_ptr<View>>& views) {
   for (const auto& [name, field] : kViewFields) {
     auto it = views.find(name);
@@ -128,8 +118,8 @@ void Interface::alertViewDidDismissWithButtonIndex(platform::AlertView* alert, i
       settings.sounds = index == 1 ? 0 : 1;
       Options().Set_Format();
       need_confirm_after_geo = true;
-      After(0.1, [](Interface& self) {
-        if (self.geo) self.geo->startUpdates();
+      platform::later(0.1, weak_from_this(), [this] {
+        if (geo) geo->startUpdates();
       });
       break;
     case Tag_Tutorial_Alert:
@@ -140,10 +130,10 @@ void Interface::alertViewDidDismissWithButtonIndex(platform::AlertView* alert, i
         settings.show_tutorial = 0;
         tutorial_mode = false;
       }
-      After(1.5, [](Interface& self) {
-        if (self.satellite_preview) self.satellite_preview->Update_Preview();
+      platform::later(1.5, weak_from_this(), [this] {
+        if (satellite_preview) satellite_preview->Update_Preview();
       });
-      After(0.5, [](Interface& self) { self.Make_Update(); });
+      platform::later(0.5, weak_from_this(), [this] { Make_Update(); });
       break;
     default:
       // The weather data provider's "Note".
@@ -158,10 +148,10 @@ void Interface::Show_Tutorial_Confirmation() {
   if (platform::Application::tallScreen()) {
     settings.show_tutorial = 0;
     tutorial_mode = false;
-    After(1.5, [](Interface& self) {
-      if (self.satellite_preview) self.satellite_preview->Update_Preview();
+    platform::later(1.5, weak_from_this(), [this] {
+      if (satellite_preview) satellite_preview->Update_Preview();
     });
-    After(0.5, [](Interface& self) { self.Make_Update(); });
+    platform::later(0.5, weak_from_this(), [this] { Make_Update(); });
     return;
   }
   allow_tutorial = true;
@@ -194,7 +184,7 @@ void Interface::Make_Update() {
   if (update)
     update->Make_Update();
   else
-    After(0.2, [](Interface& self) { self.Make_Update(); });
+    platform::later(0.2, weak_from_this(), [this] { Make_Update(); });
 }
 
 void Interface::Update_Progress(int index, View* view, bool update_current, bool update_forecast) {

@@ -236,6 +236,4 @@ class Interface : public platform::View,
   void Connect_Buttons();
   // Makes city_select and city_search serve their tables.
   void Connect_Tables();
-  // Runs `call` on the main loop `seconds` from now, unless the interface is gone by then.
-  void After(double seconds, std::function<void(Interface&)> call);
 };

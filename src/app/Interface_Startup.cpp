@@ -23,6 +23,7 @@
 #include "home/Bottom_Panel.h"
 #include "home/Main_Form.h"
 #include "platform/Config.h"
+#include "platform/Later.h"
 #include "platform/TableView.h"
 #include "platform/TextField.h"
 #include "platform/services/Device.h"
@@ -188,7 +189,7 @@ void Interface::Resume_Later_Start() {
     settings.show_tutorial_at_start = 0;
     if (Hints* h = hints()) h->Show_Hint();
   }
-  After(1.0, [](Interface& self) { self.satellite_preview->Update_Preview(); });
+  platform::later(1.0, weak_from_this(), [this] { satellite_preview->Update_Preview(); });
   Make_Update();
 }
 

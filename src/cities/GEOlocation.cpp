@@ -80,15 +80,6 @@ GEOlocation& GEOlocation::Init_Geo() {
   return *this;
 }
 
-void GEOlocation::After(double seconds, void (GEOlocation::*call)()) {
-  platform::Application* app = platform::Application::currentOrNull();
-  if (!app) return;
-  std::weak_ptr<int> alive = alive_;
-  app->loop().after(seconds, [this, alive, call] {
-    if (alive.lock()) (this->*call)();
-  });
-}
-
 void GEOlocation::Show_Hint() {
   if (Interface* iface = the_interface())
     if (Hints* hints = iface->hints()) hints->Show_Hint();
@@ -161,7 +152,7 @@ void GEOlocation::Connection_Ready(const std::vector<uint8_t>* data) {
   }
   // A body that is not UTF-8 counts as an empty answer.
   content = Answer_Limits::Answer_Text(*data).value_or("");
-  After(Read_Delay, &GEOlocation::Read_Kept_Answer);
+  platform::later(Read_Delay, lifetime_, [this] { Read_Kept_Answer(); });
 }
 
 void GEOlocation::Read_Kept_Answer() {
@@ -238,7 +229,7 @@ void GEOlocation::Turn_Carousel_To(int index, double delay) {
     iface->bottom_panel->Attach_Flags_Bottom(index, iface->bottom_view.get());
   else
     iface->bottom_panel->Attach_Flags_Left(index, iface->left_view.get());
-  After(delay, &GEOlocation::Carousel_Settled);
+  platform::later(delay, lifetime_, [this] { Carousel_Settled(); });
 }
 
 void GEOlocation::Carousel_Settled() {

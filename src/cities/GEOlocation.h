@@ -9,6 +9,7 @@
 
 #include "data/MyConnection.h"
 #include "platform/AlertView.h"
+#include "platform/Later.h"
 #include "platform/services/LocationManager.h"
 
 class GEOlocation : public platform::LocationManagerDelegate,
@@ -76,13 +77,12 @@ class GEOlocation : public platform::LocationManagerDelegate,
   void Show_Hint();
   // Messages whose closing ends the lookup.
   void Show_Final_Message(int id);
-  void After(double seconds, void (GEOlocation::*call)());
   void Carousel_Settled();
   // The delayed reading of the kept answer; an answer without a question ends the lookup.
   void Read_Kept_Answer();
 
-  // Lets the delayed calls find out that this object is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Binds this component's delayed calls to it: they do nothing once it is gone.
+  platform::Lifetime lifetime_;
   // A closing message of the lookup is on screen; its closing ends the lookup.
   bool message_pending_ = false;
 };

@@ -76,12 +76,7 @@ std::string Update::City_Param(const std::string& code) {
 }
 
 void Update::Schedule(double seconds) {
-  platform::Application* app = platform::Application::currentOrNull();
-  if (!app) return;
-  std::weak_ptr<bool> alive = alive_;
-  app->loop().after(seconds, [alive, this] {
-    if (alive.lock()) Make_Update();
-  });
+  platform::later(seconds, lifetime_, [this] { Make_Update(); });
 }
 
 bool Update::Need_Update_City() {
@@ -260,13 +255,11 @@ void Update::Connection_Ready(const std::vector<uint8_t>* data) {
 void Update::Redraw_Enlarged(bool fifteen_days) {
   DetailedBox* box = the_detailed_box();
   if (!box) return;
-  platform::Application::current().loop().after(0.01, [fifteen_days] {
-    if (DetailedBox* b = the_detailed_box()) {
-      if (fifteen_days)
-        b->Show_Forecast_15_Full();
-      else
-        b->Show_Detailed_48_Full();
-    }
+  platform::later(0.01, box->weak_from_this(), [box, fifteen_days] {
+    if (fifteen_days)
+      box->Show_Forecast_15_Full();
+    else
+      box->Show_Detailed_48_Full();
   });
   if (fifteen_days)
     box->Draw_Forecast_15_Big_View(true);

@@ -9,6 +9,7 @@
 #include "data/Cities.h"
 #include "data/MyConnection.h"
 #include "data/Weather_Answers.h"
+#include "platform/Later.h"
 
 namespace platform {
 class View;
@@ -73,6 +74,6 @@ class Update : public Connection_Requester {
   static double Now();
   static Weather_Answers::Reading Reading_Now();
 
-  // Lets a queued pass find out that this object is gone.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Binds this component's delayed calls to it: they do nothing once it is gone.
+  platform::Lifetime lifetime_;
 };

@@ -13,6 +13,7 @@
 #include "platform/Application.h"
 #include "platform/Dates.h"
 #include "platform/Image.h"
+#include "platform/Later.h"
 #include "settings_screens/Options.h"
 
 namespace {
@@ -275,18 +276,13 @@ void DetailedBox::touchProcess() {
       small->shadow_view->setFrame(big->frame());
     }
     small->Move_To_Block(big, iface->home_scroll_block, false);
-    std::weak_ptr<platform::View> weak = small->weak_from_this();
     bool days = iface->settings.main_forecast == 1;
-    if (platform::Application* app = platform::Application::currentOrNull()) {
-      app->loop().after(0.01, [weak, days] {
-        auto self = std::static_pointer_cast<DetailedBox>(weak.lock());
-        if (!self) return;
-        if (days)
-          self->Show_Forecast_15_Full();
-        else
-          self->Show_Detailed_48_Full();
-      });
-    }
+    platform::later(0.01, small->weak_from_this(), [small, days] {
+      if (days)
+        small->Show_Forecast_15_Full();
+      else
+        small->Show_Detailed_48_Full();
+    });
     if (days)
       small->Draw_Forecast_15_Big_View(true);
     else

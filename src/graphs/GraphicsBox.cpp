@@ -18,6 +18,7 @@
 #include "platform/Image.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
+#include "platform/Later.h"
 #include "platform/render/GraphicsContext.h"
 
 namespace {
@@ -42,11 +43,6 @@ const Color High_Curve{1, 0, 0, 1};
 const Color Low_Curve{0, 0.42, 1, 1};
 const Color High_Text{1, 0.68, 0, 1};
 const Color Low_Text{0.8, 0.93, 1, 1};
-
-void later(double seconds, std::function<void()> call) {
-  if (platform::Application* app = platform::Application::currentOrNull())
-    app->loop().after(seconds, std::move(call));
-}
 
 // The text of a whole-number record value, or "" when it is missing.
 std::string percentText(const platform::Value& value) {
@@ -527,11 +523,7 @@ void GraphicsBox::Move_To_Nearest_Position() {
     } else {
       // The page cannot narrow while the content still stands to the side; try again once the
       // scroll has moved it back.
-      std::weak_ptr<platform::View> weak = weak_from_this();
-      later(Snap_Retry, [weak] {
-        if (auto self = std::static_pointer_cast<GraphicsBox>(weak.lock()))
-          self->Move_To_Nearest_Position();
-      });
+      platform::later(Snap_Retry, weak_from_this(), [this] { Move_To_Nearest_Position(); });
     }
     iface->settings.graphics_forecast_page = Page_48;
   } else {
@@ -630,14 +622,11 @@ void GraphicsBox::touchProcess(const platform::Touch*, Point location) {
   // The first blocks are drawn now, the rest on the next turn of the loop, so the view opens
   // without waiting for all of them.
   if (small) {
-    std::weak_ptr<platform::View> weak = small->weak_from_this();
-    later(Detail_Delay, [weak, page] {
-      auto box = std::dynamic_pointer_cast<DetailedBox>(weak.lock());
-      if (!box) return;
+    platform::later(Detail_Delay, small->weak_from_this(), [small, page] {
       if (page == Page_15)
-        box->Show_Forecast_15_Full();
+        small->Show_Forecast_15_Full();
       else
-        box->Show_Detailed_48_Full();
+        small->Show_Detailed_48_Full();
     });
     if (page == Page_15)
       small->Draw_Forecast_15_Big_View(true);

@@ -13,7 +13,6 @@
 #include "home/Flag.h"
 #include "home/Flag_Table.h"
 #include "home/Main_Form.h"
-#include "home/Run_Later.h"
 #include "platform/Application.h"
 #include "satellite/Earth.h"
 
@@ -310,11 +309,9 @@ void Bottom_Panel::Apply_Rotation() {
   auto queue_next = [this] {
     if (rotation_queued_) return;
     rotation_queued_ = true;
-    Bottom_Panel* self = this;
-    Run_Later(Motion_Step, [self](Interface& iface) {
-      if (iface.bottom_panel.get() != self) return;
-      self->rotation_queued_ = false;
-      self->Apply_Rotation();
+    platform::later(Motion_Step, lifetime_, [this] {
+      rotation_queued_ = false;
+      Apply_Rotation();
     });
   };
 
@@ -394,11 +391,9 @@ void Bottom_Panel::Make_Animation() {
     Apply_Frames_Left();
   if (animation_queued_) return;
   animation_queued_ = true;
-  Bottom_Panel* self = this;
-  Run_Later(Snap_Step, [self](Interface& i) {
-    if (i.bottom_panel.get() != self) return;
-    self->animation_queued_ = false;
-    self->Make_Animation();
+  platform::later(Snap_Step, lifetime_, [this] {
+    animation_queued_ = false;
+    Make_Animation();
   });
 }
 
@@ -407,8 +402,8 @@ void Bottom_Panel::Rotation_Done() {
   if (!iface) return;
   Play_Sound(iface->snd_bottom_bar_stop.get());
   if (iface->main_form) iface->main_form->Draw_City_Animated();
-  Run_Later(Goto_City_Delay, [](Interface& i) {
-    if (i.main_form) i.main_form->Goto_City();
+  platform::later(Goto_City_Delay, iface->weak_from_this(), [iface] {
+    if (iface->main_form) iface->main_form->Goto_City();
   });
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Geometry.h"
+#include "platform/Later.h"
 
 namespace platform {
 class View;
@@ -123,4 +124,6 @@ class Bottom_Panel {
   // A motion or snapping step is queued; a second chain of steps is never started beside it.
   bool rotation_queued_ = false;
   bool animation_queued_ = false;
+  // Binds this component's delayed calls to it: they do nothing once it is gone.
+  platform::Lifetime lifetime_;
 };

@@ -14,7 +14,6 @@
 #include "format/Util.h"
 #include "graphs/GraphicsBox.h"
 #include "home/Bottom_Panel.h"
-#include "home/Run_Later.h"
 #include "platform/Animation.h"
 #include "platform/Application.h"
 #include "platform/Dates.h"
@@ -460,8 +459,10 @@ void Main_Form::Open_Satellite() {
   }
   Set_Image();
   if (iface->satellite) iface->satellite->First_Show_Satellite();
-  Run_Later(Satellite_Show_Delay, [](Interface& i) {
-    if (i.main_form) i.main_form->Show_Satellite();
+  // The home form's component shows it, whichever of its objects (the view or the component)
+  // opened it.
+  platform::later(Satellite_Show_Delay, iface->weak_from_this(), [iface] {
+    if (iface->main_form) iface->main_form->Show_Satellite();
   });
 }
 

@@ -4,9 +4,10 @@
 #include "platform/ActivityIndicator.h"
 #include "platform/Application.h"
 #include "platform/Label.h"
+#include "platform/Later.h"
 #include "platform/View.h"
 
-Activity_Overlay::Activity_Overlay() : generation_(std::make_shared<unsigned>(0)) {}
+Activity_Overlay::Activity_Overlay() = default;
 
 Activity_Overlay::~Activity_Overlay() {
   Hide();
@@ -39,7 +40,7 @@ void Activity_Overlay::Show(const std::string& text) {
   platform::Application* app = platform::Application::currentOrNull();
   if (!app || !app->window()) return;
   Build();
-  ++*generation_;
+  ++generation_;
   label_->setText(text);
   wheel_->setHidden(false);
   wheel_->startAnimating();
@@ -57,18 +58,14 @@ void Activity_Overlay::Show_Done(const std::string& text) {
   if (!app || !box_ || !box_->superview()) return;
   label_->setText(text);
   wheel_->stopAnimating();
-  unsigned shown = ++*generation_;
-  std::weak_ptr<unsigned> weak = generation_;
-  std::weak_ptr<platform::View> box = box_;
-  app->loop().after(Done_Time, [weak, box, shown] {
-    auto generation = weak.lock();
-    if (!generation || *generation != shown) return;
-    if (auto b = box.lock()) b->removeFromSuperview();
+  unsigned shown = ++generation_;
+  platform::later(Done_Time, lifetime_, [this, shown] {
+    if (generation_ == shown && box_) box_->removeFromSuperview();
   });
 }
 
 void Activity_Overlay::Hide() {
-  ++*generation_;
+  ++generation_;
   if (!box_) return;
   if (wheel_) wheel_->stopAnimating();
   box_->removeFromSuperview();

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Later.h"
+
 namespace platform {
 class View;
 class Label;
@@ -41,5 +43,6 @@ class Activity_Overlay {
   platform::Label* label_ = nullptr;
   platform::ActivityIndicator* wheel_ = nullptr;
   // Bumped by every Show and Hide, so that the delayed removal of an older Show_Done does nothing.
-  std::shared_ptr<unsigned> generation_;
+  unsigned generation_ = 0;
+  platform::Lifetime lifetime_;
 };

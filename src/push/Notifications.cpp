@@ -110,12 +110,7 @@ void Notifications::Switch_On_Off() {
 
 void Notifications::didRegistered(const std::vector<uint8_t>& bytes) {
   token = Token_Text(bytes);
-  platform::Application* app = platform::Application::currentOrNull();
-  if (!app) return;
-  std::weak_ptr<int> alive = alive_;
-  app->loop().after(Register_Delay, [this, alive] {
-    if (alive.lock()) Register_Notification_At_Server();
-  });
+  platform::later(Register_Delay, lifetime_, [this] { Register_Notification_At_Server(); });
 }
 
 void Notifications::didFailed(const std::string& error) {

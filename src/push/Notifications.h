@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Later.h"
 #include "platform/net/UrlConnection.h"
 #include "push/Activity_Overlay.h"
 
@@ -114,6 +115,6 @@ class Notifications : public platform::UrlConnectionDelegate {
   std::unique_ptr<platform::RemoteNotifications> push_service_;
   // Whether the request in flight is a registration (not a withdrawal).
   bool registering_ = false;
-  // Lets the delayed registration find out that this object is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Binds this component's delayed calls to it: they do nothing once it is gone.
+  platform::Lifetime lifetime_;
 };

@@ -16,7 +16,6 @@
 #include "format/Util.h"
 #include "home/Bottom_Panel.h"
 #include "home/Main_Form.h"
-#include "home/Run_Later.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/Image.h"
@@ -195,11 +194,9 @@ void Earth::Apply_Rotation() {
       offset = speed;
       if (!step_queued_) {
         step_queued_ = true;
-        Earth* self = this;
-        Run_Later(Spin_Step, [self](Interface& iface) {
-          if (iface.earth.get() != self) return;
-          self->step_queued_ = false;
-          self->Apply_Rotation();
+        platform::later(Spin_Step, lifetime_, [this] {
+          step_queued_ = false;
+          Apply_Rotation();
         });
       }
       Make_Rotation();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Geometry.h"
+#include "platform/Later.h"
 
 class Earth {
  public:
@@ -58,4 +59,6 @@ class Earth {
  private:
   // A spin step is queued; a second chain of steps is never started beside it.
   bool step_queued_ = false;
+  // Binds this component's delayed calls to it: they do nothing once it is gone.
+  platform::Lifetime lifetime_;
 };

@@ -15,7 +15,6 @@
 #include "format/Util.h"
 #include "home/Bottom_Panel.h"
 #include "home/Main_Form.h"
-#include "home/Run_Later.h"
 #include "platform/AlertView.h"
 #include "platform/Application.h"
 #include "platform/Button.h"
@@ -225,9 +224,7 @@ void Satellite::Init_Satellite() {
   download_frame = 1;
   satellite_error.Init_Error();
   Connect_Views();
-  Run_Later(First_Frame_Step, [](Interface& i) {
-    if (i.satellite) i.satellite->Animate_Satellite();
-  });
+  platform::later(First_Frame_Step, lifetime_, [this] { Animate_Satellite(); });
 }
 
 void Satellite::Connect_Views() {
@@ -448,10 +445,8 @@ void Satellite::connectionDidFinishLoading(platform::UrlConnection&) {
     return;
   }
   Set_Progress(Localized("Unpacking..."));
-  uint64_t chain = chain_;
-  Run_Later(Save_Delay, [chain](Interface& i) {
-    if (i.satellite && i.satellite->chain_ == chain && i.satellite->connection_busy)
-      i.satellite->Save_Content();
+  platform::later(Save_Delay, lifetime_, [this, chain = chain_] {
+    if (chain_ == chain && connection_busy) Save_Content();
   });
   connection_retry = 0;
 }
@@ -473,10 +468,8 @@ void Satellite::Download_Failed() {
   download_data.reset();
   // A retry belongs to this download only: closing the viewer or switching the mode in the
   // meantime ends the chain.
-  uint64_t chain = chain_;
-  Run_Later(Retry_Delay, [chain](Interface& i) {
-    if (i.satellite && i.satellite->chain_ == chain && i.satellite->connection_busy)
-      i.satellite->Download();
+  platform::later(Retry_Delay, lifetime_, [this, chain = chain_] {
+    if (chain_ == chain && connection_busy) Download();
   });
 }
 
@@ -541,9 +534,7 @@ void Satellite::Stop_Download() {
   satellite_connection.reset();
   download_data.reset();
   if (satellite_error.Is_Err())
-    Run_Later(Alert_Delay, [](Interface& i) {
-      if (i.satellite) i.satellite->satellite_error.Error_Alert();
-    });
+    platform::later(Alert_Delay, lifetime_, [this] { satellite_error.Error_Alert(); });
   platform::View* viewer = Viewer();
   if (platform::View* panel = Find<platform::View>(viewer, Tag_Download_Panel))
     panel->setHidden(true);
@@ -690,9 +681,7 @@ void Satellite::Stop_Animation() {
 }
 
 void Satellite::Animate_Satellite() {
-  Run_Later(Frame_Step, [](Interface& i) {
-    if (i.satellite) i.satellite->Animate_Satellite();
-  });
+  platform::later(Frame_Step, lifetime_, [this] { Animate_Satellite(); });
   if (!animation || connection_busy) return;
   state = Next_State(state);
   if (satellite_error.Is_Err()) {

@@ -6,7 +6,6 @@
 
 #include "app/Globals.h"
 #include "app/Interface.h"
-#include "home/Run_Later.h"
 #include "platform/AlertView.h"
 #include "platform/Application.h"
 #include "platform/Config.h"
@@ -63,9 +62,7 @@ void Satellite_Preview::Update_Preview() {
   if (iface && app && iface->settings.satellite_global &&
       Is_Due(iface->settings.last_satellite_preview, app->loop().now()))
     Download_Preview();
-  Run_Later(Poll_Interval, [](Interface& i) {
-    if (i.satellite_preview) i.satellite_preview->Update_Preview();
-  });
+  platform::later(Poll_Interval, lifetime_, [this] { Update_Preview(); });
 }
 
 void Satellite_Preview::Download_Preview() {
@@ -106,11 +103,8 @@ void Satellite_Preview::connectionDidFinishLoading(platform::UrlConnection&) {
     Download_Failed();
     return;
   }
-  uint64_t chain = chain_;
-  Run_Later(Save_Delay, [chain](Interface& i) {
-    if (i.satellite_preview && i.satellite_preview->chain_ == chain &&
-        i.satellite_preview->connection_busy)
-      i.satellite_preview->Save_Content();
+  platform::later(Save_Delay, lifetime_, [this, chain = chain_] {
+    if (chain_ == chain && connection_busy) Save_Content();
   });
   connection_retry = 0;
 }
@@ -128,11 +122,8 @@ void Satellite_Preview::Download_Failed() {
     return;
   }
   download_data.reset();
-  uint64_t chain = chain_;
-  Run_Later(Retry_Delay, [chain](Interface& i) {
-    if (i.satellite_preview && i.satellite_preview->chain_ == chain &&
-        i.satellite_preview->connection_busy)
-      i.satellite_preview->Download_Preview();
+  platform::later(Retry_Delay, lifetime_, [this, chain = chain_] {
+    if (chain_ == chain && connection_busy) Download_Preview();
   });
 }
 

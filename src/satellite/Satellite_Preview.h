@@ -10,6 +10,7 @@
 
 #include "data/Connection_Errors.h"
 #include "platform/Geometry.h"
+#include "platform/Later.h"
 #include "platform/net/UrlConnection.h"
 
 namespace platform {
@@ -78,4 +79,6 @@ class Satellite_Preview : public platform::UrlConnectionDelegate {
   void Download_Failed();
   // Counts downloads: a delayed retry or save of an ended download does nothing.
   uint64_t chain_ = 0;
+  // Binds this component's delayed calls to it: they do nothing once it is gone.
+  platform::Lifetime lifetime_;
 };
