@@ -23,25 +23,25 @@ CirrodyneAppDelegate::~CirrodyneAppDelegate() {
 }
 
 bool CirrodyneAppDelegate::didFinishLaunchingWithOptions(platform::Application& app) {
-  // 1.
+  // The process-wide references, for every component to find.
   if (!interface_window) interface_window = app.window();
   Set_Globals(interface.get(), interface_window, detailed_box.get(), detailed_big_box.get(),
               graphics_box.get());
-  // 2.
+  // The window takes the tall screen's height.
   if (app.tallScreen() && interface_window) interface_window->setFrame({0, 0, 320, 568});
-  // 3. The interface is the window's root view.
+  // The interface is the window's root view.
   if (interface_window) {
     interface_window->setHidden(false);
     if (interface && !interface->superview()) interface_window->addSubview(interface);
   }
   if (interface) {
     interface->view_controller = viewController.get();
-    // 4.
+    // Start-up of every component.
     interface->Init_Interface();
-    // 5.
+    // The application starts in the foreground.
     interface->background = false;
   }
-  // 6. No rating prompt is used: nothing is told of the launch.
+  // No rating prompt is used: nothing is told of the launch.
   return true;
 }
 
@@ -60,29 +60,29 @@ void CirrodyneAppDelegate::applicationDidEnterBackground() {
 void CirrodyneAppDelegate::applicationWillEnterForeground() {
   Interface* iface = interface.get();
   if (!iface) return;
-  // 1.
+  // Back in the foreground, with no failed update to report.
   iface->background = false;
   iface->update_failed = false;
-  // 2.
+  // The status display of the current city is brought up to date.
   int index =
       iface->bottom_panel ? iface->bottom_panel->Get_Current_Index() : Bottom_Panel::No_Index;
   iface->Update_Progress(index, iface->main_view.get(), true, true);
   iface->Update_Progress(index, iface->forecast.get(), false, true);
-  // 3. Every city is due again; the running update cycle picks them up.
+  // Every city is due again; the running update cycle picks them up.
   if (iface->cities) iface->cities->Need_Update_All();
-  // 4.
+  // The tutorial may show again, and does when the options asked for it at start.
   iface->allow_tutorial = true;
   if (iface->settings.show_tutorial_at_start) {
     iface->settings.show_tutorial = 1;
     iface->settings.show_tutorial_at_start = 0;
   }
-  // 5. A hint only when nothing is open over the home form.
+  // A hint only when nothing is open over the home form.
   if (iface->sub_form == Sub_None) {
     platform::later(0.1, iface->weak_from_this(), [iface] {
       if (Hints* h = iface->hints()) h->Show_Hint();
     });
   }
-  // 6. No rating prompt is used.
+  // No rating prompt is used.
 }
 
 void CirrodyneAppDelegate::applicationWillTerminate() {

@@ -87,7 +87,7 @@ void City_Select::Restart_Carousel() {
 void City_Select::Start_Searching(const std::string& text) {
   Interface* iface = the_interface();
   if (!iface) return;
-  // 1-2.
+  // A name that is empty or too short is not searched for.
   if (text.empty()) {
     Show_Message(Message_No_City_Name);
     return;
@@ -96,10 +96,10 @@ void City_Select::Start_Searching(const std::string& text) {
     Show_Message(Message_Short_City_Name);
     return;
   }
-  // 3. A search still running is replaced; its alert goes.
+  // A search still running is replaced; its alert goes.
   Stop_Searching();
   update_alert = Show_Search_Progress(this);
-  // 4. The text goes as typed, percent-encoded; a full stop is encoded too.
+  // The text goes as typed, percent-encoded; a full stop is encoded too.
   if (iface->connection_search)
     iface->connection_search->Open_URL("search.php", "city=" + Encode_Search_Text(text), this, 0);
 }
@@ -112,20 +112,20 @@ void City_Select::Stop_Searching() {
 }
 
 void City_Select::Connection_Ready(const std::vector<uint8_t>* data) {
-  // 1.
+  // The progress alert goes.
   Stop_Searching();
-  // 2. A failure after three attempts has been shown through the update status.
+  // A failure after three attempts has been shown through the update status.
   if (!data) return;
   Interface* iface = the_interface();
   if (!iface || !iface->cities) return;
-  // 3.
+  // The answer becomes the list of cities found.
   // A body that is not UTF-8 counts as an empty answer.
   std::string answer = Answer_Limits::Answer_Text(*data).value_or("");
   bool found = iface->cities->Get_Cities_From_Content(answer);
   // An answer whose cities were all cut off has nothing to choose from: it is reported like an
   // answer without cities instead of opening an empty results screen.
   if (found && iface->cities->Founded_Count() > 0) {
-    // 4.
+    // Found: the results screen opens on its first row.
     iface->selected_cell = 0;
     if (iface->search_city_view)
       if (auto* table =
@@ -133,7 +133,7 @@ void City_Select::Connection_Ready(const std::vector<uint8_t>* data) {
         table->reloadData();
     iface->Goto_Form(Form_Search_Results, Push_From_Right);
   } else {
-    // 5.
+    // Nothing found: say so.
     Show_Message(Message_No_Cities_Found);
   }
 }
@@ -223,20 +223,20 @@ void City_Select::buttonClicked(platform::Button* sender) {
   Interface* iface = the_interface();
   platform::TableView* table = City_Table();
   if (!iface || !iface->cities || !table) return;
-  // 1.
+  // The row of the pressed delete button.
   std::unique_ptr<platform::IndexPath> path = table->indexPathForCellContaining(sender);
   if (!path) return;
   int row = path->row;
-  // 2.
+  // The home city of the badge is remembered before the list changes...
   if (iface->notifications) iface->notifications->Push_City();
-  // 3.
+  // The city goes with its satellite pictures.
   if (iface->satellite) iface->satellite->Delete_Satellite(row);
   iface->cities->Delete_City_From_List(row);
-  // 4.
+  // The row goes from the table.
   table->deleteRowsAtIndexPaths({*path}, true);
-  // 5.
+  // The carousel starts again with the cities that are left.
   Restart_Carousel();
-  // 6.
+  // ...and found again afterwards (or replaced, when it was the one deleted).
   if (iface->notifications) iface->notifications->Pop_City();
 }
 

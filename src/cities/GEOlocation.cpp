@@ -101,20 +101,20 @@ void GEOlocation::Show_Final_Message(int id) {
 }
 
 void GEOlocation::startUpdates() {
-  // 1.
+  // A location manager of our own, and no kept answer from an earlier lookup.
   if (!locationManager) locationManager = std::make_unique<platform::LocationManager>();
   content.reset();
-  // 2.
+  // We hear the fixes; a city needs no better than a kilometre.
   locationManager->setDelegate(this);
   locationManager->setDesiredAccuracy(platform::LocationManager::AccuracyKilometer);
   if (platform::LocationManager::locationServicesEnabled()) {
-    // 3. A lookup still running is replaced; its progress alert goes.
+    // A lookup still running is replaced; its progress alert goes.
     if (geo_alert) geo_alert->dismissWithClickedButtonIndex(0, false);
     locationManager->startUpdatingLocation();
     geo_alert = Show_Search_Progress(this);
     alert_at_screen = true;
   } else {
-    // 4.
+    // Location services are off: say so, and the lookup ends.
     Show_Final_Message(Message_Location_Disabled);
     Release_Manager();
     Stop_Searching();
@@ -141,11 +141,11 @@ void GEOlocation::locationManagerDidFailWithError(platform::LocationManager& man
 }
 
 void GEOlocation::Connection_Ready(const std::vector<uint8_t>* data) {
-  // 1. The user cancelled: the lookup has ended already.
+  // The user cancelled: the lookup has ended already.
   if (!alert_at_screen) return;
-  // 2.
+  // The progress alert goes.
   Stop_Searching();
-  // 3. A request that failed three times has shown "Update failed"; the lookup ends here.
+  // A request that failed three times has shown "Update failed"; the lookup ends here.
   if (!data) {
     Need_Update_Weather();
     return;
@@ -163,9 +163,9 @@ void GEOlocation::Read_Kept_Answer() {
 }
 
 bool GEOlocation::Get_City_From_Content() {
-  // 1.
+  // Nothing kept: nothing to ask about.
   if (!content) return false;
-  // 2.
+  // An answer that is not ours gives the bad-answer message.
   std::vector<std::string_view> fields = Split_Fields(*content);
   if (fields.empty() || fields[0] != "[START]" || !Answer_Limits::Fields_Fit(fields)) {
     content.reset();
@@ -173,12 +173,12 @@ bool GEOlocation::Get_City_From_Content() {
     Show_Final_Message(Message_Bad_Answer);
     return false;
   }
-  // 3.
+  // No city found at the place: the lookup ends quietly.
   if (fields.size() < 2 || Leading_Number(fields[1]) <= 0) {
     content.reset();
     return false;
   }
-  // 4.
+  // A city line without all of its fields is a fault of the server.
   if (fields.size() < 8) {
     Exception_Alert("Add_Default_Cities(setString): the answer ends after field " +
                     std::to_string(fields.size() - 1));
@@ -195,9 +195,9 @@ bool GEOlocation::Get_City_From_Content() {
 
   Interface* iface = the_interface();
   if (!iface || !iface->cities) return false;
-  // 5.
+  // Is the city in the list already?
   int k = iface->cities->City_At_List(city_name, city_state, city_country);
-  // 6.
+  // It is: go to it (or say so on the list screen) instead of asking.
   if (k >= 0) {
     if (iface->settings.active_form == Form_City_List) {
       message_pending_ = true;
@@ -208,7 +208,7 @@ bool GEOlocation::Get_City_From_Content() {
     }
     return true;
   }
-  // 7.
+  // A new city: ask whether to add it.
   std::string message = Localized("Do you want to add city") + "\n\"" +
                         Question_City(city_name, city_state, city_country) + "\"?";
   add_alert = platform::AlertView::show(Localized("New city"), message, this, Localized("No"),

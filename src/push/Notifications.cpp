@@ -67,9 +67,9 @@ void Notifications::Register() {
 }
 
 void Notifications::Register(bool silent) {
-  // 1.
+  // A silent registration shows no overlay.
   silent_mode = silent;
-  // 2. Nothing to register without a city.
+  // Nothing to register without a city.
   if (Shown_City() == Bottom_Panel::No_Index) {
     platform::AlertView::show(
         Localized("Confirmation"),
@@ -78,13 +78,13 @@ void Notifications::Register(bool silent) {
     Unregister();
     return;
   }
-  // 3.
+  // The warning about the badge is shown only when the badge comes on now.
   need_show_warning = !Enabled();
-  // 4.
+  // The overlay says the server is being asked.
   if (!silent_mode) overlay.Show(Localized("Registering..."));
-  // 5.
+  // The device and city values the request carries.
   Getting_Params();
-  // 6. The answer comes later through didRegistered or didFailed.
+  // The answer comes later through didRegistered or didFailed.
   push_service_->registerForRemoteNotificationTypes(platform::RemoteNotificationTypeBadge |
                                                     platform::RemoteNotificationTypeSound |
                                                     platform::RemoteNotificationTypeAlert);
@@ -175,9 +175,9 @@ void Notifications::Start_Request(const std::string& url) {
 }
 
 bool Notifications::Register_Notification_At_Server() {
-  // 1.
+  // No device token yet: nothing can be registered.
   if (!token) return false;
-  // 2.
+  // The city shown is the one registered.
   city_to_register = Shown_City();
   Interface* iface = the_interface();
   std::optional<std::string> code =
@@ -187,7 +187,7 @@ bool Notifications::Register_Notification_At_Server() {
     Connection_Failed(Localized("Connection error"));
     return false;
   }
-  // 3.
+  // The registration request; its answer comes to Connection_Ready.
   registering_ = true;
   Start_Request(
       Registration_Url(*token, serial.value_or(""), lang.value_or(""), *code, units.value_or("F")));
@@ -236,7 +236,7 @@ void Notifications::Connection_Ready() {
   std::string answer = data ? std::string(data->begin(), data->end()) : std::string();
   Interface* iface = the_interface();
   if (answer == Registered_Mark) {
-    // 1.
+    // Registered: the shown city is the home city and the badge shows its temperature.
     if (!silent_mode) overlay.Show_Done(Localized("Done!"));
     if (iface) iface->settings.home_city = city_to_register;
     Setup_Home_Temperature();
@@ -254,18 +254,18 @@ void Notifications::Connection_Ready() {
     }
     is_enabled = true;
   } else if (answer == Unregistered_Mark) {
-    // 2.
+    // Withdrawn: the platform forgets the registration and the badge goes.
     push_service_->unregisterForRemoteNotifications();
     is_enabled = false;
     if (!silent_mode) overlay.Show_Done(Localized("Done!"));
     Set_Badge_Number(0);
     if (iface) iface->settings.home_city = Cities::No_Index;
   } else {
-    // 3. Anything else, a marker with a line break after it included.
+    // Anything else, a marker with a line break after it included.
     Connection_Failed(Localized("Connection error"));
   }
   registering_ = false;
-  // 4.
+  // The options screen and the home form show the new state of the badge.
   Options().Set_Format();
   if (iface && iface->settings.active_form == Form_Home && iface->main_form)
     iface->main_form->Draw_City();

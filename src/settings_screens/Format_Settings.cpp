@@ -105,15 +105,15 @@ void Format_Settings::touchesBegan(const platform::Touch& touch) {
   platform::View* screen = iface->format_view ? iface->format_view.get() : this;
   int control = Control_At(touch.locationInView(screen), platform::Application::tallScreen());
   if (control < 0) return;
-  // 1.
+  // The control changes its setting.
   Apply(iface->settings, control);
-  // 2. The icon badge follows the new temperature unit. The registration is renewed only while
+  // The icon badge follows the new temperature unit. The registration is renewed only while
   // the badge is on: renewing it would otherwise switch on a badge the user had turned off.
   if (control == Temp_Switch && iface->notifications) {
     iface->notifications->Setup_Home_Temperature();
     if (iface->notifications->Enabled()) iface->notifications->Register(true);
   }
-  // 3.
+  // The screen shows the new settings.
   Set_Format();
   ButtonSound();
 }

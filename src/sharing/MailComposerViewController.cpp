@@ -49,19 +49,19 @@ std::string MailComposerViewController::Support_Body() {
 }
 
 void MailComposerViewController::Send_Support() {
-  // 1. No way to send mail: nothing happens, as with no mail account on a phone.
+  // No way to send mail: nothing happens, as with no mail account on a phone.
   if (!platform::MailComposer::canSendMail()) return;
   // A second composer cannot open over the first.
   if (rotate_self) return;
-  // 2.
+  // A composer of our own, and we hear how it ends.
   composer_ = std::make_unique<platform::MailComposer>();
   composer_->setDelegate(this);
-  // 3.
+  // The subject and the support address.
   composer_->setSubject(std::string(App_Display_Name) + " support");
   composer_->setToRecipients({Support_Address});
-  // 4.
+  // The body with the application, device and system lines.
   composer_->setMessageBody(Support_Body(), false);
-  // 5. While it is up, the device's turns reach the composer first.
+  // While it is up, the device's turns reach the composer first.
   rotate_self = true;
   if (auto* app = platform::Application::currentOrNull())
     app->setRotationHandler(&composer_rotation_);
@@ -71,13 +71,13 @@ void MailComposerViewController::Send_Support() {
 void MailComposerViewController::mailComposeControllerDidFinish(platform::MailComposer&,
                                                                 platform::MailComposeResult result,
                                                                 const std::string& error) {
-  // 1.
+  // The close clicks like any button.
   ButtonSound();
   Interface* iface = the_interface();
   platform::Application* app = platform::Application::currentOrNull();
   if (iface && app) {
     int o = app->statusBarOrientation();
-    // 2. Turned to portrait while the graphs were shown.
+    // Turned to portrait while the graphs were shown.
     if (Is_Portrait(o) && iface->settings.active_form == Form_Graphs) {
       if (iface->empty_view) iface->empty_view->removeFromSuperview();
       if (iface->forecast) iface->forecast->removeFromSuperview();
@@ -86,7 +86,7 @@ void MailComposerViewController::mailComposeControllerDidFinish(platform::MailCo
       iface->Goto_Form(Form_Home, 0);
       iface->orientation = 0;
     } else if (!Is_Portrait(o) && iface->settings.active_form == Form_Home) {
-      // 3. Turned to landscape on the home form.
+      // Turned to landscape on the home form.
       if (iface->bottom_panel)
         iface->bottom_panel->Attach_Flags_Left(iface->settings.current_city,
                                                iface->left_view.get());
@@ -96,7 +96,7 @@ void MailComposerViewController::mailComposeControllerDidFinish(platform::MailCo
       iface->orientation = 1;
     }
   }
-  // 4.
+  // The composer goes.
   Dismiss();
   // The phone's composer shows its own errors; here the message was to be written to the outbox,
   // so a message that was not written must be said.
