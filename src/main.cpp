@@ -24,6 +24,9 @@ int runDriver(const platform::Config& c) {
                             c.scale);
   // Tests and scripts read the addresses that would have been opened from the event list.
   app.setOpener(nullptr);
+  // The screenshots' renderer from the start, so that a push has its old picture even when no
+  // frame was drawn before it.
+  platform::Renderer::forApplication(app);
   Launch_Application(app);
   platform::Driver driver(app);
   driver.setHost(the_interface());

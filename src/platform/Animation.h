@@ -3,11 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/Geometry.h"
 
 namespace platform {
+
+class Image;
 
 struct Animation {
   enum class Kind { Push, Translation, Scale, Fade };
@@ -25,6 +28,9 @@ struct Animation {
   Point to;
   // Called on the run loop when the animation has run its course (finished = true).
   std::function<void(bool finished)> did_stop;
+  // Push: the view as it looked when the push was added, before the new contents went in; the
+  // old picture that slides out when the last frame on screen is too old to show it.
+  std::shared_ptr<Image> old_picture = nullptr;
 
   // Progress 0..1 after the timing curve, at loop time t.
   double progress(double t) const;

@@ -262,6 +262,10 @@ void Application::setChromeHint(const std::string& hint) {
   markDirty();
 }
 
+std::shared_ptr<Image> Application::pictureOfLayer(const View& view) const {
+  return layer_painter_ ? layer_painter_(view, scale_, loop_.now()) : nullptr;
+}
+
 void Application::setApplicationIconBadgeNumber(int n) {
   if (badge_ == n) return;
   badge_ = n;

@@ -15,6 +15,7 @@
 
 namespace platform {
 
+class Image;
 class TextField;
 class ScrollView;
 
@@ -139,6 +140,12 @@ class Application {
   View* namedView(const std::string& name) const;
   std::vector<std::string> namedViewNames() const;
 
+  // Pictures of views as their models stand, for the old side of a push; the renderer installs
+  // the painter. Without one a push has no old picture of its own.
+  using LayerPainter = std::shared_ptr<Image> (*)(const View& view, double scale, double now);
+  void setLayerPainter(LayerPainter painter) { layer_painter_ = painter; }
+  std::shared_ptr<Image> pictureOfLayer(const View& view) const;
+
   // Redraw bookkeeping for the renderer.
   void markDirty() { ++changes_; }
   uint64_t changeCount() const { return changes_; }
@@ -171,6 +178,7 @@ class Application {
   std::map<std::string, std::weak_ptr<View>> named_;
   uint64_t changes_ = 0;
   bool has_window_ = false;
+  LayerPainter layer_painter_ = nullptr;
 
   // The touch in progress.
   std::weak_ptr<View> touch_target_;

@@ -184,6 +184,9 @@ void View::touchesCancelled(const Touch& touch) {
 void View::addAnimation(const std::string& key, Animation animation) {
   Application* app = Application::currentOrNull();
   animation.begin = app ? app->loop().now() : 0;
+  // The old side of a push is the view as it stands now: the caller changes the contents next.
+  if (app && animation.kind == Animation::Kind::Push && !animation.old_picture)
+    animation.old_picture = app->pictureOfLayer(*this);
   uint64_t id = next_animation_id++;
   animations_[key] = std::move(animation);
   animation_ids_[key] = id;

@@ -142,14 +142,29 @@ TEST_F(RendererTest, PushSlidesTheOldPictureOutAndTheNewIn) {
   r.render();
   EXPECT_EQ(at(r, 150, 240), 0x0000FFu);
   EXPECT_EQ(at(r, 170, 240), 0x0000FFu);
+  // Long after the last frame the old picture is the one taken as the push was added, before the
+  // contents changed, the way a form switch adds its push first.
+  context->removeAllAnimations();
+  app.loop().runFor(10);
+  context->addAnimation(
+      "push", Animation{Animation::Kind::Push, Animation::Timing::Linear, 0.5, 0, -1, {}, {}, {}});
+  context->subviews().back()->removeFromSuperview();
+  context->addSubview(box({0, 0, 320, 480}, {0, 1, 0, 1}));
+  app.loop().runFor(0.25);
+  r.render();
+  EXPECT_EQ(at(r, 150, 240), 0x0000FFu);  // the old contents leave to the left
+  EXPECT_EQ(at(r, 170, 240), 0x00FF00u);
+
+  // Without a layer painter (no renderer was ever made) the old side is the window's black.
+  app.setLayerPainter(nullptr);
   context->removeAllAnimations();
   app.loop().runFor(10);
   context->addAnimation(
       "push", Animation{Animation::Kind::Push, Animation::Timing::Linear, 0.5, 0, -1, {}, {}, {}});
   app.loop().runFor(0.25);
   r.render();
-  EXPECT_EQ(at(r, 150, 240), 0x000000u);  // the window's black where no old picture was kept
-  EXPECT_EQ(at(r, 170, 240), 0x0000FFu);
+  EXPECT_EQ(at(r, 150, 240), 0x000000u);
+  EXPECT_EQ(at(r, 170, 240), 0x00FF00u);
 }
 
 TEST_F(RendererTest, TranslationAndScaleAnimations) {

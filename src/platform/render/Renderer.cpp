@@ -137,10 +137,15 @@ class ViewPainter {
     double p = a.progress(now_);
     double w = view.frame().width, h = view.frame().height;
     double dir = a.push_from >= 0 ? 1 : -1;
+    // The last frame, when it still showed the old contents, else the picture taken as the push
+    // was added.
+    const Image* old = nullptr;
     if (renderer_) {
       if (const Renderer::Snapshot* s = renderer_->snapshotFor(&view, a.begin); s && s->picture)
-        paintImage(cr, *s->picture, {dir * w * p, 0, w, h});
+        old = s->picture.get();
     }
+    if (!old) old = a.old_picture.get();
+    if (old) paintImage(cr, *old, {dir * w * p, 0, w, h});
     cairo_save(cr);
     cairo_translate(cr, -dir * w * (1 - p), 0);
     paintBody(cr, view);
@@ -311,6 +316,7 @@ class ViewPainter {
 
 Renderer::Renderer(Application& app) : app_(app), window_(app.windowShared()) {
   PangoTextService::ensureInstalled();
+  app.setLayerPainter(&Renderer::pictureOfLayer);
 }
 
 Renderer::~Renderer() {
@@ -529,6 +535,19 @@ void Renderer::drawAlert(cairo_t* cr, const AlertView& alert) {
 
 void Renderer::drawLayer(cairo_t* cr, const View& view, double now) {
   ViewPainter(nullptr, now, false).paintAtOrigin(cr, view);
+}
+
+std::shared_ptr<Image> Renderer::pictureOfLayer(const View& view, double scale, double now) {
+  int pw = static_cast<int>(std::lround(view.frame().width * scale));
+  int ph = static_cast<int>(std::lround(view.frame().height * scale));
+  if (pw <= 0 || ph <= 0 || !(scale > 0)) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  drawLayer(cr, view, now);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return Image::fromSurface(surface, scale);
 }
 
 std::shared_ptr<Image> Renderer::frameImage() const {

@@ -54,6 +54,9 @@ class Renderer {
   // Draws `view` and everything below it as its model stands at loop time `now`, with the
   // view's top-left corner at the origin of `cr` (layer animations are left out).
   static void drawLayer(cairo_t* cr, const View& view, double now);
+  // The same drawing as a picture of the view's size at `scale` (the application's layer
+  // painter: the old picture of a push).
+  static std::shared_ptr<Image> pictureOfLayer(const View& view, double scale, double now);
 
  private:
   struct Snapshot {
