@@ -2,6 +2,7 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,7 +27,9 @@ constexpr std::int64_t Fixed_Clock = 1709647200;
 
 class Server_Process {
  public:
-  explicit Server_Process(std::vector<std::string> extra = {}) {
+  // stderr_path: a file for the server's log lines (empty: the test's own standard error).
+  explicit Server_Process(std::vector<std::string> extra = {},
+                          const std::string& stderr_path = "") {
     std::vector<std::string> args = {Server_Binary(), "--port", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
     int out[2];
@@ -34,6 +37,10 @@ class Server_Process {
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], STDOUT_FILENO);
+      if (!stderr_path.empty()) {
+        int err = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err >= 0) dup2(err, STDERR_FILENO);
+      }
       close(out[0]);
       close(out[1]);
       std::vector<char*> argv;
@@ -55,6 +62,7 @@ class Server_Process {
       line.append(buf, static_cast<std::size_t>(n));
     }
     close(out[0]);
+    first_line_ = line.substr(0, line.find('\n'));
     std::size_t at = line.find("127.0.0.1:");
     if (at != std::string::npos) port_ = std::atoi(line.c_str() + at + 10);
   }
@@ -69,11 +77,13 @@ class Server_Process {
   Server_Process& operator=(const Server_Process&) = delete;
 
   int Port() const { return port_; }
+  const std::string& First_Line() const { return first_line_; }
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
   pid_t pid_ = -1;
   int port_ = 0;
+  std::string first_line_;
 };
 
 struct Answer {

@@ -65,9 +65,7 @@ std::string Key_Of(const char* kind, const Pictures::Bounds& b, std::int64_t utc
 }
 
 bool Is_Forecast(const std::string& body) {
-  std::string error;
-  City probe;
-  return Open_Meteo::Expanded_15(probe, body, 0, "en", error).has_value();
+  return Open_Meteo::Is_Forecast(body);
 }
 
 }  // namespace

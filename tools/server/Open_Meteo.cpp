@@ -233,6 +233,15 @@ std::string Daily_Request(const City& city) {
          "&hourly=relative_humidity_2m&forecast_days=16" + Units;
 }
 
+bool Is_Forecast(std::string_view text) {
+  std::string error;
+  auto root = Parse(text, error);
+  if (!root) return false;
+  for (const char* block : {"current", "hourly", "daily"})
+    if (auto b = root->find(block); b != root->end() && b->is_object()) return true;
+  return false;
+}
+
 std::string Error_Reason(std::string_view text) {
   json root = json::parse(text, nullptr, false);
   if (!root.is_object()) return {};

@@ -27,6 +27,10 @@ std::optional<std::string> Detailed(const City& city, std::string_view json, std
 std::optional<std::string> Expanded_15(const City& city, std::string_view json, std::int64_t utc,
                                        const std::string& lang, std::string& error);
 
+// Whether a body is a forecast answer worth keeping: a JSON object without "error" that holds
+// current, hourly or daily data.
+bool Is_Forecast(std::string_view json);
+
 // An Open-Meteo error answer's reason ({"error":true,"reason":"..."}), else empty.
 std::string Error_Reason(std::string_view json);
 

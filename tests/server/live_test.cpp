@@ -1,0 +1,299 @@
+// Tests of the gateway to the live sources, against the fake upstream on loopback: the recorded
+// answers arrive mapped, the cache and its freshness, one upstream call for many clients, every
+// fault kind, the stale answer, the budget, the User-Agent, the log, the pictures and --source.
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "server/Server_Process.h"
+#include "support/Fake_Upstream.h"
+
+using namespace server_test;
+using fake_upstream::Fake_Upstream;
+
+namespace {
+
+const std::string Common = "&device_name=Test&owner_id=4&device_id=iPhn&units=F&debug=";
+
+std::string Temp_Dir() {
+  std::string t = (std::filesystem::temp_directory_path() / "cirrodyne-live-XXXXXX").string();
+  return mkdtemp(t.data()) ? t : std::string();
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The golden protocol answer of a recorded upstream answer, one field a line.
+std::vector<std::string> Golden(const std::string& name) {
+  std::vector<std::string> f;
+  std::istringstream in(Read(std::string(CIRRODYNE_TEST_DATA) + "/server/open_meteo/" + name));
+  std::string line;
+  while (std::getline(in, line)) f.push_back(line.substr(line.find(": ") + 2));
+  return f;
+}
+
+class Live_Server : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cache_ = Temp_Dir();
+    log_ = cache_ + "/server.log";
+  }
+  void TearDown() override {
+    server_.reset();
+    std::filesystem::remove_all(cache_);
+  }
+  void Start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--source",
+                                     "live",
+                                     "--upstream",
+                                     upstream_.Base(),
+                                     "--imagery",
+                                     upstream_.Base(),
+                                     "--cache-dir",
+                                     cache_ + "/c",
+                                     "--clock",
+                                     std::to_string(Fixed_Clock),
+                                     "--freeze",
+                                     "--upstream-timeout",
+                                     "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    server_ = std::make_unique<Server_Process>(args, log_);
+    ASSERT_NE(server_->Port(), 0);
+  }
+  Answer Weather(const std::string& path, const std::string& city, const std::string& lang = "en") {
+    return Post(*server_, path, "city=" + city + "&lang=" + lang + Common, 20000);
+  }
+  Fake_Upstream upstream_;
+  std::unique_ptr<Server_Process> server_;
+  std::string cache_, log_;
+};
+
+TEST_F(Live_Server, NewYorkAndMoscowArriveAsTheirGoldenAnswers) {
+  Start();
+  EXPECT_NE(server_->First_Line().find("live weather"), std::string::npos) << server_->First_Line();
+  struct Case {
+    const char* path;
+    const char* city;
+    const char* lang;
+    const char* golden;
+  };
+  for (Case c : {Case{"/iphone8/detailed.php", "24384", "en", "new_york_detailed.golden"},
+                 Case{"/iphone8/detailed.php", "74456", "ru", "moscow_detailed.golden"},
+                 Case{"/iphone8/expanded_15.php", "24384", "en", "new_york_daily.golden"},
+                 Case{"/iphone8/expanded_15.php", "74456", "ru", "moscow_daily.golden"}}) {
+    Answer a = Weather(c.path, c.city, c.lang);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(Fields(a.body), Golden(c.golden)) << c.golden;
+  }
+  EXPECT_EQ(upstream_.Calls("forecast"), 4);
+  EXPECT_NE(upstream_.Last_User_Agent().find("cirrodyne"), std::string::npos)
+      << upstream_.Last_User_Agent();
+  EXPECT_NE(upstream_.Last_Query().find("temperature_unit=fahrenheit"), std::string::npos);
+}
+
+TEST_F(Live_Server, ManyClientsAskingAtOnceCauseOneUpstreamCall) {
+  Start();
+  std::vector<std::thread> clients;
+  std::vector<Answer> answers(12);
+  const char* langs[] = {"en", "ru", "de", "fr", "es", "it", "pl", "pt", "pt-PT", "en", "ru", "de"};
+  for (int i = 0; i < 12; ++i)
+    clients.emplace_back(
+        [&, i] { answers[i] = Weather("/iphone8/detailed.php", "24384", langs[i]); });
+  for (auto& t : clients) t.join();
+  for (auto& a : answers) EXPECT_EQ(Fields(a.body).size(), 121u);
+  EXPECT_EQ(upstream_.Calls("forecast"), 1);
+  // A second client's identical request is answered from the cache.
+  Weather("/iphone8/detailed.php", "24384");
+  EXPECT_EQ(upstream_.Calls("forecast"), 1);
+}
+
+TEST_F(Live_Server, CurrentConditionsStayFreshTenMinutesAndTheDaysAnHour) {
+  Start();
+  Weather("/iphone8/detailed.php", "24384");
+  Weather("/iphone8/expanded_15.php", "24384");
+  ASSERT_EQ(upstream_.Calls("forecast"), 2);
+  Set_Clock(*server_, Fixed_Clock + 9 * 60);
+  Weather("/iphone8/detailed.php", "24384");
+  EXPECT_EQ(upstream_.Calls("forecast"), 2);
+  Set_Clock(*server_, Fixed_Clock + 11 * 60);
+  Weather("/iphone8/detailed.php", "24384");
+  Weather("/iphone8/expanded_15.php", "24384");
+  EXPECT_EQ(upstream_.Calls("forecast"), 3);
+  Set_Clock(*server_, Fixed_Clock + 61 * 60);
+  Weather("/iphone8/expanded_15.php", "24384");
+  EXPECT_EQ(upstream_.Calls("forecast"), 4);
+}
+
+TEST_F(Live_Server, The429And5xxAnswersAreRetriedWithBackoff) {
+  Start();
+  upstream_.Queue("429");
+  upstream_.Queue("500");
+  Answer a = Weather("/iphone8/detailed.php", "24384");
+  EXPECT_EQ(Fields(a.body), Golden("new_york_detailed.golden"));
+  EXPECT_EQ(upstream_.Calls("forecast"), 3);
+}
+
+TEST_F(Live_Server, AHangAndACutBodyAreRetriedAfterTheirTimeOut) {
+  Start();
+  upstream_.Queue("hang");
+  upstream_.Queue("cut");
+  Answer a = Weather("/iphone8/detailed.php", "24384");
+  EXPECT_EQ(Fields(a.body), Golden("new_york_detailed.golden"));
+  EXPECT_EQ(upstream_.Calls("forecast"), 3);
+}
+
+TEST_F(Live_Server, WithoutAnyGoodAnswerTheApplicationHearsThatTheServerHasNone) {
+  Start();
+  for (const char* f : {"500", "500", "500"}) upstream_.Queue(f);
+  EXPECT_EQ(Weather("/iphone8/detailed.php", "24384").body, "[START]\r\n-1");
+  // A refusal in Open-Meteo's JSON is not retried; garbage with status 200 is not kept.
+  upstream_.Queue("error");
+  EXPECT_EQ(Weather("/iphone8/expanded_15.php", "24384").body, "[START]\r\n-1");
+  upstream_.Queue("garbage");
+  EXPECT_EQ(Weather("/iphone8/expanded_15.php", "74456").body, "[START]\r\n-1");
+  EXPECT_EQ(upstream_.Calls("forecast"), 5);
+  // The next request tries again and gets the weather.
+  EXPECT_EQ(Fields(Weather("/iphone8/expanded_15.php", "74456", "ru").body),
+            Golden("moscow_daily.golden"));
+}
+
+TEST_F(Live_Server, WhenTheUpstreamFailsTheLastGoodAnswerIsServedWhileYoungEnough) {
+  Start();
+  Weather("/iphone8/detailed.php", "24384");
+  Set_Clock(*server_, Fixed_Clock + 20 * 60);
+  for (const char* f : {"500", "500", "500"}) upstream_.Queue(f);
+  auto stale = Fields(Weather("/iphone8/detailed.php", "24384").body);
+  ASSERT_EQ(stale.size(), 121u);
+  EXPECT_EQ(stale[4], "050320240920");  // the clock moves on, the recorded weather stays
+  EXPECT_EQ(stale[7], "39");
+  Set_Clock(*server_, Fixed_Clock + 4 * 3600);
+  for (const char* f : {"500", "500", "500"}) upstream_.Queue(f);
+  EXPECT_EQ(Weather("/iphone8/detailed.php", "24384").body, "[START]\r\n-1");
+}
+
+TEST_F(Live_Server, MissingFieldsOfAnAnswerShowAsNotAvailable) {
+  Start();
+  upstream_.Queue("sparse");
+  auto f = Fields(Weather("/iphone8/detailed.php", "24384", "de").body);
+  EXPECT_EQ(f, Golden("sparse_detailed.golden"));
+}
+
+TEST_F(Live_Server, TheDailyBudgetStopsCallsAndTheDiskCacheOutlivesTheProcess) {
+  Start({"--budget", "1"});
+  Weather("/iphone8/detailed.php", "24384");
+  EXPECT_EQ(Weather("/iphone8/detailed.php", "74456").body, "[START]\r\n-1");
+  EXPECT_EQ(upstream_.Calls("forecast"), 1);
+  std::string log = Read(log_);
+  EXPECT_NE(log.find("upstream detailed/24384.json: " + upstream_.Base()), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("budget of 1 calls used up"), std::string::npos) << log;
+  EXPECT_NE(log.find(" ms, 1 attempt"), std::string::npos) << log;
+
+  // A new process with the same cache folder answers New York from the disk.
+  server_.reset();
+  Start();
+  EXPECT_EQ(Fields(Weather("/iphone8/detailed.php", "24384").body),
+            Golden("new_york_detailed.golden"));
+  EXPECT_EQ(upstream_.Calls("forecast"), 1);
+  EXPECT_NE(Read(log_).find("upstream detailed/24384.json: cache answered"), std::string::npos);
+}
+
+// The RGB of a pixel of a JPEG.
+std::array<int, 3> Pixel(const std::string& jpeg, int x, int y, int* width = nullptr) {
+  tjhandle h = tjInitDecompress();
+  int w = 0, ht = 0, sub = 0, space = 0;
+  auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
+  std::array<int, 3> out{-1, -1, -1};
+  if (tjDecompressHeader3(h, bytes, jpeg.size(), &w, &ht, &sub, &space) == 0) {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * ht * 3);
+    if (tjDecompress2(h, bytes, jpeg.size(), rgb.data(), w, 0, ht, TJPF_RGB, 0) == 0) {
+      std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
+      out = {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+  }
+  tjDestroy(h);
+  if (width) *width = w;
+  return out;
+}
+
+TEST_F(Live_Server, SatelliteAndRadarFramesAreTheSourcesPicturesOverTheMap) {
+  Start();
+  struct Case {
+    const char* path;
+    int width;
+  };
+  for (Case c :
+       {Case{"/sat/show_satellite.php?image_name=Satellite_Map_2_hours&lat=-40.71&long=-74.01",
+             320},
+        Case{"/sat/show_satellite_HD.php?image_name=Satellite_Map&lat=-55.75&long=37.62", 640},
+        Case{"/radar/show_radar_USA.php?image_name=Radar_USA-v3_30_minutes&lat=40.71&long=-74.01",
+             320},
+        Case{"/radar/show_radar_Canada_HD.php?image_name=Radar_Canada-v3&lat=45.42&long=-75.70",
+             640},
+        Case{"/sat/show_preview.php", 634}}) {
+    Answer a = Get(*server_, c.path);
+    ASSERT_EQ(a.status, 200) << c.path;
+    int w = 0;
+    auto centre = Pixel(a.body, c.width / 2, c.width == 634 ? 158 : c.width * 232 / 640, &w);
+    EXPECT_EQ(w, c.width) << c.path;
+    // The fake's magenta square, laid nearly opaque over the map.
+    EXPECT_GT(centre[0], 180) << c.path;
+    EXPECT_LT(centre[1], 90) << c.path;
+    EXPECT_GT(centre[2], 180) << c.path;
+    auto corner = Pixel(a.body, 2, 2);
+    EXPECT_LT(corner[0] + corner[2] - 2 * corner[1], 200) << "the map shows around " << c.path;
+  }
+  int calls = upstream_.Calls("wms");
+  EXPECT_EQ(calls, 7);  // the preview joins the three geostationary discs
+  Get(*server_, "/sat/show_satellite.php?image_name=Satellite_Map_2_hours&lat=-40.71&long=-74.01");
+  EXPECT_EQ(upstream_.Calls("wms"), calls) << "a frame is fetched once";
+  // Australia has no public radar source: the picture is missing, as for an unknown frame.
+  EXPECT_EQ(
+      Get(*server_,
+          "/radar/show_radar_Australia.php?image_name=Radar_Australia-v3&lat=-33.87&long=151.21")
+          .status,
+      404);
+  upstream_.Queue("500");
+  upstream_.Queue("500");
+  upstream_.Queue("500");
+  EXPECT_EQ(Get(*server_, "/radar/show_radar_USA.php?image_name=Radar_USA-v3&lat=40.71&long=-74.01")
+                .status,
+            502);
+}
+
+TEST(Live_Source, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {
+  Fake_Upstream upstream;
+  std::string cache = Temp_Dir();
+  {
+    Server_Process s({"--source", "auto", "--upstream", upstream.Base(), "--cache-dir", cache});
+    EXPECT_NE(s.First_Line().find("live weather"), std::string::npos) << s.First_Line();
+    EXPECT_EQ(Get(s, "/source").body, "live");
+  }
+  {
+    // Port 9 on loopback: nothing listens there.
+    Server_Process s(
+        {"--source", "auto", "--upstream", "http://127.0.0.1:9", "--cache-dir", cache + "/none"});
+    EXPECT_NE(s.First_Line().find("synthetic weather"), std::string::npos) << s.First_Line();
+    EXPECT_EQ(Get(s, "/source").body, "synthetic");
+    EXPECT_EQ(Fields(Post(s, "/iphone8/detailed.php", "city=24384" + Common).body).size(), 121u);
+  }
+  std::filesystem::remove_all(cache);
+}
+
+TEST(Live_Source, TheServerListensWhereItIsTold) {
+  Server_Process s({"--listen", "127.0.0.1"});
+  EXPECT_NE(s.First_Line().find("listening on http://127.0.0.1:"), std::string::npos);
+  EXPECT_EQ(Get(s, "/health").body, "ok");
+  Server_Process bad({"--listen", "localhost; rm -rf /"});
+  EXPECT_EQ(bad.Port(), 0);
+}
+
+}  // namespace

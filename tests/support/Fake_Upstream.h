@@ -1,0 +1,194 @@
+// A fake of the live weather sources on 127.0.0.1: the Open-Meteo forecast API answering the
+// recorded JSON of New York and Moscow, and the WMS GetMap of NASA GIBS, the Iowa Environmental
+// Mesonet and Environment Canada's GeoMet answering PNG pictures, as the real services do. Tests
+// script faults for the next calls (429, 500, a hang, a cut body, garbage) and count the calls.
+#pragma once
+
+#include <cairo.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace fake_upstream {
+
+inline std::string Recorded(const std::string& name) {
+  std::ifstream in(std::string(CIRRODYNE_TEST_DATA) + "/server/open_meteo/" + name,
+                   std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A picture of the requested size: transparent, with an opaque magenta square in the middle
+// third, so that a test sees where the source's picture went.
+inline std::string Marker_Png(int width, int height) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgba(cr, 1, 0, 1, 1);
+  cairo_rectangle(cr, width / 3.0, height / 3.0, width / 3.0, height / 3.0);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  std::string png;
+  cairo_surface_write_to_png_stream(
+      s,
+      [](void* out, const unsigned char* data, unsigned int n) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), n);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_surface_destroy(s);
+  return png;
+}
+
+class Fake_Upstream {
+ public:
+  // The kinds of fault a test can queue: "429", "500", "hang", "cut", "garbage", "error"
+  // (Open-Meteo's JSON refusal with status 400), "sparse" (the recorded answer with missing
+  // fields), "ok".
+  Fake_Upstream() {
+    server_.Get("/v1/forecast", [this](const httplib::Request& req, httplib::Response& res) {
+      Count("forecast", req);
+      if (Fault(res)) return;
+      bool daily = req.has_param("daily");
+      double lat =
+          req.has_param("latitude") ? std::atof(req.get_param_value("latitude").c_str()) : 0;
+      if (!req.has_param("latitude") || !req.has_param("longitude")) {
+        res.status = 400;
+        res.set_content(
+            R"({"error":true,"reason":"Parameter 'latitude' and 'longitude' must have the same number of elements"})",
+            "application/json; charset=utf-8");
+        return;
+      }
+      std::string city = lat > 50 ? "moscow" : "new_york";
+      res.set_content(Recorded(city + (daily ? "_daily.json" : "_detailed.json")),
+                      "application/json; charset=utf-8");
+    });
+    for (const char* path :
+         {"/wms/epsg4326/best/wms.cgi", "/cgi-bin/wms/nexrad/n0q-t.cgi", "/geomet"}) {
+      server_.Get(path, [this](const httplib::Request& req, httplib::Response& res) {
+        Count("wms", req);
+        if (Fault(res)) return;
+        int w = std::atoi(req.get_param_value("WIDTH").c_str());
+        int h = std::atoi(req.get_param_value("HEIGHT").c_str());
+        if (req.get_param_value("REQUEST") != "GetMap" || !req.has_param("LAYERS") ||
+            !req.has_param("BBOX") || !req.has_param("TIME") || w <= 0 || h <= 0 || w > 4096 ||
+            h > 4096) {
+          // WMS answers a bad request with a service exception, status 200 and XML.
+          res.set_content(
+              "<?xml version=\"1.0\"?><ServiceExceptionReport version=\"1.1.1\"><ServiceException "
+              "code=\"MissingParameterValue\">GetMap needs LAYERS, BBOX, WIDTH, HEIGHT and "
+              "TIME</ServiceException></ServiceExceptionReport>",
+              "application/vnd.ogc.se_xml");
+          return;
+        }
+        res.set_content(Marker_Png(w, h), "image/png");
+      });
+    }
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ~Fake_Upstream() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    server_.stop();
+    thread_.join();
+  }
+  Fake_Upstream(const Fake_Upstream&) = delete;
+  Fake_Upstream& operator=(const Fake_Upstream&) = delete;
+
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void Queue(const std::string& fault) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.push_back(fault);
+  }
+  // Calls of a kind ("forecast" or "wms") so far.
+  int Calls(const std::string& kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_[kind];
+  }
+  std::string Last_User_Agent() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return user_agent_;
+  }
+  std::string Last_Query() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return query_;
+  }
+
+ private:
+  void Count(const std::string& kind, const httplib::Request& req) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++calls_[kind];
+    user_agent_ = req.get_header_value("User-Agent");
+    query_ = req.target;
+  }
+  // Applies the next queued fault; false when the normal answer is to be given.
+  bool Fault(httplib::Response& res) {
+    std::string f;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (faults_.empty()) return false;
+      f = faults_.front();
+      faults_.pop_front();
+    }
+    if (f == "429") {
+      res.status = 429;
+      res.set_content(
+          R"({"error":true,"reason":"Minutely API request limit exceeded. Please try again in one minute."})",
+          "application/json; charset=utf-8");
+    } else if (f == "500") {
+      res.status = 500;
+      res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
+    } else if (f == "error") {
+      res.status = 400;
+      res.set_content(
+          R"({"error":true,"reason":"Cannot initialize WeatherVariable from invalid String value tempeture_2m for key hourly"})",
+          "application/json; charset=utf-8");
+    } else if (f == "garbage") {
+      res.set_content("<html>Service temporarily unavailable</html>", "application/json");
+    } else if (f == "sparse") {
+      res.set_content(Recorded("sparse_detailed.json"), "application/json; charset=utf-8");
+    } else if (f == "hang") {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait_for(lock, std::chrono::seconds(30), [this] { return stopping_; });
+      res.status = 504;
+    } else if (f == "cut") {
+      auto body = std::make_shared<std::string>(Recorded("new_york_detailed.json"));
+      std::size_t full = body->size();
+      res.set_content_provider(full, "application/json",
+                               [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) return false;  // closes the connection short
+                                 return sink.write(body->data(), body->size() / 3);
+                               });
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::deque<std::string> faults_;
+  std::map<std::string, int> calls_;
+  std::string user_agent_;
+  std::string query_;
+};
+
+}  // namespace fake_upstream
