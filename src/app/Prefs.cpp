@@ -62,7 +62,10 @@ bool Prefs::Load_Prefs() {
   std::optional<std::string> settings_path = Get_Path_For_File(Settings_File);
   if (!settings_path) return false;
   std::optional<std::string> bytes = platform::Files::readBytes(*settings_path, Settings::Size);
-  if (!bytes) return false;
+  if (!bytes) {
+    Keep_Unused_List();
+    return false;
+  }
   settings_->Load_From_Bytes(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
   // The graphs need the landscape orientation and the search results need a search, so neither is
   // resumed.
@@ -75,6 +78,27 @@ bool Prefs::Load_Prefs() {
   if (cities_path) cities_->load_from_file(*cities_path);
   Clamp_To_List();
   return true;
+}
+
+void Prefs::Keep_Unused_List() {
+  // A first start writes the two default cities over the list file at the next save. A list that
+  // is there all the same (the settings file was lost, or removed by hand) is the user's: it is
+  // kept beside it under the first free name, and an older kept copy is never overwritten.
+  std::optional<std::string> cities_path = Get_Path_For_File(Cities_File);
+  if (!cities_path) return;
+  std::optional<std::string> list = platform::Files::readBytes(*cities_path);
+  if (!list || list->empty()) return;
+  for (int n = 0; n < Kept_Copies; ++n) {
+    std::string copy = *cities_path;
+    copy.append(Kept_Suffix);
+    if (n > 0) copy.append(1, '.').append(std::to_string(n));
+    std::optional<std::string> old = platform::Files::readBytes(copy);
+    if (old && *old == *list) return;
+    if (!old && !platform::Files::exists(copy)) {
+      platform::Files::writeAtomically(copy, *list);
+      return;
+    }
+  }
 }
 
 void Prefs::Clamp_To_List() {

@@ -12,6 +12,10 @@ class Prefs {
  public:
   static constexpr const char* Settings_File = "Settings8.tmp";
   static constexpr const char* Cities_File = "Cities8.tmp";
+  // A city list found at a first start is kept as "Cities8.tmp.kept" (then ".kept.1" ... ".kept.9"
+  // when older copies are there) before the default cities replace it.
+  static constexpr const char* Kept_Suffix = ".kept";
+  static constexpr int Kept_Copies = 10;
 
   // Prefs has no state of its own: it works on the record and the list it is given, either here or
   // later through Attach (the interface creates Prefs before the city list). Until both are
@@ -35,10 +39,12 @@ class Prefs {
   // Reads up to 268 bytes of "Settings8.tmp" over the record (a shorter file overwrites only the
   // leading bytes it holds), turns a stored form 6 into 0, 3 into 2 and a form without a view
   // into 0, then loads the city list and brings `current_city` into it. Answers whether the
-  // settings file could be read; when not, the city list file is not read.
+  // settings file could be read; when not, the city list file is not read, only kept aside.
   bool Load_Prefs();
 
  private:
+  // Copies a city list file that a first start is about to replace.
+  void Keep_Unused_List();
   // The record's values that depend on the list, or that no screen could use, made usable.
   void Clamp_To_List();
 

@@ -7,6 +7,7 @@
 #include "app/Globals.h"
 #include "app/Hints.h"
 #include "app/Interface.h"
+#include "data/Answer_Limits.h"
 #include "platform/AlertView.h"
 #include "platform/Config.h"
 #include "platform/services/Device.h"
@@ -93,6 +94,8 @@ void MyConnection::Open_URL(const std::string& request_path, const std::string& 
     std::string body = request_params + "&" + Encode_Form(Common_Params());
     request = platform::UrlRequest::post(Url_For(request_path), std::move(body), "content-type",
                                          "application/x-www-form-urlencoded", Time_Out);
+    // No answer of the server comes near this; a larger one would only fill the memory.
+    request.max_body = Answer_Limits::Max_Answer_Bytes;
     built = true;
   } catch (const std::exception& e) {
     Show_Failure("Open_URL1", e.what());
@@ -133,7 +136,14 @@ void MyConnection::connectionDidReceiveData(platform::UrlConnection&,
   }
 }
 
-void MyConnection::connectionDidFinishLoading(platform::UrlConnection&) {
+void MyConnection::connectionDidFinishLoading(platform::UrlConnection& finished) {
+  // An answer without a body tells nothing: it is a failed attempt like a broken connection, so
+  // that a server that cannot answer gets three tries and then the "Update failed" pause instead
+  // of being asked again at once, over and over.
+  if (!data || data->empty()) {
+    connectionDidFailWithError(finished, "The answer has no body.");
+    return;
+  }
   busy = false;
   // Taken out first: the requester may start the next request from inside its answer.
   std::optional<std::vector<uint8_t>> answer = std::move(data);
@@ -141,10 +151,7 @@ void MyConnection::connectionDidFinishLoading(platform::UrlConnection&) {
   connection.reset();
   Connection_Requester* requester = class_name;
   if (!requester) return;
-  if (answer && !answer->empty())
-    requester->Connection_Ready(&*answer);
-  else
-    requester->Connection_Ready(nullptr);
+  requester->Connection_Ready(&*answer);
 }
 
 void MyConnection::connectionDidFailWithError(platform::UrlConnection&, const std::string&) {

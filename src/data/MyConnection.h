@@ -18,8 +18,8 @@
 class Connection_Requester {
  public:
   virtual ~Connection_Requester() = default;
-  // The complete answer bytes; nullptr when the request failed three times or the answer had no
-  // body.
+  // The complete answer bytes, never empty; nullptr when the request failed three times (an
+  // answer without a body, or one larger than the server ever sends, counts as a failed attempt).
   virtual void Connection_Ready(const std::vector<uint8_t>* data) = 0;
 };
 

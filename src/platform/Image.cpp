@@ -24,8 +24,26 @@ std::map<std::string, std::weak_ptr<Image>>& cache() {
 bool readFile(const std::string& path, std::vector<uint8_t>& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  // One byte more than a picture may have tells that the file is too large.
+  out.resize(Image::Max_File_Bytes + 1);
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  out.resize(static_cast<size_t>(in.gcount()));
+  return out.size() <= Image::Max_File_Bytes;
+}
+
+bool sidesFit(uint64_t w, uint64_t h) {
+  return w > 0 && h > 0 && w <= static_cast<uint64_t>(Image::Max_Side) &&
+         h <= static_cast<uint64_t>(Image::Max_Side);
+}
+
+// The PNG header's size: the IHDR chunk comes first, width and height big-endian after its type.
+bool pngSidesFit(const std::vector<uint8_t>& b) {
+  if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [&](size_t at) {
+    return (uint64_t{b[at]} << 24) | (uint64_t{b[at + 1]} << 16) | (uint64_t{b[at + 2]} << 8) |
+           uint64_t{b[at + 3]};
+  };
+  return sidesFit(be32(16), be32(20));
 }
 
 bool fileExists(const std::string& path) {
@@ -58,7 +76,7 @@ cairo_surface_t* decodeJpeg(const std::vector<uint8_t>& bytes) {
   cairo_surface_t* surface = nullptr;
   if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h,
                           &subsamp, &colorspace) == 0 &&
-      w > 0 && h > 0 && w <= 16384 && h <= 16384) {
+      sidesFit(static_cast<uint64_t>(w), static_cast<uint64_t>(h))) {
     surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
       cairo_surface_flush(surface);
@@ -108,7 +126,9 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale
 
 std::shared_ptr<Image> Image::fromData(const std::vector<uint8_t>& bytes, double scale) {
   cairo_surface_t* surface = nullptr;
+  if (bytes.size() > Max_File_Bytes) return nullptr;
   if (isPng(bytes)) {
+    if (!pngSidesFit(bytes)) return nullptr;
     PngReader reader{&bytes};
     surface = cairo_image_surface_create_from_png_stream(readPng, &reader);
   } else if (isJpeg(bytes)) {

@@ -3,6 +3,7 @@
 // is no picture (nullptr), never a crash.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,12 @@ namespace platform {
 
 class Image {
  public:
+  // No picture the application shows, of its own or from a server, is larger; a file or a
+  // header that claims more is refused before any decoding, so that a small file cannot make a
+  // picture of gigabytes.
+  static constexpr int Max_Side = 2048;
+  static constexpr std::size_t Max_File_Bytes = 4u << 20;
+
   ~Image();
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;

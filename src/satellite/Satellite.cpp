@@ -412,9 +412,11 @@ void Satellite::Download() {
     Stop_Download();
     return;
   }
+  // No picture comes near the limit; a larger body is not a picture to keep.
+  platform::UrlRequest request = platform::UrlRequest::get(*address, Request_Timeout);
+  request.max_body = platform::Image::Max_File_Bytes;
   try {
-    satellite_connection = std::make_unique<platform::UrlConnection>(
-        platform::UrlRequest::get(*address, Request_Timeout), this);
+    satellite_connection = std::make_unique<platform::UrlConnection>(std::move(request), this);
   } catch (const std::exception&) {
     Download_Failed();
   }
@@ -438,9 +440,13 @@ void Satellite::connectionDidReceiveData(platform::UrlConnection&, std::span<con
                  std::to_string(download_size / 1024) + " K");
 }
 
-void Satellite::connectionDidFinishLoading(platform::UrlConnection&) {
+void Satellite::connectionDidFinishLoading(platform::UrlConnection& finished) {
   int64_t received = download_data ? static_cast<int64_t>(download_data->size()) : 0;
-  if (received != download_size) {
+  // A server error page is no picture, whatever its length: the attempt failed and is retried.
+  // (Every HTTP response has a status; 0 means none was received to judge by.)
+  int status = finished.statusCode();
+  bool success = status == 0 || status / 100 == 2;
+  if (!success || received != download_size) {
     Download_Failed();
     return;
   }

@@ -74,9 +74,11 @@ void Satellite_Preview::Download_Preview() {
   if (platform::Application* app = platform::Application::currentOrNull())
     app->setIdleTimerDisabled(true);
   connection_busy = true;
+  // No picture comes near the limit; a larger body is not a picture to keep.
+  platform::UrlRequest request = platform::UrlRequest::get(address, Request_Timeout);
+  request.max_body = platform::Image::Max_File_Bytes;
   try {
-    satellite_connection = std::make_unique<platform::UrlConnection>(
-        platform::UrlRequest::get(address, Request_Timeout), this);
+    satellite_connection = std::make_unique<platform::UrlConnection>(std::move(request), this);
   } catch (const std::exception&) {
     Download_Failed();
   }
@@ -97,9 +99,13 @@ void Satellite_Preview::connectionDidReceiveData(platform::UrlConnection&,
   }
 }
 
-void Satellite_Preview::connectionDidFinishLoading(platform::UrlConnection&) {
+void Satellite_Preview::connectionDidFinishLoading(platform::UrlConnection& finished) {
   int64_t received = download_data ? static_cast<int64_t>(download_data->size()) : 0;
-  if (received != download_size) {
+  // A server error page is no picture, whatever its length: the attempt failed and is retried.
+  // (Every HTTP response has a status; 0 means none was received to judge by.)
+  int status = finished.statusCode();
+  bool success = status == 0 || status / 100 == 2;
+  if (!success || received != download_size) {
     Download_Failed();
     return;
   }

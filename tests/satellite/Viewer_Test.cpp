@@ -460,3 +460,51 @@ TEST_F(ViewerTest, AgainstTheBundledServer) {
   EXPECT_TRUE(platform::Image::fromFile(Path("Satellite_Map_24384.jpg")));
   EXPECT_TRUE(Close_Alerts().empty());
 }
+
+// A JPEG whose frame header claims another size than its data has.
+static std::string Claiming_Size(std::string jpeg, int width, int height) {
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(jpeg[k]); };
+    // Start of frame (baseline or progressive): length, precision, height, width.
+    if (b(i) == 0xFF && (b(i + 1) == 0xC0 || b(i + 1) == 0xC2)) {
+      jpeg[i + 5] = static_cast<char>(height >> 8);
+      jpeg[i + 6] = static_cast<char>(height & 0xFF);
+      jpeg[i + 7] = static_cast<char>(width >> 8);
+      jpeg[i + 8] = static_cast<char>(width & 0xFF);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+TEST_F(ViewerTest, AServerErrorWithAPictureOfTheRightLengthIsAFailedAttempt) {
+  Interface& iface = Start();
+  (void)iface;
+  const std::string picture = Jpeg(320, 232);
+  server_.route("/sat/show_satellite.php", [picture](const ReceivedRequest&, Responder& r) {
+    r.write(LoopbackServer::answer(500, picture));
+  });
+  sat().First_Show_Satellite();
+  Run(5);
+  // Three attempts, then the connection error; nothing is cached or stamped.
+  EXPECT_EQ(server_.requests().size(), 3u);
+  EXPECT_EQ(Close_Alerts(),
+            std::vector<std::string>{"Connection error | Can't connect to server. Please check "
+                                     "connection settings."});
+  EXPECT_FALSE(Exists("Satellite_Map_24384.jpg"));
+  EXPECT_LT(Date(New_York, "last_update_satellite_5"), Start_Time);
+}
+
+TEST_F(ViewerTest, APictureClaimingAHugeSizeIsNeitherDecodedNorCached) {
+  Start();
+  const std::string bomb = Claiming_Size(Jpeg(64, 64), 16000, 16000);
+  ASSERT_FALSE(bomb.empty());
+  std::vector<uint8_t> bytes(bomb.begin(), bomb.end());
+  EXPECT_EQ(platform::Image::fromData(bytes), nullptr);
+  server_.route("/sat/show_satellite.php", Serve(bomb));
+  sat().First_Show_Satellite();
+  Run(3);
+  EXPECT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(Close_Alerts().size(), 1u);
+  EXPECT_FALSE(Exists("Satellite_Map_24384.jpg"));
+}

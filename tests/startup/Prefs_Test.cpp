@@ -201,6 +201,39 @@ TEST_F(Prefs_Test, WithoutASettingsFileTheCityListFileIsIgnored) {
   EXPECT_EQ(cities_.City_Name(0), "Paris");
 }
 
+TEST_F(Prefs_Test, AFirstStartKeepsACityListItFindsBeforeTheDefaultsReplaceIt) {
+  Cities stored;
+  stored.Init_Cities();
+  for (const char* name : {"Paris", "Lyon", "Nice"})
+    stored.Add_New_City(name, "", "France", name, "1", "2", false);
+  stored.write_to_file(path("Cities8.tmp"));
+  const std::string users_list = read("Cities8.tmp");
+
+  EXPECT_FALSE(prefs_.Load_Prefs());
+  EXPECT_EQ(read("Cities8.tmp.kept"), users_list);
+  // The first start's save writes the defaults; the kept copy is still the user's list.
+  prefs_.Save_Prefs();
+  EXPECT_NE(read("Cities8.tmp"), users_list);
+  EXPECT_EQ(read("Cities8.tmp.kept"), users_list);
+
+  // The settings file is lost again: the defaults are kept too, beside the first copy, which
+  // stays as it was; the same list is not kept twice.
+  std::filesystem::remove(path("Settings8.tmp"));
+  const std::string defaults = read("Cities8.tmp");
+  EXPECT_FALSE(prefs_.Load_Prefs());
+  EXPECT_FALSE(prefs_.Load_Prefs());
+  EXPECT_EQ(read("Cities8.tmp.kept"), users_list);
+  EXPECT_EQ(read("Cities8.tmp.kept.1"), defaults);
+  EXPECT_FALSE(platform::Files::exists(path("Cities8.tmp.kept.2")));
+
+  // With the loaded copy put back by hand and a settings file, the list is the user's again.
+  write("Cities8.tmp", users_list);
+  prefs_.Save_Prefs();
+  write("Cities8.tmp", users_list);
+  EXPECT_TRUE(prefs_.Load_Prefs());
+  EXPECT_EQ(cities_.City_Count(), 3);
+}
+
 TEST_F(Prefs_Test, ACutShortWriteNeverReplacesTheRecord) {
   settings_.current_city = 1;
   prefs_.Save_Prefs();

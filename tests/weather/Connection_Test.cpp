@@ -1,11 +1,14 @@
 // Requests to the application server over loopback: the body and its encoding, the three
 // attempts, empty and error answers, and a request stopped halfway.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <thread>
 
 #include "Weather_Fixture.h"
+#include "data/Answer_Limits.h"
 
 using namespace weather_test;
 using services_test::LoopbackServer;
@@ -112,21 +115,74 @@ TEST_F(Connection_Test, ThreeFailedAttemptsGiveOneNilAndABlockedConnection) {
   EXPECT_FALSE(connection().is_busy());
 }
 
-TEST_F(Connection_Test, EmptyBodiesAreNilAndErrorPagesAreHandedOn) {
-  Answer("/iphone8/detailed.php", "");
-  connection().Open_URL("detailed.php", "city=1", &recorder_, 0);
-  Run_Until([&] { return recorder_.answers.size() == 1; });
-
+TEST_F(Connection_Test, ErrorPagesAreHandedOnAndEmptyBodiesAreFailedAttempts) {
   const std::string page = "<html><body>Internal Server Error</body></html>";
   Answer("/iphone8/expanded_15.php", page, 500);
   connection().Open_URL("expanded_15.php", "city=1", &recorder_, 0);
-  Run_Until([&] { return recorder_.answers.size() == 2; });
-
-  ASSERT_EQ(recorder_.answers.size(), 2u);
-  EXPECT_FALSE(recorder_.answers[0].has_value());
-  EXPECT_EQ(recorder_.answers[1], std::optional<std::string>(page));
+  Run_Until([&] { return recorder_.answers.size() == 1; });
+  ASSERT_EQ(recorder_.answers.size(), 1u);
+  EXPECT_EQ(recorder_.answers[0], std::optional<std::string>(page));
   EXPECT_FALSE(iface_->update_failed);
-  EXPECT_EQ(server_.requests().size(), 2u);
+  EXPECT_EQ(server_.requests().size(), 1u);
+
+  // An empty answer is asked for three times in all, then the connection pauses with "Update
+  // failed" instead of asking again at once.
+  Answer("/iphone8/detailed.php", "");
+  connection().Open_URL("detailed.php", "city=1", &recorder_, 0);
+  Run_Until([&] { return recorder_.answers.size() == 2; });
+  Run_Until([] { return false; }, 2);
+  ASSERT_EQ(recorder_.answers.size(), 2u);
+  EXPECT_FALSE(recorder_.answers[1].has_value());
+  EXPECT_EQ(server_.requests().size(), 4u);
+  EXPECT_TRUE(iface_->update_failed);
+  EXPECT_TRUE(connection().is_busy());
+}
+
+TEST_F(Connection_Test, AnAnswerLargerThanAnyTheServerSendsIsAFailedAttempt) {
+  const struct {
+    const char* name;
+    std::size_t size;
+    bool announced;
+    bool accepted;
+  } cases[] = {
+      {"the largest answer", Answer_Limits::Max_Answer_Bytes, true, true},
+      {"one byte more, announced", Answer_Limits::Max_Answer_Bytes + 1, true, false},
+      {"one byte more, chunked", Answer_Limits::Max_Answer_Bytes + 1, false, false},
+      {"8 MiB, chunked", 8u << 20, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder_.answers.clear();
+    const std::size_t sent_before = server_.requests().size();
+    iface_->update_failed = false;
+    const std::string body(c.size, 'x');
+    const bool announced = c.announced;
+    server_.route("/iphone8/detailed.php", [body, announced](const ReceivedRequest&, Responder& r) {
+      if (announced) {
+        r.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\nConnection: close\r\n\r\n" + body);
+        return;
+      }
+      r.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+      for (std::size_t at = 0; at < body.size(); at += 65536) {
+        std::size_t n = std::min<std::size_t>(65536, body.size() - at);
+        char head[16];
+        std::snprintf(head, sizeof head, "%zx\r\n", n);
+        r.write(head + body.substr(at, n) + "\r\n");
+      }
+      r.write("0\r\n\r\n");
+    });
+    connection().Open_URL("detailed.php", "city=1", &recorder_, 0);
+    Run_Until([&] { return !recorder_.answers.empty(); }, 30);
+    ASSERT_EQ(recorder_.answers.size(), 1u);
+    EXPECT_EQ(recorder_.answers[0].has_value(), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(recorder_.answers[0]->size(), c.size);
+    }
+    EXPECT_EQ(server_.requests().size() - sent_before, c.accepted ? 1u : 3u);
+    EXPECT_EQ(iface_->update_failed, !c.accepted);
+    connection().Stop();
+  }
 }
 
 TEST_F(Connection_Test, AStoppedRequestDeliversNothingAndLeavesNoBytesBehind) {

@@ -95,6 +95,7 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
  public:
   struct Response {
     int64_t length;
+    int status;
   };
   struct Data {
     std::vector<uint8_t> bytes;
@@ -121,6 +122,7 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
       throw std::runtime_error("cannot create a network transfer");
     }
     error_[0] = '\0';
+    max_body_ = request.max_body;
     curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -194,7 +196,9 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
     while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
       if (msg->msg != CURLMSG_DONE || msg->easy_handle != easy_) continue;
       CURLcode result = msg->data.result;
-      if (result == CURLE_OK) {
+      if (too_large_) {
+        pending_.emplace_back(Failed{"The response is too large."});
+      } else if (result == CURLE_OK) {
         if (!announced_) queueResponse(-1);
         pending_.emplace_back(Finished{});
       } else {
@@ -218,7 +222,9 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
 
   void queueResponse(int64_t length) {
     announced_ = true;
-    pending_.emplace_back(Response{length});
+    long code = 0;
+    if (easy_) curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+    pending_.emplace_back(Response{length, static_cast<int>(code)});
   }
 
   // Hands the queued events to the delegate one by one; a cancel or the handle's destruction
@@ -231,6 +237,7 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
       delivered = true;
       UrlConnection& connection = *owner_;
       if (auto* r = std::get_if<Response>(&event)) {
+        connection.status_ = r->status;
         delegate_->connectionDidReceiveResponse(connection, r->length);
       } else if (auto* d = std::get_if<Data>(&event)) {
         delegate_->connectionDidReceiveData(connection, d->bytes);
@@ -283,6 +290,11 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
       return length;
     curl_off_t announced = -1;
     curl_easy_getinfo(t->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    // A body announced larger than the caller takes is not fetched at all.
+    if (announced >= 0 && static_cast<uint64_t>(announced) > t->max_body_) {
+      t->too_large_ = true;
+      return 0;
+    }
     // A later block (trailers after a chunked body) announces nothing new.
     if (!t->announced_) t->queueResponse(announced >= 0 ? static_cast<int64_t>(announced) : -1);
     return length;
@@ -293,6 +305,12 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
     size_t length = size * count;
     t->last_activity_ = Steady::now();
     if (!t->announced_) t->queueResponse(-1);
+    // Beyond the caller's limit the transfer ends here and fails: nothing more is kept.
+    if (length > t->max_body_ - std::min(t->max_body_, t->received_)) {
+      t->too_large_ = true;
+      return 0;
+    }
+    t->received_ += length;
     if (length > 0) {
       auto* p = reinterpret_cast<const uint8_t*>(bytes);
       t->pending_.emplace_back(Data{std::vector<uint8_t>(p, p + length)});
@@ -310,6 +328,9 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
   char error_[CURL_ERROR_SIZE] = {};
   std::deque<Event> pending_;
   double timeout_ = 60;
+  std::size_t max_body_ = SIZE_MAX;
+  std::size_t received_ = 0;
+  bool too_large_ = false;
   Steady::time_point last_activity_;
   bool running_ = false;
   bool cancelled_ = false;

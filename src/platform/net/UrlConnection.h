@@ -3,6 +3,7 @@
 // loop it was started on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -18,6 +19,9 @@ struct UrlRequest {
   std::string body;            // sent with POST
   std::vector<std::pair<std::string, std::string>> headers;
   double timeout = 60;  // seconds without progress (real time) before the request fails
+  // The largest body the caller takes: a response announcing more, or sending more, fails with
+  // "The response is too large." and nothing beyond this is kept.
+  std::size_t max_body = SIZE_MAX;
 
   static UrlRequest get(std::string url, double timeout);
   static UrlRequest post(std::string url, std::string body, std::string header_name,
@@ -63,11 +67,15 @@ class UrlConnection {
   // is being delivered, so a delegate may start the next request from inside that call.
   bool inFlight() const;
   const UrlRequest& request() const { return request_; }
+  // The HTTP status of the response, known from `connectionDidReceiveResponse` on; 0 before,
+  // and for a response that came without one.
+  int statusCode() const { return status_; }
 
   class Transfer;
 
  private:
   UrlRequest request_;
+  int status_ = 0;
   std::shared_ptr<Transfer> transfer_;
 };
 
