@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/AudioFX.h"
 #include "app/Interface.h"
 #include "app/Localization.h"
 #include "cities/City_Search.h"
@@ -58,7 +59,10 @@ void Collect_Buttons(View* view, int tag, std::vector<platform::Button*>& out) {
 
 void Interface::Connect_Buttons() {
   std::weak_ptr<View> weak = weak_from_this();
+  // Every button served here also clicks, before its action, as the interface file connects
+  // them to button_sound.
   auto to_interface = [weak](platform::Button* sender) {
+    button_sound(sender);
     if (auto self = weak.lock()) static_cast<Interface&>(*self).button_click(sender);
   };
   for (const Button_Place& place : kButtonPlaces)
@@ -72,6 +76,7 @@ void Interface::Connect_Buttons() {
     Collect_Buttons(search_city_view.get(), tag, buttons);
     for (platform::Button* button : buttons)
       button->setAction([weak](platform::Button* sender) {
+        button_sound(sender);
         if (auto self = weak.lock())
           if (auto& results = static_cast<Interface&>(*self).city_search)
             results->button_click(sender);
