@@ -188,7 +188,7 @@ void Interface::Make_Update() {
 }
 
 void Interface::Update_Progress(int index, View* view, bool update_current, bool update_forecast) {
-  if (update) update->Update_Progress(index, view, update_current, update_forecast);
+  Update::Update_Progress(index, view, update_current, update_forecast);
 }
 
 void Interface::Send_Mail() {

@@ -45,8 +45,10 @@ class Update : public Connection_Requester {
   void Connection_Ready(const std::vector<uint8_t>* data) override;
   // "HH:MM:SS" of the whole seconds from `now` to `next`.
   static std::string Next_Update_String(double now, double next);
-  // Fills the status display (tags 800, 801, 802) of `view` for city `index`.
-  void Update_Progress(int index, platform::View* view, bool update_current, bool update_forecast);
+  // Fills the status display (tags 800, 801, 802) of `view` for city `index`. It needs nothing of
+  // the update cycle, so the first frames show it before the cycle is made.
+  static void Update_Progress(int index, platform::View* view, bool update_current,
+                              bool update_forecast);
 
   // The parsers applied to a city record: one "Exception" alert for the first failed step, message
   // 7 for a rejected answer, the halt for an out-of-date build; true when the record was stored.
