@@ -60,9 +60,11 @@ void Present_Share_Sheet(const std::string& text, std::shared_ptr<platform::Imag
                                    Activity_Type_Post_To_Weibo, Activity_Type_Copy_To_Pasteboard});
   // A sheet that saved nothing (no outbox, or a write that failed) must not pass for a share.
   sheet->setCompletionHandler([](const std::string& activity_type, bool completed) {
-    if (completed) return;
-    std::string reason = activity_type.empty() ? "there is no folder to share into"
-                                               : "the picture and the text could not be saved";
+    platform::ShareSheet* shown = Current_Share_Sheet();
+    if (completed || (shown && shown->wasCancelled())) return;
+    std::string reason = shown && !shown->lastError().empty() ? shown->lastError()
+                         : activity_type.empty()              ? "there is no folder to share into"
+                                                 : "the picture and the text could not be saved";
     Exception_Alert("Share: " + reason);
   });
   Sheet_On_Screen() = std::move(sheet);

@@ -7,10 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/services/Choices.h"
+#include "platform/services/Clipboard.h"
+#include "platform/services/MailProgram.h"
 #include "platform/services/ServiceSupport.h"
 
 namespace platform {
@@ -270,25 +274,29 @@ std::string MailComposer::messageText(double date) const {
   return m;
 }
 
-void MailComposer::present() {
-  log("MailComposer present");
+bool MailComposer::writeToOutbox(double now, std::string& error) {
   written_path_.clear();
-  double now = serviceNow();
-  MailComposeResult result = MailComposeResult::Failed;
-  std::string error;
-  if (auto folder = outboxFolder()) {
-    std::string path =
-        *folder + "/Mail_" + fileStamp(now) + "_" + hexString(randomBytes(3)) + ".eml";
-    if (Files::writeAtomically(path, messageText(now))) {
-      written_path_ = path;
-      result = MailComposeResult::Saved;
-      EventLog::shared().record("mail", subject_);
-    } else {
-      error = "The message could not be written to the outbox.";
-    }
-  } else {
+  auto folder = outboxFolder();
+  if (!folder) {
     error = "There is no outbox folder.";
+    return false;
   }
+  std::string path = *folder + "/Mail_" + fileStamp(now) + "_" + hexString(randomBytes(3)) + ".eml";
+  if (!Files::writeAtomically(path, messageText(now))) {
+    error = "The message could not be written to the outbox.";
+    return false;
+  }
+  written_path_ = path;
+  return true;
+}
+
+std::string MailComposer::composedText() const {
+  std::string to;
+  for (const auto& r : to_) to += (to.empty() ? "" : std::string(", ")) + r;
+  return "To: " + to + "\nSubject: " + subject_ + "\n\n" + body_;
+}
+
+void MailComposer::tell(MailComposeResult result, const std::string& error) {
   if (!error.empty()) log("MailComposer: " + error);
   Application* app = Application::currentOrNull();
   if (!app) return;
@@ -298,6 +306,62 @@ void MailComposer::present() {
     if (!s || !s->owner || !s->delegate) return;
     s->delegate->mailComposeControllerDidFinish(*s->owner, result, error);
   });
+}
+
+void MailComposer::presentInWindow() {
+  MailDraft draft;
+  draft.to = to_;
+  draft.subject = subject_;
+  draft.body = body_;
+  auto folder = outboxFolder();
+  for (const auto& a : attachments_) {
+    std::string path = folder ? *folder + "/" + hexString(randomBytes(3)) + "_" + a.file_name : "";
+    if (!path.empty() &&
+        Files::writeAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(a.data.data()), a.data.size())))
+      draft.attachments.push_back(path);
+  }
+  std::weak_ptr<State> weak = state_;
+  openMailProgram(draft, [weak](bool opened) {
+    std::shared_ptr<State> s = weak.lock();
+    if (!s || !s->owner) return;
+    MailComposer& self = *s->owner;
+    if (opened) {
+      EventLog::shared().record("mail", self.subject_);
+      self.tell(MailComposeResult::Saved, "");
+      return;
+    }
+    // No mail program took it: the message is shown to be sent by hand, and kept in the outbox.
+    std::string error;
+    bool kept = self.writeToOutbox(serviceNow(), error);
+    std::string text = self.composedText();
+    std::string message =
+        "No mail program could be opened. Please send this message yourself:\n\n" + text +
+        (kept ? "\nIt is kept in " + self.written_path_ : std::string());
+    showChoices("Mail", message, "Ok", {"Copy Text"}, [weak, text, kept, error](int index) {
+      if (index == 1) copyTextToClipboard(text);
+      std::shared_ptr<State> s = weak.lock();
+      if (!s || !s->owner) return;
+      if (kept) EventLog::shared().record("mail", s->owner->subject_);
+      s->owner->tell(kept ? MailComposeResult::Saved : MailComposeResult::Failed, error);
+    });
+  });
+}
+
+void MailComposer::present() {
+  log("MailComposer present");
+  written_path_.clear();
+  if (Application* app = Application::currentOrNull(); app && app->hasWindow()) {
+    presentInWindow();
+    return;
+  }
+  std::string error;
+  if (writeToOutbox(serviceNow(), error)) {
+    EventLog::shared().record("mail", subject_);
+    tell(MailComposeResult::Saved, "");
+  } else {
+    tell(MailComposeResult::Failed, error);
+  }
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
-// The mail composer of the desktop: the message (subject, recipients, body, attachments) is written
-// as a standard .eml file (RFC 5322, MIME) into the outbox folder, where a mail program can open
-// and send it; the delegate hears the result later on the run loop.
+// The mail composer of the desktop. In a window the message (subject, recipients, body,
+// attachments) goes to the person's mail program; when none can be opened it is shown to be sent
+// by hand and kept in the outbox. Without a window (the automation driver) it is written as a
+// standard .eml file (RFC 5322, MIME) into the outbox folder. The delegate hears the result
+// later on the run loop.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +47,8 @@ class MailComposer {
   void setMessageBody(std::string body, bool is_html);
   void addAttachmentData(std::vector<uint8_t> data, std::string mime_type, std::string file_name);
 
-  // Writes the message into the outbox; the delegate gets Saved (or Failed with the reason) on
-  // the run loop.
+  // Hands the message on (above); the delegate gets Saved (or Failed with the reason) on the
+  // run loop.
   void present();
   // The file the last present() wrote, "" before or when it failed.
   const std::string& writtenPath() const { return written_path_; }
@@ -57,6 +59,12 @@ class MailComposer {
   struct State;
 
  private:
+  bool writeToOutbox(double now, std::string& error);
+  // Recipients, subject and body as a person reads them.
+  std::string composedText() const;
+  void tell(MailComposeResult result, const std::string& error);
+  void presentInWindow();
+
   std::string subject_;
   std::vector<std::string> to_;
   std::string body_;

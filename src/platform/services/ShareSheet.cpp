@@ -4,26 +4,177 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/AlertView.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/services/ChildProcess.h"
+#include "platform/services/Choices.h"
+#include "platform/services/Clipboard.h"
+#include "platform/services/FileChooser.h"
+#include "platform/services/MailProgram.h"
 #include "platform/services/ServiceSupport.h"
 
 namespace platform {
 
 struct ShareSheet::State {
   std::function<void(const std::string&, bool)> completion;
+  std::string text;
+  std::optional<std::vector<uint8_t>> png;
+  std::function<std::string(const std::string&)> provider;
+  std::string error;
+  bool cancelled = false;
+  std::weak_ptr<AlertView> sheet;
+
+  std::string textFor(const std::string& activity) const {
+    return provider ? provider(activity) : text;
+  }
+  void complete(const std::string& activity, bool completed, const std::string& why) {
+    error = completed ? "" : why;
+    if (completed) EventLog::shared().record("share", textFor(activity));
+    if (completion) {
+      auto c = completion;
+      c(activity, completed);
+    }
+  }
 };
 
+namespace {
+
+std::string pictureName() {
+  return "Cirrodyne_" + fileStamp(serviceNow()) + ".png";
+}
+
+std::string_view bytes(const std::vector<uint8_t>& v) {
+  return {reinterpret_cast<const char*>(v.data()), v.size()};
+}
+
+// The window's services, one after the person's choice.
+void perform(const std::shared_ptr<ShareSheet::State>& state, const std::string& activity) {
+  std::weak_ptr<ShareSheet::State> weak = state;
+  if (activity == ShareSheet::ActivityTypeCopyText) {
+    bool ok = copyTextToClipboard(state->textFor(activity));
+    state->complete(activity, ok, "there is no clipboard to copy the text to");
+    return;
+  }
+  auto folder = outboxFolder();
+  if (activity == ShareSheet::ActivityTypeCopyPicture) {
+    if (!folder) {
+      state->complete(activity, false, "there is no folder for the picture");
+      return;
+    }
+    std::string scratch = *folder + "/Clipboard_" + hexString(randomBytes(4)) + ".png";
+    copyPictureToClipboard(*state->png, scratch,
+                           [weak, activity, scratch](bool copied, const std::string& reason) {
+                             Files::remove(scratch);
+                             if (auto s = weak.lock()) s->complete(activity, copied, reason);
+                           });
+    return;
+  }
+  if (activity == ShareSheet::ActivityTypeSavePicture) {
+    chooseSavePath(pictureName(), [weak, activity](const std::string& path) {
+      auto s = weak.lock();
+      if (!s) return;
+      if (path.empty()) {
+        s->cancelled = true;
+        s->complete("", false, "");
+        return;
+      }
+      bool ok = Files::writeAtomically(path, bytes(*s->png));
+      s->complete(activity, ok, "the picture could not be saved as " + path);
+    });
+    return;
+  }
+  if (activity == ShareSheet::ActivityTypeMail) {
+    MailDraft draft;
+    draft.subject = "Cirrodyne";
+    draft.body = state->textFor(activity);
+    if (state->png) {
+      std::string path = folder ? *folder + "/" + pictureName() : "";
+      if (path.empty() || !Files::writeAtomically(path, bytes(*state->png))) {
+        state->complete(activity, false, "the picture could not be written for the mail");
+        return;
+      }
+      draft.attachments.push_back(path);
+    }
+    openMailProgram(draft, [weak, activity](bool opened) {
+      if (auto s = weak.lock())
+        s->complete(activity, opened, "no mail program could be opened (xdg-email)");
+    });
+  }
+}
+
+}  // namespace
+
 ShareSheet::ShareSheet(std::string text, std::optional<std::vector<uint8_t>> png)
-    : text_(std::move(text)), png_(std::move(png)), state_(std::make_shared<State>()) {}
+    : text_(std::move(text)), png_(std::move(png)), state_(std::make_shared<State>()) {
+  state_->text = text_;
+  state_->png = png_;
+}
 
 ShareSheet::~ShareSheet() {
   state_->completion = nullptr;
+  // A sheet still on screen closes with its owner.
+  if (auto sheet = state_->sheet.lock(); sheet && sheet->isVisible())
+    sheet->dismissWithClickedButtonIndex(0, false);
 }
 
 void ShareSheet::setItemProvider(std::function<std::string(const std::string&)> provider) {
-  provider_ = std::move(provider);
+  provider_ = provider;
+  state_->provider = std::move(provider);
+}
+
+const std::string& ShareSheet::lastError() const {
+  return state_->error;
+}
+
+bool ShareSheet::wasCancelled() const {
+  return state_->cancelled;
+}
+
+AlertView* ShareSheet::sheet() const {
+  auto s = state_->sheet.lock();
+  return s && s->isVisible() ? s.get() : nullptr;
+}
+
+void ShareSheet::presentInWindow() {
+  struct Service {
+    const char* label;
+    const char* activity;
+    bool needs_picture;
+  };
+  static const Service services[] = {
+      {"Copy Picture", ActivityTypeCopyPicture, true},
+      {"Copy Text", ActivityTypeCopyText, false},
+      {"Save Picture As\u2026", ActivityTypeSavePicture, true},
+      {"Send by Mail", ActivityTypeMail, false},
+  };
+  std::vector<std::string> labels, activities;
+  for (const auto& s : services) {
+    if (s.needs_picture && !png_) continue;
+    if (std::find(excluded_.begin(), excluded_.end(), s.activity) != excluded_.end()) continue;
+    labels.push_back(s.label);
+    activities.push_back(s.activity);
+  }
+  state_->error.clear();
+  state_->cancelled = false;
+  if (labels.empty()) {
+    log("ShareSheet: no service left to offer");
+    state_->complete("", false, "there is no service to share with");
+    return;
+  }
+  std::weak_ptr<State> weak = state_;
+  state_->sheet =
+      showChoices("Share", state_->textFor(""), "Cancel", labels, [weak, activities](int index) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (index < 1 || index > static_cast<int>(activities.size())) {
+          s->cancelled = true;
+          s->complete("", false, "");
+          return;
+        }
+        perform(s, activities[static_cast<size_t>(index - 1)]);
+      });
 }
 
 void ShareSheet::setExcludedActivityTypes(std::vector<std::string> types) {
@@ -38,6 +189,10 @@ void ShareSheet::present() {
   log("ShareSheet present");
   text_path_.clear();
   picture_path_.clear();
+  if (Application* app = Application::currentOrNull(); app && app->hasWindow()) {
+    presentInWindow();
+    return;
+  }
   std::string activity;
   bool completed = false;
   bool offered =

@@ -1,5 +1,7 @@
-// The share sheet of the desktop: the shared text and picture are saved side by side in the
-// outbox folder ("Share_<time>.txt" and "Share_<time>.png"), the one service it offers.
+// The share sheet of the desktop. In a window it shows its services: copy the picture, copy the
+// text, save the picture where the person chooses, send both by mail. Without a window (the
+// automation driver) the shared text and picture are saved side by side in the outbox folder
+// ("Share_<time>.txt" and "Share_<time>.png").
 #pragma once
 
 #include <cstdint>
@@ -11,10 +13,17 @@
 
 namespace platform {
 
+class AlertView;
+
 class ShareSheet {
  public:
   // The service of this share sheet: saving into the outbox folder.
   static constexpr const char* ActivityTypeSaveToFolder = "org.cirrodyne.save-to-folder";
+  // The services of the window's sheet.
+  static constexpr const char* ActivityTypeCopyPicture = "org.cirrodyne.copy-picture";
+  static constexpr const char* ActivityTypeCopyText = "org.cirrodyne.copy-text";
+  static constexpr const char* ActivityTypeSavePicture = "org.cirrodyne.save-picture";
+  static constexpr const char* ActivityTypeMail = "org.cirrodyne.mail";
 
   // `png` holds the PNG bytes of the picture, when there is one.
   ShareSheet(std::string text, std::optional<std::vector<uint8_t>> png);
@@ -29,11 +38,17 @@ class ShareSheet {
   // Hears, on the run loop, which service was used ("" for none) and whether it completed.
   void setCompletionHandler(std::function<void(const std::string& activity_type, bool completed)>);
 
-  // Saves the text and the picture; the completion handler hears of it on the run loop.
+  // Shows the sheet in a window, else saves the text and the picture; the completion handler
+  // hears of it on the run loop.
   void present();
 
   const std::string& writtenTextPath() const { return text_path_; }
   const std::string& writtenPicturePath() const { return picture_path_; }
+  // Why the last service did not complete ("" when it did, or when the person cancelled).
+  const std::string& lastError() const;
+  bool wasCancelled() const;
+  // The sheet's alert while it is on screen.
+  AlertView* sheet() const;
 
   struct State;
 
@@ -44,6 +59,7 @@ class ShareSheet {
   std::vector<std::string> excluded_;
   std::string text_path_;
   std::string picture_path_;
+  void presentInWindow();
   std::shared_ptr<State> state_;
 };
 

@@ -1,0 +1,184 @@
+// Helper programs without a shell.
+#include "platform/services/ChildProcess.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/Application.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kMaxOutput = 64 * 1024;
+
+struct Running {
+  pid_t pid = -1;
+  int out = -1;
+  ChildResult result;
+  std::function<void(const ChildResult&)> done;
+};
+
+void drain(Running& r) {
+  if (r.out < 0) return;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(r.out, buf, sizeof buf);
+    if (n > 0) {
+      size_t room = kMaxOutput - std::min(kMaxOutput, r.result.output.size());
+      r.result.output.append(buf, std::min(room, static_cast<size_t>(n)));
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      close(r.out);
+      r.out = -1;
+    }
+    return;
+  }
+}
+
+// Whether the program has ended; then its status is in the result.
+bool ended(Running& r, bool wait) {
+  int status = 0;
+  pid_t got = waitpid(r.pid, &status, wait ? 0 : WNOHANG);
+  if (got == 0) return false;
+  if (got == r.pid) r.result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return true;
+}
+
+void finish(const std::shared_ptr<Running>& r) {
+  drain(*r);
+  // A program that left a helper of its own behind (a clipboard keeper) still holds the pipe;
+  // what it wrote before it ended is all there is.
+  if (r->out >= 0) close(r->out);
+  r->out = -1;
+  if (r->done) r->done(r->result);
+}
+
+// The running programs as a source of the run loop: busy while any runs, so a virtual clock
+// waits for them as for an answer from the network.
+class Watcher : public EventSource {
+ public:
+  static Watcher& shared() {
+    static Watcher* w = new Watcher();
+    return *w;
+  }
+  void add(std::shared_ptr<Running> r) {
+    Application* app = Application::currentOrNull();
+    if (!app) {
+      ended(*r, true);
+      finish(r);
+      return;
+    }
+    if (app != app_) {
+      // Programs of an application that has gone are no one's business any more.
+      running_.clear();
+      app_ = nullptr;
+    }
+    if (!app_) {
+      app_ = app;
+      app->loop().addSource(this);
+    }
+    running_.push_back(std::move(r));
+  }
+  bool busy() const override { return !running_.empty(); }
+  bool poll(double seconds) override {
+    bool delivered = check();
+    double waited = 0;
+    while (!delivered && !running_.empty() && waited < seconds) {
+      usleep(2000);
+      waited += 0.002;
+      delivered = check();
+    }
+    return delivered;
+  }
+
+ private:
+  bool check() {
+    std::vector<std::shared_ptr<Running>> done;
+    std::erase_if(running_, [&](const std::shared_ptr<Running>& r) {
+      drain(*r);
+      if (!ended(*r, false)) return false;
+      done.push_back(r);
+      return true;
+    });
+    if (running_.empty() && app_) {
+      app_->loop().removeSource(this);
+      app_ = nullptr;
+    }
+    for (auto& r : done) finish(r);
+    return !done.empty();
+  }
+  std::vector<std::shared_ptr<Running>> running_;
+  Application* app_ = nullptr;
+};
+
+void later(const std::shared_ptr<Running>& r) {
+  Application* app = Application::currentOrNull();
+  if (app)
+    app->loop().after(0, [r] { finish(r); });
+  else
+    finish(r);
+}
+
+}  // namespace
+
+std::string findOnPath(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return "";
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return "";
+}
+
+void runChild(const std::vector<std::string>& argv, const std::string& input_path,
+              std::function<void(const ChildResult&)> done) {
+  auto r = std::make_shared<Running>();
+  r->done = std::move(done);
+  std::string program = argv.empty() ? "" : findOnPath(argv[0]);
+  int pipe_fds[2] = {-1, -1};
+  if (program.empty() || pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    later(r);
+    return;
+  }
+  std::vector<std::string> args = argv;
+  std::vector<char*> cargv;
+  for (auto& a : args) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(
+      &actions, 0, input_path.empty() ? "/dev/null" : input_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  pid_t pid = -1;
+  int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  if (error != 0) {
+    close(pipe_fds[0]);
+    later(r);
+    return;
+  }
+  fcntl(pipe_fds[0], F_SETFL, fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);
+  r->pid = pid;
+  r->out = pipe_fds[0];
+  r->result.started = true;
+  Watcher::shared().add(std::move(r));
+}
+
+}  // namespace platform

@@ -1,0 +1,322 @@
+// The window's mail, clipboard and file chooser hand their work to desktop programs: here fake
+// programs on PATH that write down exactly what they were given, so the tests see that outside
+// text only ever arrives as one argument each and never runs anything.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ServiceTestSupport.h"
+#include "platform/AlertView.h"
+#include "platform/services/ChildProcess.h"
+#include "platform/services/MailComposer.h"
+#include "platform/services/MailProgram.h"
+#include "platform/services/ShareSheet.h"
+
+namespace {
+
+using namespace platform;
+
+class Result : public MailComposeDelegate {
+ public:
+  int calls = 0;
+  MailComposeResult result = MailComposeResult::Cancelled;
+  void mailComposeControllerDidFinish(MailComposer&, MailComposeResult r,
+                                      const std::string&) override {
+    ++calls;
+    result = r;
+  }
+};
+
+class DesktopProgramsTest : public services_test::ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    bin_ = folder() + "/bin";
+    std::filesystem::create_directories(bin_);
+    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    old_home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+    // Only the fakes can be found: a real desktop program never starts from a test.
+    setenv("PATH", bin_.c_str(), 1);
+    setenv("HOME", (folder() + "/home").c_str(), 1);
+    std::filesystem::create_directories(folder() + "/home/Pictures");
+    app().setHasWindow(true);
+  }
+  void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
+    setenv("HOME", old_home_.c_str(), 1);
+    ServiceTest::TearDown();
+  }
+
+  // A fake program that writes its arguments, one per NUL-ended piece, to `<name>.args`, copies
+  // its standard input to `<name>.in`, prints `output` and exits with `code`.
+  void fake(const std::string& name, int code, const std::string& output = "") {
+    std::string path = bin_ + "/" + name;
+    std::ofstream f(path);
+    f << "#!/bin/sh\n"
+      << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << bin_ << "/" << name << ".args'\n"
+      << "/bin/cat > '" << bin_ << "/" << name << ".in'\n"
+      << "printf '%s' '" << output << "'\n"
+      << "exit " << code << "\n";
+    f.close();
+    chmod(path.c_str(), 0755);
+  }
+  std::vector<std::string> argsOf(const std::string& name) {
+    std::ifstream f(bin_ + "/" + name + ".args", std::ios::binary);
+    std::string all{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
+      out.push_back(all.substr(start, end - start));
+    return out;
+  }
+  std::string read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  }
+  void settle() {
+    for (int i = 0; i < 50; ++i) app().loop().runFor(0.1);
+  }
+
+  std::string bin_, old_path_, old_home_;
+};
+
+const std::string kHostile =
+    "$(touch PWNED) `touch PWNED2`; touch PWNED3 \"quoted\" 'single' --attach /etc/passwd\n"
+    "second line & more";
+
+TEST_F(DesktopProgramsTest, TheMailProgramGetsSubjectBodyAndAttachmentAsSeparateArguments) {
+  fake("xdg-email", 0);
+  MailComposer composer;
+  Result result;
+  composer.setDelegate(&result);
+  composer.setSubject("Cirrodyne-HD support " + kHostile);
+  composer.setToRecipients({"support@cirrodyne.example", "--help"});
+  composer.setMessageBody(kHostile, false);
+  composer.addAttachmentData({1, 2, 3}, "image/png", "Picture.png");
+  composer.present();
+  settle();
+  ASSERT_EQ(result.calls, 1);
+  EXPECT_EQ(result.result, MailComposeResult::Saved);
+  std::vector<std::string> args = argsOf("xdg-email");
+  ASSERT_EQ(args.size(), 8u);
+  EXPECT_EQ(args[0], "--utf8");
+  EXPECT_EQ(args[1], "--subject");
+  EXPECT_EQ(args[2], "Cirrodyne-HD support " + kHostile);
+  EXPECT_EQ(args[3], "--body");
+  EXPECT_EQ(args[4], kHostile);
+  EXPECT_EQ(args[5], "--attach");
+  EXPECT_EQ(read(args[6]), std::string("\x01\x02\x03", 3));
+  // A recipient that would read as an option is left out.
+  EXPECT_EQ(args[7], "support@cirrodyne.example");
+  for (const char* f : {"PWNED", "PWNED2", "PWNED3"}) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+  // In a window nothing is written to the outbox when a mail program took the message.
+  EXPECT_TRUE(composer.writtenPath().empty());
+}
+
+TEST_F(DesktopProgramsTest, WithoutXdgEmailAMailtoAddressCarriesSubjectAndBody) {
+  fake("xdg-open", 0);
+  MailComposer composer;
+  Result result;
+  composer.setDelegate(&result);
+  composer.setSubject("Cirrodyne-HD support");
+  composer.setToRecipients({"support@cirrodyne.example"});
+  composer.setMessageBody("Line one & two?\nApp: 3.26", false);
+  composer.present();
+  settle();
+  ASSERT_EQ(result.calls, 1);
+  EXPECT_EQ(argsOf("xdg-open"),
+            std::vector<std::string>{"mailto:support@cirrodyne.example?subject=Cirrodyne-HD%20"
+                                     "support&body=Line%20one%20%26%20two%3F%0D%0AApp%3A%203.26"});
+}
+
+TEST_F(DesktopProgramsTest, WithoutAMailProgramTheComposedTextIsShownAndKept) {
+  fake("xdg-email", 3);  // xdg-email's "no mail program"
+  MailComposer composer;
+  Result result;
+  composer.setDelegate(&result);
+  composer.setSubject("Cirrodyne-HD support");
+  composer.setToRecipients({"support@cirrodyne.example"});
+  composer.setMessageBody("\n\nPlease don't edit below this line:\nApp: Cirrodyne-HD 3.26\n",
+                          false);
+  composer.present();
+  settle();
+  AlertView* shown = app().topAlert();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->title(), "Mail");
+  EXPECT_NE(shown->message().find("To: support@cirrodyne.example"), std::string::npos);
+  EXPECT_NE(shown->message().find("Subject: Cirrodyne-HD support"), std::string::npos);
+  EXPECT_NE(shown->message().find("App: Cirrodyne-HD 3.26"), std::string::npos);
+  EXPECT_EQ(shown->buttonTitles(), (std::vector<std::string>{"Ok", "Copy Text"}));
+  EXPECT_EQ(result.calls, 0);  // the composer is still up while its text shows
+  ASSERT_FALSE(composer.writtenPath().empty());
+  EXPECT_NE(shown->message().find(composer.writtenPath()), std::string::npos);
+  shown->press(0);
+  settle();
+  EXPECT_EQ(result.calls, 1);
+  EXPECT_EQ(result.result, MailComposeResult::Saved);
+}
+
+struct Sheet_Done {
+  int calls = 0;
+  std::string activity;
+  bool completed = false;
+};
+
+std::unique_ptr<ShareSheet> makeSheet(Sheet_Done& done, bool picture = true) {
+  std::optional<std::vector<uint8_t>> png;
+  if (picture) png = std::vector<uint8_t>{0x89, 'P', 'N', 'G', 0, 7};
+  auto sheet = std::make_unique<ShareSheet>(
+      "Dec 18 New York 40 \xC2\xB0"
+      "F",
+      png);
+  sheet->setCompletionHandler([&done](const std::string& a, bool c) {
+    ++done.calls;
+    done.activity = a;
+    done.completed = c;
+  });
+  return sheet;
+}
+
+TEST_F(DesktopProgramsTest, TheSheetOffersItsServicesAndCancelSharesNothing) {
+  Sheet_Done done;
+  auto sheet = makeSheet(done);
+  sheet->present();
+  AlertView* shown = app().topAlert();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(sheet->sheet(), shown);
+  EXPECT_EQ(shown->title(), "Share");
+  EXPECT_EQ(shown->buttonTitles(),
+            (std::vector<std::string>{"Cancel", "Copy Picture", "Copy Text",
+                                      "Save Picture As\xE2\x80\xA6", "Send by Mail"}));
+  shown->press(0);
+  settle();
+  EXPECT_EQ(done.calls, 1);
+  EXPECT_FALSE(done.completed);
+  EXPECT_TRUE(sheet->wasCancelled());
+  // Nothing was written: the outbox is the driver's.
+  EXPECT_TRUE(sheet->writtenPicturePath().empty());
+
+  // Without a picture, only the text services.
+  Sheet_Done text_only;
+  auto plain = makeSheet(text_only, false);
+  plain->setExcludedActivityTypes({ShareSheet::ActivityTypeMail});
+  plain->present();
+  ASSERT_NE(app().topAlert(), nullptr);
+  EXPECT_EQ(app().topAlert()->buttonTitles(), (std::vector<std::string>{"Cancel", "Copy Text"}));
+}
+
+TEST_F(DesktopProgramsTest, CopyPictureHandsThePngToTheClipboardProgram) {
+  fake("xclip", 0);
+  Sheet_Done done;
+  auto sheet = makeSheet(done);
+  sheet->present();
+  app().topAlert()->press(1);
+  settle();
+  ASSERT_EQ(done.calls, 1);
+  EXPECT_TRUE(done.completed);
+  EXPECT_EQ(done.activity, ShareSheet::ActivityTypeCopyPicture);
+  EXPECT_EQ(argsOf("xclip"),
+            (std::vector<std::string>{"-selection", "clipboard", "-target", "image/png", "-in"}));
+  EXPECT_EQ(read(bin_ + "/xclip.in"), std::string("\x89PNG\0\x07", 6));
+
+  // No clipboard program: the sheet says why.
+  std::filesystem::remove(bin_ + "/xclip");
+  Sheet_Done failed;
+  auto again = makeSheet(failed);
+  again->present();
+  app().topAlert()->press(1);
+  settle();
+  ASSERT_EQ(failed.calls, 1);
+  EXPECT_FALSE(failed.completed);
+  EXPECT_FALSE(again->wasCancelled());
+  EXPECT_NE(again->lastError().find("xclip"), std::string::npos);
+}
+
+TEST_F(DesktopProgramsTest, SaveAsWritesThePictureWhereTheChooserSays) {
+  std::string target = folder() + "/chosen $(touch PWNED).png";
+  fake("zenity", 0, target + "\n");
+  Sheet_Done done;
+  auto sheet = makeSheet(done);
+  sheet->present();
+  app().topAlert()->press(3);
+  settle();
+  ASSERT_EQ(done.calls, 1);
+  EXPECT_TRUE(done.completed);
+  EXPECT_EQ(read(target), std::string("\x89PNG\0\x07", 6));
+  std::vector<std::string> args = argsOf("zenity");
+  ASSERT_FALSE(args.empty());
+  EXPECT_EQ(args[0], "--file-selection");
+  EXPECT_EQ(args.back().rfind("--filename=" + folder() + "/home/Pictures/Cirrodyne_", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists("PWNED"));
+
+  // The chooser's cancel (exit status 1) saves nothing and says nothing.
+  fake("zenity", 1);
+  Sheet_Done cancelled;
+  auto second = makeSheet(cancelled);
+  second->present();
+  app().topAlert()->press(3);
+  settle();
+  ASSERT_EQ(cancelled.calls, 1);
+  EXPECT_TRUE(second->wasCancelled());
+}
+
+TEST_F(DesktopProgramsTest, WithoutAChooserProgramTheBuiltInOneOffersTheUsualFolders) {
+  Sheet_Done done;
+  auto sheet = makeSheet(done);
+  sheet->present();
+  app().topAlert()->press(3);
+  settle();
+  AlertView* chooser = app().topAlert();
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->title(), "Save Picture As\xE2\x80\xA6");
+  EXPECT_EQ(chooser->buttonTitles(),
+            (std::vector<std::string>{"Cancel", "Pictures", "Home Folder"}));
+  chooser->press(1);
+  settle();
+  ASSERT_EQ(done.calls, 1);
+  EXPECT_TRUE(done.completed);
+  int saved = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder() + "/home/Pictures")) {
+    EXPECT_EQ(e.path().filename().string().rfind("Cirrodyne_", 0), 0u);
+    EXPECT_EQ(read(e.path().string()), std::string("\x89PNG\0\x07", 6));
+    ++saved;
+  }
+  EXPECT_EQ(saved, 1);
+}
+
+TEST_F(DesktopProgramsTest, SendByMailAttachesThePicture) {
+  fake("xdg-email", 0);
+  Sheet_Done done;
+  auto sheet = makeSheet(done);
+  sheet->setItemProvider([](const std::string& activity) { return "text for " + activity; });
+  sheet->present();
+  app().topAlert()->press(4);
+  settle();
+  ASSERT_EQ(done.calls, 1);
+  EXPECT_TRUE(done.completed);
+  std::vector<std::string> args = argsOf("xdg-email");
+  ASSERT_EQ(args.size(), 7u);
+  EXPECT_EQ(args[4], std::string("text for ") + ShareSheet::ActivityTypeMail);
+  EXPECT_EQ(args[5], "--attach");
+  EXPECT_EQ(read(args[6]), std::string("\x89PNG\0\x07", 6));
+}
+
+TEST(ChildProcess, AProgramThatIsNotThereIsReportedNotStarted) {
+  std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", "/nonexistent", 1);
+  ChildResult seen;
+  seen.started = true;
+  runChild({"no-such-program"}, "", [&](const ChildResult& r) { seen = r; });
+  EXPECT_FALSE(seen.started);
+  EXPECT_EQ(findOnPath("sh"), "");
+  EXPECT_EQ(findOnPath("../sh"), "");
+  setenv("PATH", old.c_str(), 1);
+}
+
+}  // namespace
