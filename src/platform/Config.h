@@ -27,4 +27,8 @@ struct Config {
 // The process-wide configuration of this run, set once by the process entry (or a test).
 Config& config();
 
+// The folder of layouts, pictures, sounds and translations: share/cirrodyne beside an installed
+// program, else the source tree's resources.
+std::string bundledResourceDir();
+
 }  // namespace platform

@@ -34,7 +34,7 @@ bool validUrl(const std::string& s) {
 const char* usageText() {
   static const std::string text =
       std::string(
-          "usage: cirrodyne [--drive] [options]\n"
+          "Usage: cirrodyne [--drive] [options]\n"
           "  --drive                 automation driver: virtual clock, commands on standard input\n"
           "  --inspect               window mode: answer the driver's questions (state, alert,\n"
           "                          view, tree, events, ...) on standard input; touches, keys\n"

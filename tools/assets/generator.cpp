@@ -3,8 +3,10 @@
 // Flags and weather pictures come from SVG sources rendered with librsvg; everything else is drawn
 // here in one visual style. Built and run by tools/assets/generate, never by the main build.
 //
-// Usage: asset-generator FLAG_SVG_DIR WEATHER_SVG_DIR OUTPUT_DIR
+// Usage: asset-generator FLAG_SVG_DIR WEATHER_SVG_DIR OUTPUT_DIR [ICON_DIR]
+// ICON_DIR receives the desktop's hicolor icon theme files of the application icon.
 
+#include <cairo-svg.h>
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -1467,7 +1470,7 @@ void cloud_path(cairo_t* cr, double x, double y, double s) {
   cairo_close_path(cr);
 }
 
-void watermark_and_icon() {
+void watermark() {
   emit("Watermark.png", 136, 25, [](cairo_t* cr, double w, double h) {
     with_shadow(cr, w, h, 1.5, 0, 1, {0, 0, 0, 0.6}, [](cairo_t* c, double, double) {
       cloud_path(c, 4, 1.5, 0.9);
@@ -1484,46 +1487,97 @@ void watermark_and_icon() {
       cairo_show_text(c, "Cirrodyne");
     });
   });
+}
+
+// The application icon on a 128-point square: a rounded night-blue tile with the partly cloudy
+// picture and a temperature. `icon_art` is the tile without its shadow.
+void icon_art(cairo_t* c, double ww, double hh, const std::string& svg, const Box& ink) {
+  rounded_rect(c, 6, 6, ww - 12, hh - 12, 26);
+  cairo_save(c);
+  cairo_clip_preserve(c);
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 6, 0, hh - 6);
+  stop(p, 0, {0.10, 0.32, 0.70, 1});
+  stop(p, 1, {0.03, 0.10, 0.28, 1});
+  cairo_set_source(c, p);
+  cairo_fill(c);
+  cairo_pattern_destroy(p);
+  cairo_pattern_t* g = cairo_pattern_create_radial(40, 30, 0, 40, 30, 90);
+  stop(g, 0, {0.5, 0.75, 1, 0.35});
+  stop(g, 1, {0.5, 0.75, 1, 0});
+  cairo_set_source(c, g);
+  cairo_paint(c);
+  cairo_pattern_destroy(g);
+  cairo_restore(c);
+  rounded_rect(c, 6.5, 6.5, ww - 13, hh - 13, 25.5);
+  cairo_set_source_rgba(c, 1, 1, 1, 0.25);
+  cairo_set_line_width(c, 1);
+  cairo_stroke(c);
+  cairo_save(c);
+  cairo_translate(c, 0, -4);
+  place_icon(c, svg, ink, ww, hh, 2.6, 16);
+  cairo_restore(c);
+  text_centered(c, "23\xC2\xB0", ww / 2, 108, 20, true, White);
+}
+
+void icon_with_shadow(cairo_t* cr, double w, double h, const std::string& svg, const Box& ink) {
+  with_shadow(cr, w, h, 4, 0, 2, {0, 0, 0.1, 0.45},
+              [&](cairo_t* c, double ww, double hh) { icon_art(c, ww, hh, svg, ink); });
+}
+
+// The desktop's copies of the icon: hicolor PNG files at the sizes menus and docks ask for, and a
+// scalable SVG drawn with the same paths (its shadow is a few widening translucent tiles, since
+// the blurred one is a raster).
+void desktop_icons(const std::string& icon_dir, const std::string& svg, const Box& ink) {
+  const std::string id = "org.cirrodyne.Cirrodyne";
+  for (int size : {48, 64, 128, 256}) {
+    std::string dir =
+        icon_dir + "/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+    std::filesystem::create_directories(dir);
+    cairo_surface_t* s = render(128, 128, size / 128.0, [&](cairo_t* cr, double w, double h) {
+      icon_with_shadow(cr, w, h, svg, ink);
+    });
+    std::string path = dir + "/" + id + ".png";
+    if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS)
+      throw std::runtime_error("cannot write " + path);
+    cairo_surface_destroy(s);
+    ++written;
+  }
+  std::string dir = icon_dir + "/hicolor/scalable/apps";
+  std::filesystem::create_directories(dir);
+  std::string path = dir + "/" + id + ".svg";
+  cairo_surface_t* s = cairo_svg_surface_create(path.c_str(), 128, 128);
+  cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
+  cairo_t* cr = cairo_create(s);
+  for (int k = 4; k >= 1; --k) {
+    rounded_rect(cr, 6 - k * 0.8, 6 - k * 0.5 + 2, 116 + k * 1.6, 116 + k * 1.6, 26 + k);
+    cairo_set_source_rgba(cr, 0, 0, 0.1, 0.09);
+    cairo_fill(cr);
+  }
+  icon_art(cr, 128, 128, svg, ink);
+  cairo_destroy(cr);
+  cairo_surface_finish(s);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error("cannot write " + path);
+  cairo_surface_destroy(s);
+  ++written;
+}
+
+void application_icon(const std::string& icon_dir) {
   std::string svg = compose({{"partly-cloudy-day"}});
   Box ink = ink_box(svg);
-  emit("Icon.png", 128, 128, [&](cairo_t* cr, double w, double h) {
-    with_shadow(cr, w, h, 4, 0, 2, {0, 0, 0.1, 0.45}, [&](cairo_t* c, double ww, double hh) {
-      rounded_rect(c, 6, 6, ww - 12, hh - 12, 26);
-      cairo_save(c);
-      cairo_clip_preserve(c);
-      cairo_pattern_t* p = cairo_pattern_create_linear(0, 6, 0, hh - 6);
-      stop(p, 0, {0.10, 0.32, 0.70, 1});
-      stop(p, 1, {0.03, 0.10, 0.28, 1});
-      cairo_set_source(c, p);
-      cairo_fill(c);
-      cairo_pattern_destroy(p);
-      cairo_pattern_t* g = cairo_pattern_create_radial(40, 30, 0, 40, 30, 90);
-      stop(g, 0, {0.5, 0.75, 1, 0.35});
-      stop(g, 1, {0.5, 0.75, 1, 0});
-      cairo_set_source(c, g);
-      cairo_paint(c);
-      cairo_pattern_destroy(g);
-      cairo_restore(c);
-      rounded_rect(c, 6.5, 6.5, ww - 13, hh - 13, 25.5);
-      cairo_set_source_rgba(c, 1, 1, 1, 0.25);
-      cairo_set_line_width(c, 1);
-      cairo_stroke(c);
-      cairo_save(c);
-      cairo_translate(c, 0, -4);
-      place_icon(c, svg, ink, ww, hh, 2.6, 16);
-      cairo_restore(c);
-      text_centered(c, "23\xC2\xB0", ww / 2, 108, 20, true, White);
-    });
-  });
+  emit("Icon.png", 128, 128,
+       [&](cairo_t* cr, double w, double h) { icon_with_shadow(cr, w, h, svg, ink); });
+  if (!icon_dir.empty()) desktop_icons(icon_dir, svg, ink);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s FLAG_SVG_DIR WEATHER_SVG_DIR OUTPUT_DIR\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s FLAG_SVG_DIR WEATHER_SVG_DIR OUTPUT_DIR [ICON_DIR]\n", argv[0]);
     return 2;
   }
+  std::string icon_dir = argc == 5 ? argv[4] : "";
   flag_dir = argv[1];
   weather_dir = argv[2];
   out_dir = argv[3];
@@ -1537,7 +1591,8 @@ int main(int argc, char** argv) {
     buttons();
     hints();
     radar_scales();
-    watermark_and_icon();
+    watermark();
+    application_icon(icon_dir);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "asset-generator: %s\n", e.what());
     return 1;

@@ -27,7 +27,7 @@ constexpr const char* Probe_City = "24384";  // New York: the probe also fills i
 void Usage(std::FILE* out) {
   std::fprintf(
       out,
-      "usage: cirrodyne-server [options]\n"
+      "Usage: cirrodyne-server [options]\n"
       "  --port N            port (default 8418; 0 picks a free one)\n"
       "  --listen ADDR       address to listen on (default 127.0.0.1); the test controls\n"
       "                      exist only on a loopback address\n"
@@ -150,27 +150,35 @@ std::optional<Server_Options> Parse_Options(int argc, char** argv) {
   return o;
 }
 
+// share/cirrodyne beside an installed server (<prefix>/bin/../share/cirrodyne), or empty.
+std::filesystem::path Installed_Resources() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  auto dir = (exe.parent_path() / CIRRODYNE_INSTALLED_RESOURCES).lexically_normal();
+  return std::filesystem::is_directory(dir / "server", ec) ? dir : std::filesystem::path();
+}
+
+// The city table: installed beside the server, else the source tree's in a build.
 std::string Default_Data_Dir() {
+  auto installed = Installed_Resources();
+  if (!installed.empty()) return (installed / "server").string();
 #ifdef CIRRODYNE_SERVER_DATA
   if (std::filesystem::exists(std::string(CIRRODYNE_SERVER_DATA) + "/cities.tsv"))
     return CIRRODYNE_SERVER_DATA;
 #endif
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return (exe.parent_path() / "../share/cirrodyne/server").string();
   return "data";
 }
 
-// The world map the application itself ships, from the source tree in a build.
+// The world map the application itself ships, among its installed pictures or in the source tree.
 std::string Default_Map_File() {
   const char* name = "Map_1000_500@2x.jpg";
+  auto installed = Installed_Resources();
+  if (!installed.empty()) return (installed / "pictures" / name).string();
 #ifdef CIRRODYNE_SERVER_PICTURES
   std::string built = std::string(CIRRODYNE_SERVER_PICTURES) + "/" + name;
   if (std::filesystem::exists(built)) return built;
 #endif
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return (exe.parent_path() / "../share/cirrodyne/server" / name).string();
   return name;
 }
 

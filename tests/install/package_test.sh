@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The Debian package: built by CPack from the finished build, checked by lintian (no errors), and
+# unpacked into a temporary root where the packaged programs start on the packaged resources.
+# Usage: package_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/cirrodyne-package.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+"${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log"; fail "cpack"; }
+debs=("$tmp"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb"
+deb=${debs[0]}
+
+# Errors fail; warnings and notes are shown for whoever reads the log.
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
+
+[ "$(dpkg-deb -f "$deb" Package)" = cirrodyne ] || fail "the package is not named cirrodyne"
+dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "the package does not depend on SDL2"
+dpkg-deb -f "$deb" Depends | grep -q 'fonts-urw-base35' || fail "the package lacks its fonts"
+
+dpkg-deb -x "$deb" "$tmp/root"
+for f in usr/bin/cirrodyne usr/bin/cirrodyne-server usr/share/doc/cirrodyne/copyright \
+  usr/share/applications/org.cirrodyne.Cirrodyne.desktop; do
+  [ -e "$tmp/root/$f" ] || fail "the package has no /$f"
+done
+"$(dirname "$0")/first_start.sh" "$tmp/root/usr"

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The installed tree: `cmake --install` of the build into a temporary prefix, moved elsewhere,
+# checked with the desktop's own validators, and started on its own resources: a first start of
+# the installed program against the installed server.
+# Usage: prefix_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/cirrodyne-install.XXXXXX")
+server=
+cleanup() {
+  if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+"${CMAKE:-cmake}" --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" ||
+  { cat "$tmp/install.log"; fail "cmake --install"; }
+# Nothing in the tree may depend on where it was installed.
+mv "$tmp/prefix" "$tmp/moved"
+root=$tmp/moved
+id=org.cirrodyne.Cirrodyne
+for f in bin/cirrodyne bin/cirrodyne-server \
+  share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+  share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/$id.png \
+  share/icons/hicolor/scalable/apps/$id.svg \
+  share/man/man1/cirrodyne.1.gz share/man/man1/cirrodyne-server.1.gz \
+  share/cirrodyne/layout/Interface.xml share/cirrodyne/pictures/Icon.png \
+  share/cirrodyne/pictures/Map_1000_500@2x.jpg share/cirrodyne/sounds/Click.aif \
+  share/cirrodyne/locale/de.po share/cirrodyne/server/cities.tsv share/cirrodyne/CREDITS \
+  share/doc/cirrodyne/copyright share/doc/cirrodyne/changelog.gz; do
+  [ -e "$root/$f" ] || fail "the install has no $f"
+done
+for size in 48 64 128 256; do
+  png=$root/share/icons/hicolor/${size}x${size}/apps/$id.png
+  file "$png" | grep -q "PNG image data, $size x $size," || fail "$png is not $size x $size"
+done
+
+desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop-file-validate"
+# --no-net: the validator would otherwise try the addresses it finds.
+appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+
+# The manual pages format without warnings and describe every option --help names.
+for program in cirrodyne cirrodyne-server; do
+  page=$root/share/man/man1/$program.1.gz
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$tmp/$program.txt" 2>"$tmp/man.err"
+  [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; fail "$program.1 has formatting warnings"; }
+  for option in $("$root/bin/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -q -- "$option" "$tmp/$program.txt" || fail "$program.1 does not describe $option"
+  done
+done
+
+"$(dirname "$0")/first_start.sh" "$root"
