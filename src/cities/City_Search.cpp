@@ -40,17 +40,21 @@ std::shared_ptr<platform::TableViewCell> City_Search::tableViewCellForRowAtIndex
     auto background = std::make_shared<platform::ImageView>(Scaled(0, -2, 320, 53));
     background->setTag(Tag_Row_Background);
     content->addSubview(background);
-    auto text = std::make_shared<platform::Label>(Scaled(36, 0, 260, 48));
+    // The text runs to the row's right border and gets smaller before it is cut.
+    auto text = std::make_shared<platform::Label>(Scaled(42, 0, 268, 48));
     text->setTag(Tag_Row_Text);
     Interface* iface = the_interface();
     double scale = iface && iface->util ? iface->util->Scale_Factor() : 1.0;
     text->setFont("Helvetica-Bold", 19 * scale);
+    text->setAdjustsFontSizeToFitWidth(true);
+    text->setMinimumFontSize(12 * scale);
     text->setTextColor(platform::Color::white());
     text->setBackgroundColor(platform::Color::clear());
     text->setShadowColor(platform::Color::black());
     text->setShadowOffset({1, 1});
     content->addSubview(text);
-    auto flag = std::make_shared<platform::ImageView>(Scaled(2, 12, 26, 26));
+    // Inside the row's rounded border.
+    auto flag = std::make_shared<platform::ImageView>(Scaled(10, 12, 26, 26));
     flag->setTag(Tag_Row_Flag);
     content->addSubview(flag);
   }

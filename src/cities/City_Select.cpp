@@ -37,6 +37,13 @@ platform::Rect Scaled(double x, double y, double w, double h) {
   return {x * s, y * s, w * s, h * s};
 }
 
+// A row's text runs from the flag to the reorder control, or to the deletion mark when the row
+// shows it; a long one gets smaller down to this size before it is cut.
+constexpr double Row_Text_Left = 72;
+constexpr double Row_Text_Right = 284;
+constexpr double Row_Text_Right_Marked = 242;
+constexpr double Row_Text_Minimum_Size = 12;
+
 std::string Text_Of(const std::optional<std::string>& text) {
   return text.value_or("");
 }
@@ -157,9 +164,12 @@ std::shared_ptr<platform::TableViewCell> City_Select::tableViewCellForRowAtIndex
     background->setTag(Tag_Row_Background);
     background->setImageNamed("String_Gray.png");
     content->addSubview(background);
-    auto text = std::make_shared<platform::Label>(Scaled(72, -2, 198, 53));
+    auto text = std::make_shared<platform::Label>(
+        Scaled(Row_Text_Left, -2, Row_Text_Right - Row_Text_Left, 53));
     text->setTag(Tag_Row_Text);
     text->setFont("Helvetica-Bold", 19 * Scale());
+    text->setAdjustsFontSizeToFitWidth(true);
+    text->setMinimumFontSize(Row_Text_Minimum_Size * Scale());
     text->setTextColor(platform::Color::white());
     text->setBackgroundColor(platform::Color::clear());
     text->setShadowColor(platform::Color::black());
@@ -167,11 +177,13 @@ std::shared_ptr<platform::TableViewCell> City_Select::tableViewCellForRowAtIndex
     content->addSubview(text);
     auto mark = std::make_shared<platform::ImageView>(Scaled(244, 11, 23, 22));
     mark->setTag(Tag_Row_Mark);
+    mark->setImageNamed("Check_Mark.png");
     content->addSubview(mark);
     auto flag = std::make_shared<platform::ImageView>(Scaled(35, 8, 34, 34));
     flag->setTag(Tag_Row_Flag);
     content->addSubview(flag);
-    auto remove = std::make_shared<platform::Button>(Scaled(3, 12, 24, 24));
+    // Inside the row's rounded border, clear of the flag.
+    auto remove = std::make_shared<platform::Button>(Scaled(7, 12, 24, 24));
     remove->setTag(Tag_Row_Delete);
     remove->setBackgroundImageNamed("Button_Delete.png");
     remove->setBackgroundColor(platform::Color::clear());
@@ -183,13 +195,16 @@ std::shared_ptr<platform::TableViewCell> City_Select::tableViewCellForRowAtIndex
   Cities& cities = *iface->cities;
   int row = path.row;
   platform::View* content = cell->contentView();
-  if (auto* text = content->viewWithTag<platform::Label>(Tag_Row_Text))
+  platform::Value selected = cities.Get_Param(row, "selected");
+  bool marked = selected.isBoolean() && selected.asBool();
+  if (auto* text = content->viewWithTag<platform::Label>(Tag_Row_Text)) {
     text->setText(City_Text(Text_Of(cities.City_Name(row)), Text_Of(cities.State(row)),
                             Text_Of(cities.Country(row))));
-  if (auto* mark = content->viewWithTag<platform::ImageView>(Tag_Row_Mark)) {
-    platform::Value selected = cities.Get_Param(row, "selected");
-    mark->setHidden(!(selected.isBoolean() && selected.asBool()));
+    text->setFrame(Scaled(Row_Text_Left, -2,
+                          (marked ? Row_Text_Right_Marked : Row_Text_Right) - Row_Text_Left, 53));
   }
+  if (auto* mark = content->viewWithTag<platform::ImageView>(Tag_Row_Mark))
+    mark->setHidden(!marked);
   if (auto* flag = content->viewWithTag<platform::ImageView>(Tag_Row_Flag))
     flag->setImageNamed(Flag_Table::Country_To_Flag_Image(cities.Country(row)));
   return cell;
