@@ -203,6 +203,246 @@ int orientationCode(const std::string& s) {
   return 0;
 }
 
+// One command line: its words, the text after the command word (for the commands that take the
+// rest of the line as it stands), and what the commands work on.
+struct Call {
+  Application& app;
+  DriverHost* host;
+  Driver::Screenshotter screenshot;
+  bool& quit;
+  const std::vector<std::string>& w;
+  std::string rest;
+
+  const std::string& cmd() const { return w[0]; }
+  bool args(size_t n) const { return w.size() >= n + 1; }
+  bool point(size_t i, Point& p) const {
+    return args(i + 1) && number(w[i], p.x) && number(w[i + 1], p.y);
+  }
+  int taps(size_t i) const {
+    int n = 1;
+    if (w.size() > i && (!integer(w[i], n) || n < 1)) n = 1;
+    return n;
+  }
+};
+
+std::string advance(Call& c) {
+  double s = 0;
+  if (!c.args(1) || !number(c.w[1], s) || s < 0) return fail("usage: advance SECONDS");
+  if (!c.app.loop().isVirtual()) return fail("advance needs the virtual clock");
+  c.app.loop().runFor(s);
+  return ok({{"now", Value(c.app.loop().now())}});
+}
+
+std::string touch(Call& c) {
+  const std::string& cmd = c.cmd();
+  Point p;
+  if (!c.point(1, p)) return fail("usage: " + cmd + " X Y" + (cmd == "move" ? "" : " [N]"));
+  if (cmd == "tap") {
+    c.app.touchDown(p, c.taps(3));
+    c.app.loop().runPending();
+    c.app.touchUp(p, c.taps(3));
+  } else if (cmd == "down") {
+    c.app.touchDown(p, c.taps(3));
+  } else if (cmd == "up") {
+    c.app.touchUp(p, c.taps(3));
+  } else {
+    c.app.touchMove(p);
+  }
+  c.app.loop().runPending();
+  return ok();
+}
+
+std::string drag(Call& c) {
+  Point a, b;
+  if (!c.point(1, a) || !c.point(3, b)) return fail("usage: drag X1 Y1 X2 Y2 [STEPS]");
+  int steps = 10;
+  if (c.args(5) && (!integer(c.w[5], steps) || steps < 1 || steps > 10000))
+    return fail("bad STEPS");
+  Application& app = c.app;
+  app.touchDown(a, 1);
+  app.loop().runPending();
+  for (int i = 1; i <= steps; ++i) {
+    if (app.loop().isVirtual()) app.loop().runFor(1.0 / 60);
+    double t = static_cast<double>(i) / steps;
+    app.touchMove({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    app.loop().runPending();
+  }
+  app.touchUp(b, 1);
+  app.loop().runPending();
+  return ok();
+}
+
+std::string tapView(Call& c) {
+  if (!c.args(1)) return fail("usage: tap-view PATH [N]");
+  std::string error;
+  View* v = resolve(c.app, c.w[1], error);
+  if (!v) return fail(error);
+  Point o = v->originOnScreen();
+  Point center{o.x + v->frame().width / 2, o.y + v->frame().height / 2};
+  View* hit = c.app.topAlert() ? nullptr : c.app.window()->hitTest(center);
+  bool reached = hit && hit->isDescendantOfView(v);
+  c.app.touchDown(center, c.taps(2));
+  c.app.loop().runPending();
+  c.app.touchUp(center, c.taps(2));
+  c.app.loop().runPending();
+  return ok({{"x", Value(center.x)}, {"y", Value(center.y)}, {"reached", Value(reached)}});
+}
+
+std::string rotate(Call& c) {
+  int o = c.args(1) ? orientationCode(c.w[1]) : 0;
+  if (!o) return fail("usage: rotate portrait|landscape-left|landscape-right|upside-down");
+  bool turned = c.app.rotate(o);
+  c.app.loop().runPending();
+  return ok({{"turned", Value(turned)}, {"orientation", Value(c.app.statusBarOrientation())}});
+}
+
+std::string type(Call& c) {
+  if (!c.app.firstResponder()) return fail("no text field has the keyboard");
+  c.app.typeText(c.rest);
+  c.app.loop().runPending();
+  return ok();
+}
+
+std::string key(Call& c) {
+  const std::vector<std::string>& w = c.w;
+  if (!c.args(1) || (w[1] != "return" && w[1] != "backspace" && w[1] != "escape"))
+    return fail("usage: key return|backspace|escape");
+  // Return and Escape answer the alert on top; without one they go to the screen.
+  if (w[1] == "escape") {
+    c.app.keyEscape();
+  } else if (w[1] == "return" && c.app.topAlert()) {
+    c.app.keyReturn();
+  } else {
+    if (!c.app.firstResponder()) return fail("no text field has the keyboard");
+    if (w[1] == "return")
+      c.app.keyReturn();
+    else
+      c.app.keyBackspace();
+  }
+  c.app.loop().runPending();
+  return ok();
+}
+
+std::string alert(Call& c) {
+  AlertView* a = c.app.topAlert();
+  if (!a) return ok({{"alert", Value()}});
+  Dict d;
+  d["title"] = a->title();
+  d["message"] = a->message();
+  Array b;
+  for (auto& t : a->buttonTitles()) b.emplace_back(t);
+  d["buttons"] = Value(std::move(b));
+  d["tag"] = a->tag();
+  d["count"] = static_cast<int>(c.app.alerts().size());
+  return ok({{"alert", Value(std::move(d))}});
+}
+
+std::string press(Call& c) {
+  int i = 0;
+  if (!c.args(1) || !integer(c.w[1], i)) return fail("usage: press INDEX");
+  AlertView* a = c.app.topAlert();
+  if (!a) return fail("no alert is shown");
+  if (i < 0 || i >= static_cast<int>(a->buttonTitles().size())) return fail("no button " + c.w[1]);
+  a->press(i);
+  c.app.loop().runPending();
+  return ok();
+}
+
+std::string view(Call& c) {
+  bool tree = c.cmd() == "tree";
+  std::string error;
+  View* v = c.args(1) ? resolve(c.app, c.w[1], error) : (tree ? c.app.window() : nullptr);
+  if (!v) return fail(c.args(1) ? error : "usage: view PATH");
+  return ok({{"view", describeTree(*v, tree ? 64 : 0)}});
+}
+
+std::string views(Call& c) {
+  Array names;
+  for (auto& n : c.app.namedViewNames()) names.emplace_back(n);
+  return ok({{"names", Value(std::move(names))}});
+}
+
+std::string state(Call& c) {
+  if (!c.host) return fail("the application is not running");
+  Dict s = c.host->state();
+  s["orientation_code"] = c.app.statusBarOrientation();
+  s["badge"] = c.app.applicationIconBadgeNumber();
+  s["chrome_hint"] = c.app.chromeHint();
+  s["now"] = c.app.loop().now();
+  return ok({{"state", Value(std::move(s))}});
+}
+
+std::string city(Call& c) {
+  int i = 0;
+  if (!c.args(1) || !integer(c.w[1], i)) return fail("usage: city INDEX");
+  if (!c.host) return fail("the application is not running");
+  Value record = c.host->city(i);
+  if (record.isNil()) return fail("no city " + c.w[1]);
+  return ok({{"city", std::move(record)}});
+}
+
+std::string events(Call&) {
+  Array list;
+  for (auto& e : EventLog::shared().take())
+    list.emplace_back(Dict{{"kind", Value(e.kind)}, {"detail", Value(e.detail)}});
+  return ok({{"events", Value(std::move(list))}});
+}
+
+std::string screenshot(Call& c) {
+  if (!c.args(1)) return fail("usage: screenshot FILE");
+  if (!c.screenshot) return fail("screenshots need the renderer, which this build lacks");
+  std::string error;
+  if (!c.screenshot(c.app, c.rest, error)) return fail(error);
+  return ok();
+}
+
+std::string lifecycle(Call& c) {
+  if (c.cmd() == "background")
+    c.app.enterBackground();
+  else
+    c.app.enterForeground();
+  c.app.loop().runPending();
+  return ok();
+}
+
+std::string end(Call& c) {
+  if (c.cmd() == "terminate" || !c.app.inBackground()) c.app.terminate();
+  c.quit = true;
+  return ok();
+}
+
+struct Command {
+  const char* name;
+  std::string (*run)(Call&);
+};
+
+// Every command, in the order docs/automation.md lists them.
+const Command kCommands[] = {
+    {"advance", advance},
+    {"tap", touch},
+    {"down", touch},
+    {"move", touch},
+    {"up", touch},
+    {"drag", drag},
+    {"tap-view", tapView},
+    {"rotate", rotate},
+    {"type", type},
+    {"key", key},
+    {"alert", alert},
+    {"press", press},
+    {"view", view},
+    {"tree", view},
+    {"views", views},
+    {"state", state},
+    {"city", city},
+    {"events", events},
+    {"screenshot", screenshot},
+    {"background", lifecycle},
+    {"foreground", lifecycle},
+    {"terminate", end},
+    {"quit", end},
+};
+
 }  // namespace
 
 std::string toJson(const Value& value) {
@@ -213,192 +453,23 @@ std::string toJson(const Value& value) {
 
 Driver::Driver(Application& app) : app_(app) {}
 
+std::vector<std::string> Driver::commandNames() {
+  std::vector<std::string> names;
+  for (const Command& c : kCommands) names.emplace_back(c.name);
+  return names;
+}
+
 std::string Driver::execute(const std::string& raw) {
   std::string line = raw;
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   std::vector<std::string> w = words(line);
   if (w.empty()) return fail("empty command");
-  const std::string& cmd = w[0];
-  auto args = [&](size_t n) { return w.size() >= n + 1; };
-  auto point = [&](size_t i, Point& p) {
-    return args(i + 1) && number(w[i], p.x) && number(w[i + 1], p.y);
-  };
-  auto taps = [&](size_t i) {
-    int n = 1;
-    if (w.size() > i && (!integer(w[i], n) || n < 1)) n = 1;
-    return n;
-  };
-
-  if (cmd == "advance") {
-    double s = 0;
-    if (!args(1) || !number(w[1], s) || s < 0) return fail("usage: advance SECONDS");
-    if (!app_.loop().isVirtual()) return fail("advance needs the virtual clock");
-    app_.loop().runFor(s);
-    return ok({{"now", Value(app_.loop().now())}});
-  }
-  if (cmd == "tap" || cmd == "down" || cmd == "up" || cmd == "move") {
-    Point p;
-    if (!point(1, p)) return fail("usage: " + cmd + " X Y" + (cmd == "move" ? "" : " [N]"));
-    if (cmd == "tap") {
-      app_.touchDown(p, taps(3));
-      app_.loop().runPending();
-      app_.touchUp(p, taps(3));
-    } else if (cmd == "down") {
-      app_.touchDown(p, taps(3));
-    } else if (cmd == "up") {
-      app_.touchUp(p, taps(3));
-    } else {
-      app_.touchMove(p);
-    }
-    app_.loop().runPending();
-    return ok();
-  }
-  if (cmd == "drag") {
-    Point a, b;
-    if (!point(1, a) || !point(3, b)) return fail("usage: drag X1 Y1 X2 Y2 [STEPS]");
-    int steps = 10;
-    if (args(5) && (!integer(w[5], steps) || steps < 1 || steps > 10000)) return fail("bad STEPS");
-    app_.touchDown(a, 1);
-    app_.loop().runPending();
-    for (int i = 1; i <= steps; ++i) {
-      if (app_.loop().isVirtual()) app_.loop().runFor(1.0 / 60);
-      double t = static_cast<double>(i) / steps;
-      app_.touchMove({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
-      app_.loop().runPending();
-    }
-    app_.touchUp(b, 1);
-    app_.loop().runPending();
-    return ok();
-  }
-  if (cmd == "tap-view") {
-    if (!args(1)) return fail("usage: tap-view PATH [N]");
-    std::string error;
-    View* v = resolve(app_, w[1], error);
-    if (!v) return fail(error);
-    Point o = v->originOnScreen();
-    Point c{o.x + v->frame().width / 2, o.y + v->frame().height / 2};
-    View* hit = app_.topAlert() ? nullptr : app_.window()->hitTest(c);
-    bool reached = hit && hit->isDescendantOfView(v);
-    app_.touchDown(c, taps(2));
-    app_.loop().runPending();
-    app_.touchUp(c, taps(2));
-    app_.loop().runPending();
-    return ok({{"x", Value(c.x)}, {"y", Value(c.y)}, {"reached", Value(reached)}});
-  }
-  if (cmd == "rotate") {
-    int o = args(1) ? orientationCode(w[1]) : 0;
-    if (!o) return fail("usage: rotate portrait|landscape-left|landscape-right|upside-down");
-    bool turned = app_.rotate(o);
-    app_.loop().runPending();
-    return ok({{"turned", Value(turned)}, {"orientation", Value(app_.statusBarOrientation())}});
-  }
-  if (cmd == "type") {
-    size_t at = line.find("type");
-    std::string text = at + 5 <= line.size() ? line.substr(at + 5) : std::string();
-    if (!app_.firstResponder()) return fail("no text field has the keyboard");
-    app_.typeText(text);
-    app_.loop().runPending();
-    return ok();
-  }
-  if (cmd == "key") {
-    if (!args(1) || (w[1] != "return" && w[1] != "backspace" && w[1] != "escape"))
-      return fail("usage: key return|backspace|escape");
-    // Return and Escape answer the alert on top; without one they go to the screen.
-    if (w[1] == "escape") {
-      app_.keyEscape();
-    } else if (w[1] == "return" && app_.topAlert()) {
-      app_.keyReturn();
-    } else {
-      if (!app_.firstResponder()) return fail("no text field has the keyboard");
-      if (w[1] == "return")
-        app_.keyReturn();
-      else
-        app_.keyBackspace();
-    }
-    app_.loop().runPending();
-    return ok();
-  }
-  if (cmd == "alert") {
-    AlertView* a = app_.topAlert();
-    if (!a) return ok({{"alert", Value()}});
-    Dict d;
-    d["title"] = a->title();
-    d["message"] = a->message();
-    Array b;
-    for (auto& t : a->buttonTitles()) b.emplace_back(t);
-    d["buttons"] = Value(std::move(b));
-    d["tag"] = a->tag();
-    d["count"] = static_cast<int>(app_.alerts().size());
-    return ok({{"alert", Value(std::move(d))}});
-  }
-  if (cmd == "press") {
-    int i = 0;
-    if (!args(1) || !integer(w[1], i)) return fail("usage: press INDEX");
-    AlertView* a = app_.topAlert();
-    if (!a) return fail("no alert is shown");
-    if (i < 0 || i >= static_cast<int>(a->buttonTitles().size())) return fail("no button " + w[1]);
-    a->press(i);
-    app_.loop().runPending();
-    return ok();
-  }
-  if (cmd == "view" || cmd == "tree") {
-    std::string error;
-    View* v = args(1) ? resolve(app_, w[1], error) : (cmd == "tree" ? app_.window() : nullptr);
-    if (!v) return fail(args(1) ? error : "usage: view PATH");
-    return ok({{"view", describeTree(*v, cmd == "tree" ? 64 : 0)}});
-  }
-  if (cmd == "views") {
-    Array names;
-    for (auto& n : app_.namedViewNames()) names.emplace_back(n);
-    return ok({{"names", Value(std::move(names))}});
-  }
-  if (cmd == "state") {
-    if (!host_) return fail("the application is not running");
-    Dict s = host_->state();
-    s["orientation_code"] = app_.statusBarOrientation();
-    s["badge"] = app_.applicationIconBadgeNumber();
-    s["chrome_hint"] = app_.chromeHint();
-    s["now"] = app_.loop().now();
-    return ok({{"state", Value(std::move(s))}});
-  }
-  if (cmd == "city") {
-    int i = 0;
-    if (!args(1) || !integer(w[1], i)) return fail("usage: city INDEX");
-    if (!host_) return fail("the application is not running");
-    Value c = host_->city(i);
-    if (c.isNil()) return fail("no city " + w[1]);
-    return ok({{"city", std::move(c)}});
-  }
-  if (cmd == "events") {
-    Array list;
-    for (auto& e : EventLog::shared().take())
-      list.emplace_back(Dict{{"kind", Value(e.kind)}, {"detail", Value(e.detail)}});
-    return ok({{"events", Value(std::move(list))}});
-  }
-  if (cmd == "screenshot") {
-    if (!args(1)) return fail("usage: screenshot FILE");
-    if (!screenshot_) return fail("screenshots need the renderer, which this build lacks");
-    std::string error;
-    std::string path = line.substr(line.find("screenshot") + 11);
-    if (!screenshot_(app_, path, error)) return fail(error);
-    return ok();
-  }
-  if (cmd == "background") {
-    app_.enterBackground();
-    app_.loop().runPending();
-    return ok();
-  }
-  if (cmd == "foreground") {
-    app_.enterForeground();
-    app_.loop().runPending();
-    return ok();
-  }
-  if (cmd == "terminate" || cmd == "quit") {
-    if (cmd == "terminate" || !app_.inBackground()) app_.terminate();
-    quit_ = true;
-    return ok();
-  }
-  return fail("unknown command '" + cmd + "'");
+  // The rest of the line starts one character after the command word: "type  a" types " a".
+  size_t at = line.find(w[0]) + w[0].size() + 1;
+  Call call{app_, host_, screenshot_, quit_, w, at <= line.size() ? line.substr(at) : ""};
+  for (const Command& c : kCommands)
+    if (w[0] == c.name) return c.run(call);
+  return fail("unknown command '" + w[0] + "'");
 }
 
 int Driver::run(std::istream& in, std::ostream& out) {

@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "platform/Application.h"
 #include "platform/Value.h"
@@ -32,6 +33,8 @@ class Driver {
 
   // Answers one command line with one line of JSON (no line break).
   std::string execute(const std::string& line);
+  // The names of the commands execute knows, in the order the documentation lists them.
+  static std::vector<std::string> commandNames();
   // Reads commands until end of input or "quit"; answers the process exit code.
   int run(std::istream& in, std::ostream& out);
   bool quitRequested() const { return quit_; }

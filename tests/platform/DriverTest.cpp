@@ -1,13 +1,17 @@
 // The automation driver on a small view tree: one JSON line per command, errors never fatal.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/Driver.h"
 #include "platform/Label.h"
 #include "platform/Log.h"
+#include "platform/TextField.h"
 
 using namespace platform;
 
@@ -110,6 +114,54 @@ TEST(Json, StringsAreEscapedAndInvalidUtf8IsReplaced) {
                {"r", Value(0.1)},
                {"i", Value(-1)}});
   EXPECT_EQ(toJson(v), R"({"i":-1,"r":0.1,"s":"a\"b\\c\n\u0001\ufffdé"})");
+}
+
+// The commands docs/automation.md lists, by their first word, in the order of its table.
+std::vector<std::string> Documented_Commands() {
+  std::ifstream doc(CIRRODYNE_TEST_DATA "/../../docs/automation.md");
+  std::vector<std::string> names;
+  std::string line;
+  bool in_commands = false;
+  while (std::getline(doc, line)) {
+    if (line.starts_with("## ")) in_commands = line == "## Commands";
+    if (!in_commands || !line.starts_with("| `")) continue;
+    // The first cell holds one or more `command ARGS` forms, separated by commas.
+    std::string cell = line.substr(1, line.find(" |", 1));
+    for (size_t open = cell.find('`'); open != std::string::npos;) {
+      size_t close = cell.find('`', open + 1);
+      if (close == std::string::npos) break;
+      std::string form = cell.substr(open + 1, close - open - 1);
+      std::string name = form.substr(0, form.find(' '));
+      if (names.empty() || names.back() != name) names.push_back(name);
+      open = cell.find('`', close + 1);
+    }
+  }
+  return names;
+}
+
+TEST(DriverCommands, TheDocumentationListsExactlyTheDriversCommands) {
+  std::vector<std::string> documented = Documented_Commands();
+  ASSERT_FALSE(documented.empty()) << "the command table of docs/automation.md was not found";
+  EXPECT_EQ(documented, Driver::commandNames());
+}
+
+TEST_F(DriverTest, TypeAndScreenshotTakeTheRestOfTheLineAsItStands) {
+  driver.setScreenshotter([](Application&, const std::string& path, std::string& error) {
+    error = "<" + path + ">";
+    return false;
+  });
+  // Without a renderer writing it, the path comes back in the error as the driver passed it.
+  EXPECT_EQ(driver.execute("screenshot out dir/a b.png"),
+            R"({"error":"<out dir/a b.png>","ok":false})");
+  EXPECT_EQ(driver.execute("screenshot  two.png\r"), R"({"error":"< two.png>","ok":false})");
+  EXPECT_EQ(driver.execute("type hello"),
+            R"({"error":"no text field has the keyboard","ok":false})");
+  auto field = std::make_shared<TextField>(Rect{10, 150, 200, 30});
+  panel->addSubview(field);
+  app.setFirstResponder(field.get());
+  EXPECT_EQ(driver.execute("type New  York"), R"({"ok":true})");
+  EXPECT_EQ(driver.execute("type  type"), R"({"ok":true})");
+  EXPECT_EQ(field->text(), "New  York type");
 }
 
 }  // namespace
