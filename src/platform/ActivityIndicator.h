@@ -15,11 +15,13 @@ class ActivityIndicator : public View {
   bool hidesWhenStopped() const { return hides_when_stopped_; }
   void setHidesWhenStopped(bool hides) { hides_when_stopped_ = hides; }
   bool large() const { return large_; }
-  void setLarge(bool large) { large_ = large; }
+  void setLarge(bool large);
   const Color& color() const { return color_; }
-  void setColor(const Color& c) { color_ = c; }
+  void setColor(const Color& c);
   double startedAt() const { return started_; }
+  Rect inkRect() const override;
   void describe(Dict& out) const override;
+  void didComeOnScreen() override;
 
  private:
   void tick();
@@ -29,6 +31,7 @@ class ActivityIndicator : public View {
   Color color_ = Color::white();
   double started_ = 0;
   uint64_t generation_ = 0;
+  bool ticking_ = false;
 };
 
 }  // namespace platform

@@ -34,6 +34,42 @@ Application::~Application() {
   current_app = previous_;
 }
 
+void Application::markDirty() {
+  ++changes_;
+  damage_.addAll();
+}
+
+void Application::markDirty(const Rect& screen_rect) {
+  ++changes_;
+  Size s = screenSize();
+  damage_.add(intersection(screen_rect, {0, 0, s.width, s.height}));
+}
+
+DamageRegion Application::takeDamage(uint64_t reader) {
+  DamageRegion taken = std::move(damage_);
+  damage_.clear();
+  if (reader != damage_reader_) taken.addAll();
+  damage_reader_ = reader;
+  return taken;
+}
+
+void Application::addAnimatedView(const std::shared_ptr<View>& view) {
+  for (const auto& w : animated_)
+    if (w.lock() == view) return;
+  animated_.push_back(view);
+}
+
+std::vector<std::shared_ptr<View>> Application::animatedViews() {
+  std::vector<std::shared_ptr<View>> out;
+  std::erase_if(animated_, [&](const std::weak_ptr<View>& w) {
+    auto v = w.lock();
+    if (!v || !v->hasAnimations()) return true;
+    out.push_back(std::move(v));
+    return false;
+  });
+  return out;
+}
+
 Application& Application::current() {
   return *current_app;
 }
@@ -270,7 +306,8 @@ void Application::setApplicationIconBadgeNumber(int n) {
   if (badge_ == n) return;
   badge_ = n;
   EventLog::shared().record("badge", std::to_string(n));
-  markDirty();
+  // The badge shows in the window's title, not in the screen's pixels.
+  ++changes_;
 }
 
 bool Application::openURL(const std::string& url) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/AlertView.h"
+#include "platform/DamageRegion.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
 
@@ -146,9 +147,21 @@ class Application {
   void setLayerPainter(LayerPainter painter) { layer_painter_ = painter; }
   std::shared_ptr<Image> pictureOfLayer(const View& view) const;
 
-  // Redraw bookkeeping for the renderer.
-  void markDirty() { ++changes_; }
+  // Redraw bookkeeping for the renderer: the whole screen changed, or only a rectangle of it (in
+  // screen points of the current orientation).
+  void markDirty();
+  void markDirty(const Rect& screen_rect);
   uint64_t changeCount() const { return changes_; }
+  // What changed since the last take. A reader other than the previous one gets the whole
+  // screen: it has not seen the damage taken before.
+  DamageRegion takeDamage(uint64_t reader);
+  // Whether `reader` would get anything from takeDamage.
+  bool hasDamageFor(uint64_t reader) const { return !damage_.empty() || reader != damage_reader_; }
+  // Whether the damage holds the whole screen already (more marks add nothing).
+  bool wholeScreenDamaged() const { return damage_.isAll(); }
+  // Views with layer animations running, which the renderer redraws on every display frame.
+  void addAnimatedView(const std::shared_ptr<View>& view);
+  std::vector<std::shared_ptr<View>> animatedViews();
   bool hasWindow() const { return has_window_; }
   void setHasWindow(bool has) { has_window_ = has; }
 
@@ -177,6 +190,9 @@ class Application {
   bool in_background_ = false;
   std::map<std::string, std::weak_ptr<View>> named_;
   uint64_t changes_ = 0;
+  DamageRegion damage_;
+  uint64_t damage_reader_ = 0;
+  std::vector<std::weak_ptr<View>> animated_;
   bool has_window_ = false;
   LayerPainter layer_painter_ = nullptr;
 

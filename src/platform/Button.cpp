@@ -1,6 +1,8 @@
 // A tappable control with a title and background picture.
 #include "platform/Button.h"
 
+#include "platform/DamageRegion.h"
+
 namespace platform {
 
 void Button::setTitle(const std::string& title) {
@@ -9,6 +11,8 @@ void Button::setTitle(const std::string& title) {
 }
 
 void Button::setFont(const Font& font) {
+  if (font_ == font) return;
+  setNeedsDisplay();
   font_ = font;
   setNeedsDisplay();
 }
@@ -105,6 +109,11 @@ void Button::touchesCancelled(const Touch&) {
   tracking_ = false;
   highlighted_ = false;
   setNeedsDisplay();
+}
+
+Rect Button::inkRect() const {
+  return unionRect({0, 0, frame().width, frame().height},
+                   textInkRect(frame().size(), font_.size, 1, {0, 0}));
 }
 
 void Button::describe(Dict& out) const {

@@ -51,6 +51,7 @@ class Button : public View {
   void touchesEnded(const Touch& touch) override;
   void touchesCancelled(const Touch& touch) override;
   View* hitTest(Point p) override;
+  Rect inkRect() const override;
   void describe(Dict& out) const override;
 
  private:

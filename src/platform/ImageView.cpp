@@ -29,6 +29,7 @@ void ImageView::startAnimating() {
   animating_ = true;
   started_ = app ? app->loop().now() : 0;
   ++generation_;
+  ticking_ = false;
   scheduleFrame();
   setNeedsDisplay();
 }
@@ -36,30 +37,48 @@ void ImageView::startAnimating() {
 void ImageView::stopAnimating() {
   animating_ = false;
   ++generation_;
+  ticking_ = false;
   setNeedsDisplay();
 }
 
-// Keeps the screen redrawing while frames change.
+void ImageView::didComeOnScreen() {
+  if (animating_ && !ticking_) {
+    // The picture may have moved on while the view was away.
+    setNeedsDisplay();
+    scheduleFrame();
+  }
+}
+
+double ImageView::cycle() const {
+  return duration_ > 0 ? duration_ : static_cast<double>(frames_.size()) / 30.0;
+}
+
+// Asks for a redraw when the next picture of the sequence is due, and only then: the screen
+// changes at the rate of the pictures, not of the display. A view off screen stops asking until
+// it comes back.
 void ImageView::scheduleFrame() {
   Application* app = Application::currentOrNull();
-  if (!app || !app->hasWindow() || frames_.empty()) return;
-  double step =
-      (duration_ > 0 ? duration_ : frames_.size() / 30.0) / static_cast<double>(frames_.size());
+  if (!app || !app->hasWindow() || frames_.size() < 2 || !isOnScreen()) return;
+  double step = cycle() / static_cast<double>(frames_.size());
+  double elapsed = std::max(0.0, app->loop().now() - started_);
+  double next = (std::floor(elapsed / step + 1e-9) + 1) * step;
   std::weak_ptr<View> weak = weak_from_this();
   uint64_t gen = generation_;
-  app->loop().after(step, [weak, gen] {
+  ticking_ = true;
+  app->loop().after(next - elapsed, [weak, gen] {
     auto self = std::static_pointer_cast<ImageView>(weak.lock());
-    if (!self || !self->animating_ || self->generation_ != gen) return;
+    if (!self || self->generation_ != gen) return;
+    self->ticking_ = false;
+    if (!self->animating_) return;
     self->setNeedsDisplay();
-    // Only a view on screen needs its frames; one off screen is picked up when it returns.
-    if (self->superview()) self->scheduleFrame();
+    self->scheduleFrame();
   });
 }
 
 const std::shared_ptr<Image>& ImageView::imageAt(double t) const {
   if (!animating_ || frames_.empty()) return image_;
-  double cycle = duration_ > 0 ? duration_ : frames_.size() / 30.0;
-  double phase = std::fmod(std::max(0.0, t - started_), cycle) / cycle;
+  double c = cycle();
+  double phase = std::fmod(std::max(0.0, t - started_) + 1e-9, c) / c;
   size_t i = std::min(frames_.size() - 1,
                       static_cast<size_t>(phase * static_cast<double>(frames_.size())));
   return frames_[i];

@@ -32,8 +32,10 @@ class ImageView : public View {
   const std::shared_ptr<Image>& imageAt(double t) const;
 
   void describe(Dict& out) const override;
+  void didComeOnScreen() override;
 
  private:
+  double cycle() const;
   void scheduleFrame();
 
   std::shared_ptr<Image> image_;
@@ -43,6 +45,7 @@ class ImageView : public View {
   bool animating_ = false;
   double started_ = 0;
   uint64_t generation_ = 0;
+  bool ticking_ = false;
 };
 
 }  // namespace platform

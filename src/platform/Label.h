@@ -36,6 +36,7 @@ class Label : public View {
   // The font size the text is drawn at: the label's own, or smaller when it must shrink to fit.
   double effectiveFontSize() const;
 
+  Rect inkRect() const override;
   void describe(Dict& out) const override;
 
  private:

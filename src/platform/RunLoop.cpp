@@ -107,8 +107,11 @@ void RunLoop::run() {
   while (!stopped_) {
     runDueCalls();
     if (stopped_) break;
+    // Idle means asleep: with nothing in flight the sources wait for their events (the window
+    // for input, or until it wants its next frame) up to the next due call. A request in flight
+    // is looked at often, so its answer is not held up behind the window's wait.
     double due = nextDue();
-    double wait = max_wait_;
+    double wait = anySourceBusy() ? max_wait_ : kLongestWait;
     if (due >= 0) wait = std::min(wait, std::max(0.0, due - now()));
     pollSources(wait);
   }

@@ -75,8 +75,11 @@ class RunLoop {
   void run();
   void stop() { stopped_ = true; }
 
-  // How long the real-clock loop may sleep between polls, so input stays responsive.
+  // How long the real-clock loop may sleep between polls while a source is busy, so that its
+  // events (a request's answer) are delivered promptly.
   void setMaxWait(double seconds) { max_wait_ = seconds; }
+  // The longest the loop sleeps when nothing is in flight and nothing is due.
+  static constexpr double kLongestWait = 3600;
   size_t pendingCalls() const { return calls_.size(); }
   // Due time of the earliest queued call, or a negative value when none is queued.
   double nextDue() const;

@@ -57,6 +57,17 @@ double TextService::fittingSize(const std::string& text, const Font& font, doubl
   return std::max(f.size, minimum);
 }
 
+Rect textInkRect(Size size, double font_size, int lines, Size shadow_offset) {
+  double f = std::isfinite(font_size) ? std::max(0.0, font_size) : 0;
+  double block = std::max(1, lines) * f * 1.3;
+  double dy = std::max(0.0, (block - size.height) / 2) + 0.2 * f + 1;
+  double dx = 0.2 * f + 1;
+  double sx = std::fabs(shadow_offset.width), sy = std::fabs(shadow_offset.height);
+  if (!std::isfinite(sx)) sx = 0;
+  if (!std::isfinite(sy)) sy = 0;
+  return {-dx - sx, -dy - sy, size.width + 2 * (dx + sx), size.height + 2 * (dy + sy)};
+}
+
 TextService& TextService::shared() {
   return *installed();
 }

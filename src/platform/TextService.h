@@ -15,6 +15,12 @@ struct Font {
   bool operator==(const Font&) const = default;
 };
 
+// Where text set into a box of `size` (centred vertically, cut to the box's width) may put ink,
+// in the box's coordinates: a block of `lines` lines (0 = as many as fit, at least one) of a
+// font of `font_size` points may reach above and below a short box, glyphs a little past its
+// sides, and a shadow by its offset.
+Rect textInkRect(Size size, double font_size, int lines, Size shadow_offset);
+
 class TextService {
  public:
   virtual ~TextService() = default;

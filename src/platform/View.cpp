@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/Application.h"
+#include "platform/ScrollView.h"
 
 namespace platform {
 
@@ -43,13 +44,15 @@ void View::insertSubviewAtIndex(std::shared_ptr<View> child, size_t index) {
   }
   child->superview_ = this;
   index = std::min(index, subviews_.size());
-  subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), std::move(keep));
-  setNeedsDisplay();
+  subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), keep);
+  keep->setNeedsDisplay();
+  if (keep->isOnScreen()) keep->notifyOnScreen();
 }
 
 void View::removeFromSuperview() {
   View* parent = superview_;
   if (!parent) return;
+  setNeedsDisplay();
   if (Application* app = Application::currentOrNull()) app->viewWillLeaveTree(this);
   superview_ = nullptr;
   auto& list = parent->subviews_;
@@ -58,7 +61,6 @@ void View::removeFromSuperview() {
     std::shared_ptr<View> keep = *it;  // the caller may hold the last other reference
     list.erase(it);
   }
-  parent->setNeedsDisplay();
 }
 
 void View::bringSubviewToFront(View* child) {
@@ -66,7 +68,7 @@ void View::bringSubviewToFront(View* child) {
                          [child](auto& v) { return v.get() == child; });
   if (it == subviews_.end()) return;
   std::rotate(it, it + 1, subviews_.end());
-  setNeedsDisplay();
+  child->setNeedsDisplay();
 }
 
 void View::sendSubviewToBack(View* child) {
@@ -74,7 +76,7 @@ void View::sendSubviewToBack(View* child) {
                          [child](auto& v) { return v.get() == child; });
   if (it == subviews_.end()) return;
   std::rotate(subviews_.begin(), it, it + 1);
-  setNeedsDisplay();
+  child->setNeedsDisplay();
 }
 
 bool View::isDescendantOfView(const View* ancestor) const {
@@ -92,6 +94,7 @@ View* View::viewWithTag(int tag) {
 
 void View::setFrame(const Rect& frame) {
   if (frame_ == frame) return;
+  setNeedsDisplay();
   frame_ = frame;
   setNeedsDisplay();
 }
@@ -102,8 +105,13 @@ void View::setCenter(Point c) {
 
 void View::setHidden(bool hidden) {
   if (hidden_ == hidden) return;
+  // A view about to hide marks where it was; one about to show, where it comes.
+  if (hidden) setNeedsDisplay();
   hidden_ = hidden;
-  setNeedsDisplay();
+  if (!hidden) {
+    setNeedsDisplay();
+    if (isOnScreen()) notifyOnScreen();
+  }
 }
 
 void View::setAlpha(double alpha) {
@@ -115,17 +123,21 @@ void View::setAlpha(double alpha) {
 }
 
 void View::setBackgroundColor(const Color& c) {
+  if (background_ == c) return;
   background_ = c;
   setNeedsDisplay();
 }
 
 void View::setClipsToBounds(bool clips) {
+  if (clips_ == clips) return;
+  setNeedsDisplay();
   clips_ = clips;
   setNeedsDisplay();
 }
 
 void View::setBoundsOrigin(Point p) {
   if (bounds_origin_ == p) return;
+  setNeedsDisplay();
   bounds_origin_ = p;
   setNeedsDisplay();
 }
@@ -188,10 +200,13 @@ void View::addAnimation(const std::string& key, Animation animation) {
   if (app && animation.kind == Animation::Kind::Push && !animation.old_picture)
     animation.old_picture = app->pictureOfLayer(*this);
   uint64_t id = next_animation_id++;
+  // The area the old animation under this key covered is redrawn as well as the new one's.
+  setNeedsDisplay();
   animations_[key] = std::move(animation);
   animation_ids_[key] = id;
   setNeedsDisplay();
   if (!app) return;
+  if (auto self = weak_from_this().lock()) app->addAnimatedView(self);
   // The view may go away before the animation ends: reach it through a weak handle.
   std::weak_ptr<View> weak = weak_from_this();
   double duration = animations_[key].duration;
@@ -203,6 +218,8 @@ void View::addAnimation(const std::string& key, Animation animation) {
 void View::finishAnimation(const std::string& key, uint64_t id) {
   auto idIt = animation_ids_.find(key);
   if (idIt == animation_ids_.end() || idIt->second != id) return;
+  // Everywhere the animation drew is redrawn as the model stands.
+  setNeedsDisplay();
   auto node = animations_.extract(key);
   animation_ids_.erase(idIt);
   setNeedsDisplay();
@@ -210,13 +227,115 @@ void View::finishAnimation(const std::string& key, uint64_t id) {
 }
 
 void View::removeAllAnimations() {
+  if (animations_.empty()) return;
+  setNeedsDisplay();
   animations_.clear();
   animation_ids_.clear();
   setNeedsDisplay();
 }
 
+namespace {
+
+// Where the layer animations of a view may draw `area` (what the view covers, in the same
+// coordinates as `frame`) over their whole course: scaled about the frame's centre, then moved
+// along the translations, as the renderer applies them.
+Rect animatedArea(Rect area, const Rect& frame, const std::map<std::string, Animation>& anims) {
+  for (const auto& [key, a] : anims) {
+    if (a.kind != Animation::Kind::Scale) continue;
+    bool one = a.from.y == 0 && a.to.y == 0;
+    double sx = std::max({1.0, std::fabs(a.from.x), std::fabs(a.to.x)});
+    double sy = one ? sx : std::max({1.0, std::fabs(a.from.y), std::fabs(a.to.y)});
+    Point c = frame.center();
+    area = {c.x + (area.x - c.x) * sx, c.y + (area.y - c.y) * sy, area.width * sx,
+            area.height * sy};
+  }
+  for (const auto& [key, a] : anims) {
+    if (a.kind == Animation::Kind::Translation) {
+      Rect from{area.x + a.from.x, area.y + a.from.y, area.width, area.height};
+      Rect to{area.x + a.to.x, area.y + a.to.y, area.width, area.height};
+      area = unionRect(from, to);
+    } else if (a.kind == Animation::Kind::Push) {
+      // The old picture slides out on one side while the new contents come in from the other.
+      area = unionRect(area, {frame.x - frame.width, frame.y, frame.width * 3, frame.height});
+    }
+  }
+  return area;
+}
+
+bool clipsContent(const View& v) {
+  return v.clipsToBounds() || dynamic_cast<const ScrollView*>(&v) != nullptr;
+}
+
+}  // namespace
+
+Rect View::drawnBounds(Point origin) const {
+  Rect own{origin.x, origin.y, frame_.width, frame_.height};
+  Rect ink = inkRect();
+  Rect area{origin.x + ink.x, origin.y + ink.y, ink.width, ink.height};
+  Rect children;
+  Point inner{origin.x - bounds_origin_.x, origin.y - bounds_origin_.y};
+  for (const auto& child : subviews_) {
+    if (child->hidden_) continue;
+    children = unionRect(
+        children, child->drawnBounds({inner.x + child->frame_.x, inner.y + child->frame_.y}));
+  }
+  if (clipsContent(*this)) children = intersection(children, own);
+  area = unionRect(area, children);
+  if (!animations_.empty()) area = animatedArea(area, own, animations_);
+  return area;
+}
+
+bool View::isOnScreen() const {
+  Application* app = Application::currentOrNull();
+  if (!app) return false;
+  const View* root = this;
+  for (const View* v = this; v; v = v->superview_) {
+    if (v->hidden_) return false;
+    root = v;
+  }
+  return root == app->window();
+}
+
+void View::notifyOnScreen() {
+  if (hidden_) return;
+  didComeOnScreen();
+  // A copy: a view may rearrange its children as it comes on screen.
+  std::vector<std::shared_ptr<View>> children = subviews_;
+  for (const auto& child : children) child->notifyOnScreen();
+}
+
+bool View::screenArea(Rect& out) const {
+  Application* app = Application::currentOrNull();
+  if (!app || hidden_) return false;
+  const View* root = this;
+  for (const View* v = superview_; v; v = v->superview_) {
+    if (v->hidden_) return false;
+    root = v;
+  }
+  if (root != app->window()) return false;
+  Rect area = drawnBounds(originOnScreen());
+  // Views above that clip their content keep the area inside their frames.
+  for (const View* v = superview_; v && !isEmptyRect(area); v = v->superview_) {
+    if (!clipsContent(*v)) continue;
+    Point o = v->originOnScreen();
+    area = intersection(area, {o.x, o.y, v->frame_.width, v->frame_.height});
+  }
+  out = area;
+  return true;
+}
+
 void View::setNeedsDisplay() {
-  if (Application* app = Application::currentOrNull()) app->markDirty();
+  Application* app = Application::currentOrNull();
+  if (!app) return;
+  if (app->wholeScreenDamaged()) {
+    app->markDirty();
+    return;
+  }
+  // Views are marked as they are now; one off screen changes no pixel.
+  Rect area;
+  if (!screenArea(area)) return;
+  // A pixel more on each side for antialiased edges that reach past the rectangle.
+  app->markDirty({area.x - 1, area.y - 1, area.width + 2, area.height + 2});
 }
 
 void View::describe(Dict& out) const {

@@ -96,8 +96,27 @@ class View : public std::enable_shared_from_this<View> {
   const std::map<std::string, Animation>& animations() const { return animations_; }
   bool hasAnimations() const { return !animations_.empty(); }
 
-  // Marks the screen for redraw.
+  // Marks what this view and everything below it draw for redraw: the rectangle they cover on
+  // screen now. A change of place marks before and after.
   void setNeedsDisplay();
+  // What the view's own drawing (not its children's) may cover, in its own coordinates: its
+  // bounds, or more where text or a shadow reaches beyond them.
+  virtual Rect inkRect() const { return {0, 0, frame_.width, frame_.height}; }
+  // The rectangle in `origin`'s coordinates (the view's top-left corner there) that the view
+  // and its visible subtree may cover, its own layer animations included, clipped where a view
+  // clips its content.
+  Rect drawnBounds(Point origin) const;
+  // The screen rectangle that drawnBounds covers, clipped by the views above; false when the
+  // view is not on screen (not in the window's tree, or inside a hidden view).
+  bool screenArea(Rect& out) const;
+
+  // Whether the view is in the window's tree with no hidden view on the way up (itself
+  // included): whether what it draws can be seen.
+  bool isOnScreen() const;
+  // Called on the view and everything below it when they may have come on screen (added to the
+  // window's tree, or a hidden view above shown again): animations that stopped asking for
+  // frames while off screen pick up again.
+  virtual void didComeOnScreen() {}
 
   // What the automation driver shows of this view; subclasses add their own fields.
   virtual void describe(Dict& out) const;
@@ -109,6 +128,7 @@ class View : public std::enable_shared_from_this<View> {
 
  private:
   void finishAnimation(const std::string& key, uint64_t id);
+  void notifyOnScreen();
 
   View* superview_ = nullptr;
   std::vector<std::shared_ptr<View>> subviews_;

@@ -52,14 +52,25 @@ TEST_F(RendererTest, RedrawsOnlyWhenSomethingChangedOrMoves) {
   EXPECT_TRUE(r.update());
   EXPECT_FALSE(r.needsRedraw());
 
+  // A spinning wheel asks for a frame each time its bright spoke moves on (with a window to
+  // show it), and not in between.
+  app.setHasWindow(true);
   auto spinner = std::make_shared<ActivityIndicator>(Rect{100, 100, 20, 20});
   app.window()->addSubview(spinner);
   spinner->startAnimating();
   r.update();
-  EXPECT_TRUE(r.needsRedraw());  // a spinning wheel keeps drawing
-  spinner->stopAnimating();
+  EXPECT_FALSE(r.needsRedraw());
+  app.loop().runFor(1.0 / 12);
+  EXPECT_TRUE(r.needsRedraw());
   r.update();
   EXPECT_FALSE(r.needsRedraw());
+  app.loop().runFor(1.0 / 12);
+  EXPECT_TRUE(r.needsRedraw());
+  spinner->stopAnimating();
+  r.update();
+  app.loop().runFor(1.0);
+  EXPECT_FALSE(r.needsRedraw());
+  app.setHasWindow(false);
 
   Animation fade;
   fade.kind = Animation::Kind::Fade;
@@ -195,6 +206,8 @@ TEST_F(RendererTest, FrameAnimationsFollowTheLoopClock) {
     gc.fillRect({0, 0, 10, 10});
     frames.push_back(gc.image());
   }
+  // Frames are asked for when a picture changes, for a window to show them.
+  app.setHasWindow(true);
   auto view = std::make_shared<ImageView>(Rect{0, 0, 10, 10});
   view->setAnimationImages(frames);
   view->setAnimationDuration(1);

@@ -65,8 +65,11 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 // offset and layer animations.
 class ViewPainter {
  public:
-  ViewPainter(const Renderer* renderer, double now, bool animations)
-      : renderer_(renderer), now_(now), animations_(animations) {
+  // With `damage` (pixel rectangles of the device) only views that draw into one of them are
+  // drawn; the caller clips to them.
+  ViewPainter(const Renderer* renderer, double now, bool animations,
+              const std::vector<Rect>* damage = nullptr)
+      : renderer_(renderer), now_(now), animations_(animations), damage_(damage) {
     text_ = &PangoTextService::ensureInstalled();
   }
 
@@ -76,6 +79,29 @@ class ViewPainter {
   void paintAtOrigin(cairo_t* cr, const View& view) { paint(cr, view, false); }
 
  private:
+  // Whether `r` (user space of `cr`) reaches into the damage.
+  bool touchesDamage(cairo_t* cr, const Rect& r) const {
+    if (!damage_) return true;
+    double xs[4] = {r.x, r.maxX(), r.x, r.maxX()}, ys[4] = {r.y, r.y, r.maxY(), r.maxY()};
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int i = 0; i < 4; ++i) {
+      cairo_user_to_device(cr, &xs[i], &ys[i]);
+      x0 = std::min(x0, xs[i]);
+      y0 = std::min(y0, ys[i]);
+      x1 = std::max(x1, xs[i]);
+      y1 = std::max(y1, ys[i]);
+    }
+    Rect device{x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2};
+    for (const Rect& d : *damage_)
+      if (intersects(device, d)) return true;
+    return false;
+  }
+
+  static bool clipsContent(const View& view) {
+    // Scroll views always clip their content, as the platform's do.
+    return view.clipsToBounds() || dynamic_cast<const ScrollView*>(&view) != nullptr;
+  }
+
   void paint(cairo_t* cr, const View& view, bool place) {
     if (view.isHidden()) return;
     const Rect& f = view.frame();
@@ -119,7 +145,15 @@ class ViewPainter {
       cairo_scale(cr, scale.x, scale.y);
       cairo_translate(cr, -f.width / 2, -f.height / 2);
     }
+    // Nothing of a view that clips, or of a translucent one, reaches the damage: leave it out
+    // (a translucent one would otherwise cost a layer of its own).
     bool group = alpha < 0.999;
+    if (damage_ && (clipsContent(view) || group) && !push &&
+        !touchesDamage(
+            cr, clipsContent(view) ? Rect{0, 0, f.width, f.height} : view.drawnBounds({0, 0}))) {
+      cairo_restore(cr);
+      return;
+    }
     if (group) cairo_push_group(cr);
     if (push)
       paintPush(cr, view, *push);
@@ -155,18 +189,18 @@ class ViewPainter {
   void paintBody(cairo_t* cr, const View& view) {
     double w = view.frame().width, h = view.frame().height;
     cairo_save(cr);
-    // Scroll views always clip their content, as the platform's do.
-    bool clips = view.clipsToBounds() || dynamic_cast<const ScrollView*>(&view) != nullptr;
-    if (clips) {
+    if (clipsContent(view)) {
       cairo_rectangle(cr, 0, 0, w, h);
       cairo_clip(cr);
     }
-    if (!view.backgroundColor().isClear()) {
-      setSourceColor(cr, view.backgroundColor());
-      cairo_rectangle(cr, 0, 0, w, h);
-      cairo_fill(cr);
+    if (touchesDamage(cr, view.inkRect())) {
+      if (!view.backgroundColor().isClear()) {
+        setSourceColor(cr, view.backgroundColor());
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_fill(cr);
+      }
+      paintContent(cr, view, w, h);
     }
-    paintContent(cr, view, w, h);
     Rect b = view.bounds();
     cairo_translate(cr, -b.x, -b.y);
     for (const auto& child : view.subviews()) paintView(cr, *child);
@@ -290,7 +324,8 @@ class ViewPainter {
     // Twelve spokes; the brightest one moves on a spoke every twelfth of a second.
     int head =
         spinner.isAnimating()
-            ? static_cast<int>(std::floor(std::max(0.0, now_ - spinner.startedAt()) * 12)) % 12
+            ? static_cast<int>(std::floor(std::max(0.0, now_ - spinner.startedAt()) * 12 + 1e-6)) %
+                  12
             : 0;
     cairo_save(cr);
     cairo_translate(cr, w / 2, h / 2);
@@ -311,10 +346,16 @@ class ViewPainter {
   const Renderer* renderer_;
   double now_;
   bool animations_;
+  const std::vector<Rect>* damage_;
   PangoTextService* text_;
 };
 
-Renderer::Renderer(Application& app) : app_(app), window_(app.windowShared()) {
+namespace {
+uint64_t next_reader_id = 1;
+}  // namespace
+
+Renderer::Renderer(Application& app)
+    : app_(app), window_(app.windowShared()), reader_id_(next_reader_id++) {
   PangoTextService::ensureInstalled();
   app.setLayerPainter(&Renderer::pictureOfLayer);
 }
@@ -341,29 +382,19 @@ int Renderer::pixelHeight() const {
   return surface_ ? cairo_image_surface_get_height(surface_) : 0;
 }
 
-namespace {
-
-bool anythingMoves(const View& view) {
-  if (view.isHidden()) return false;
-  if (view.hasAnimations()) return true;
-  if (auto* s = dynamic_cast<const ActivityIndicator*>(&view); s && s->isAnimating()) return true;
-  if (auto* i = dynamic_cast<const ImageView*>(&view);
-      i && i->isAnimating() && i->animationImages().size() > 1)
-    return true;
-  for (const auto& child : view.subviews())
-    if (anythingMoves(*child)) return true;
+bool Renderer::animating() const {
+  for (const auto& view : app_.animatedViews())
+    if (view->isOnScreen()) return true;
   return false;
 }
 
-}  // namespace
-
 bool Renderer::needsRedraw() const {
-  if (!surface_ || app_.changeCount() != drawn_changes_) return true;
+  if (!surface_ || app_.hasDamageFor(reader_id_)) return true;
   Size s = app_.screenSize();
   if (pixelWidth() != static_cast<int>(std::lround(s.width * pixelScale())) ||
       pixelHeight() != static_cast<int>(std::lround(s.height * pixelScale())))
     return true;
-  return anythingMoves(*app_.window());
+  return animating();
 }
 
 bool Renderer::update() {
@@ -372,8 +403,28 @@ bool Renderer::update() {
     frame_time_ = app_.loop().now();
     return false;
   }
-  render();
+  DamageRegion damage = app_.takeDamage(reader_id_);
+  // A running animation draws somewhere new on every frame, anywhere along its course.
+  for (const auto& view : app_.animatedViews()) {
+    Rect area;
+    if (view->screenArea(area))
+      damage.add({area.x - 1, area.y - 1, area.width + 2, area.height + 2});
+  }
+  paint(damage);
   return true;
+}
+
+void Renderer::render() {
+  app_.takeDamage(reader_id_);
+  DamageRegion all;
+  all.addAll();
+  paint(all);
+}
+
+DamageRegion Renderer::takeUnpresented() {
+  DamageRegion taken = std::move(unpresented_);
+  unpresented_.clear();
+  return taken;
 }
 
 const Renderer::Snapshot* Renderer::snapshotFor(const View* view, double begin) const {
@@ -409,16 +460,18 @@ void Renderer::takePushSnapshots(View& view, double now) {
   for (const auto& child : view.subviews()) takePushSnapshots(*child, now);
 }
 
-void Renderer::render() {
+void Renderer::paint(const DamageRegion& damage) {
   Size s = app_.screenSize();
   double sc = pixelScale();
   int pw = static_cast<int>(std::lround(s.width * sc)),
       ph = static_cast<int>(std::lround(s.height * sc));
   double now = app_.loop().now();
+  bool full = damage.isAll() || !surface_;
   // A turned screen has a new size; the old frame cannot serve as anybody's old picture.
   if (surface_ && (pixelWidth() != pw || pixelHeight() != ph)) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
+    full = true;
   }
   View& window = *app_.window();
   takePushSnapshots(window, now);
@@ -431,19 +484,34 @@ void Renderer::render() {
     it = running ? std::next(it) : snapshots_.erase(it);
   }
   if (!surface_) surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
+  // The damage in whole pixels, rounded outwards.
+  last_damage_.clear();
+  if (full) {
+    last_damage_.add({0, 0, static_cast<double>(pw), static_cast<double>(ph)});
+  } else {
+    Rect frame{0, 0, static_cast<double>(pw), static_cast<double>(ph)};
+    for (const Rect& r : damage.rects()) {
+      double x0 = std::floor(r.x * sc), y0 = std::floor(r.y * sc);
+      double x1 = std::ceil(r.maxX() * sc), y1 = std::ceil(r.maxY() * sc);
+      last_damage_.add(intersection({x0, y0, x1 - x0, y1 - y0}, frame));
+    }
+  }
+  unpresented_.add(last_damage_);
   cairo_t* cr = cairo_create(surface_);
+  for (const Rect& r : last_damage_.rects()) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  cairo_clip(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
   cairo_scale(cr, sc, sc);
-  ViewPainter(this, now, true).paintAtOrigin(cr, window);
-  if (AlertView* alert = app_.topAlert()) {
+  if (!last_damage_.empty())
+    ViewPainter(this, now, true, full ? nullptr : &last_damage_.rects()).paintAtOrigin(cr, window);
+  if (AlertView* alert = app_.topAlert(); alert && !last_damage_.empty()) {
     setSourceColor(cr, kDim);
     cairo_paint(cr);
     drawAlert(cr, *alert);
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
-  drawn_changes_ = app_.changeCount();
   frame_time_ = now;
   ++frames_;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/DamageRegion.h"
 #include "platform/Image.h"
 
 typedef struct _cairo cairo_t;
@@ -27,13 +28,22 @@ class Renderer {
   // pixels; made on first use.
   static Renderer& forApplication(Application& app);
 
-  // Whether the screen would look different from the last frame: the view tree changed, or an
-  // animation, a spinning indicator or a frame animation is running.
+  // Whether the screen would look different from the last frame: part of it changed, or a layer
+  // animation is running on screen (frame animations and spinning wheels mark their own view
+  // when their picture changes).
   bool needsRedraw() const;
-  // Draws a new frame when needsRedraw(); answers whether it drew.
+  // Whether a layer animation is running on screen, which needs a frame at every display frame.
+  bool animating() const;
+  // Redraws what changed since the last frame (and what running animations cover) when
+  // needsRedraw(); answers whether it drew.
   bool update();
-  // Draws a new frame now.
+  // Draws the whole frame now.
   void render();
+  // The pixel rectangles drawn since the last call (the whole frame after a full redraw), for
+  // the window to show; emptied by the call.
+  DamageRegion takeUnpresented();
+  // The pixel rectangles the last frame repainted.
+  const DamageRegion& lastDamage() const { return last_damage_; }
 
   // Pixels per point of the frames: the screen's scale unless the window shows the screen at
   // another size (a resized window draws text and shapes at its own scale, so they stay sharp).
@@ -67,17 +77,21 @@ class Renderer {
   friend class ViewPainter;
 
   void takePushSnapshots(View& view, double now);
+  // Repaints the parts of the frame in `damage` (screen points; all of it when isAll()).
+  void paint(const DamageRegion& damage);
   void drawAlert(cairo_t* cr, const AlertView& alert);
   const Snapshot* snapshotFor(const View* view, double begin) const;
 
   Application& app_;
   std::weak_ptr<View> window_;
   cairo_surface_t* surface_ = nullptr;
-  uint64_t drawn_changes_ = 0;
   double frame_time_ = -1;
   double pixel_scale_ = 0;
   uint64_t frames_ = 0;
   std::map<const View*, Snapshot> snapshots_;
+  uint64_t reader_id_;
+  DamageRegion last_damage_;
+  DamageRegion unpresented_;
 };
 
 // Writes what the window shows (pixel for pixel the same renderer) to a PNG file; answers false

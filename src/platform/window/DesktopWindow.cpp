@@ -18,8 +18,6 @@ namespace platform {
 
 namespace {
 
-// A frame at most every 15 ms keeps animations smooth without drawing faster than a display.
-constexpr uint64_t kFrameInterval = 15;
 // Small enough for a corner of the desktop, large enough that the screen stays readable.
 constexpr int kMinimumWindow = 160;
 // How long a size asked for after a turn may take to arrive before the shape counts again.
@@ -47,8 +45,15 @@ void useUtf8Characters() {
     std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// The video subsystem that the display check started, kept for the window so that a process
+// starts SDL (and connects to the display) once.
+bool video_held = false;
+
 bool startVideo(std::string& error) {
   useUtf8Characters();
+  // The window's pixels go to the display as they are; SDL would otherwise show them through an
+  // OpenGL texture, which on a machine without a GPU is a software OpenGL of its own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string(kNoDisplay) + " (" + SDL_GetError() + ")";
     return false;
@@ -62,27 +67,52 @@ bool startVideo(std::string& error) {
   return true;
 }
 
+void releaseHeldVideo() {
+  if (!video_held) return;
+  video_held = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A picture of the frame's premultiplied ARGB32 kind laid over the window's pixels at (x, y).
+void paintOver(cairo_surface_t* target, cairo_surface_t* picture, int x, int y) {
+  if (!target || !picture) return;
+  cairo_t* cr = cairo_create(target);
+  cairo_set_source_surface(cr, picture, x, y);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+}
+
 }  // namespace
 
 bool desktopDisplayAvailable(std::string& error) {
+  // Asked again, the answer is found again: the display may have changed.
+  releaseHeldVideo();
   if (!startVideo(error)) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  video_held = true;
   return true;
 }
 
 double desktopDisplayScale() {
   if (const char* gdk = std::getenv("GDK_SCALE"); gdk && std::atoi(gdk) >= 2) return 2;
-  std::string error;
-  if (!startVideo(error)) return 1;
+  bool started = false;
+  if (!video_held) {
+    std::string error;
+    if (!startVideo(error)) return 1;
+    started = true;
+  }
   float ddpi = 0;
   double scale = SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi >= 144 ? 2 : 1;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return scale;
 }
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(Application& app, std::string& error,
                                                    double zoom) {
-  if (!startVideo(error)) return nullptr;
+  // The window takes over the video subsystem the display check left running, or starts it.
+  if (video_held)
+    video_held = false;
+  else if (!startVideo(error))
+    return nullptr;
   Size s = app.screenSize();
   double z = zoom > 0 ? zoom : app.screenScale();
   SDL_Window* window = SDL_CreateWindow("Cirrodyne", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -95,15 +125,15 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(Application& app, std::string
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWindow, kMinimumWindow);
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer) {
+  auto w = std::unique_ptr<DesktopWindow>(new DesktopWindow(app, window));
+  bool fresh = false;
+  if (!w->surface_.acquire(fresh)) {
     error = std::string("cirrodyne: cannot draw in the window (") + SDL_GetError() + ")";
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  auto w = std::unique_ptr<DesktopWindow>(new DesktopWindow(app, window, renderer));
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate >= 20)
+    w->frame_interval_ms_ = static_cast<uint64_t>(1000 / mode.refresh_rate);
   app.setHasWindow(true);
   SDL_StartTextInput();
   w->shown_orientation_ = app.statusBarOrientation();
@@ -112,20 +142,15 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(Application& app, std::string
   return w;
 }
 
-DesktopWindow::DesktopWindow(Application& app, SDL_Window* window, SDL_Renderer* renderer)
-    : app_(app),
-      renderer_(Renderer::forApplication(app)),
-      window_(window),
-      sdl_renderer_(renderer) {}
+DesktopWindow::DesktopWindow(Application& app, SDL_Window* window)
+    : app_(app), renderer_(Renderer::forApplication(app)), window_(window), surface_(window) {}
 
 DesktopWindow::~DesktopWindow() {
   app_.setHasWindow(false);
   renderer_.setPixelScale(0);
   SDL_StopTextInput();
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (help_texture_) SDL_DestroyTexture(help_texture_);
-  if (hint_texture_) SDL_DestroyTexture(hint_texture_);
-  SDL_DestroyRenderer(sdl_renderer_);
+  if (help_picture_) cairo_surface_destroy(help_picture_);
+  if (hint_picture_) cairo_surface_destroy(hint_picture_);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -146,13 +171,13 @@ std::string DesktopWindow::videoDriver() const {
 double DesktopWindow::density() const {
   int ww = 0, wh = 0, ow = 0, oh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_GetRendererOutputSize(sdl_renderer_, &ow, &oh);
+  SDL_GetWindowSizeInPixels(window_, &ow, &oh);
   return ww > 0 && ow > 0 ? static_cast<double>(ow) / ww : 1;
 }
 
 Letterbox DesktopWindow::letterbox() const {
   int ow = 1, oh = 1;
-  SDL_GetRendererOutputSize(sdl_renderer_, &ow, &oh);
+  SDL_GetWindowSizeInPixels(window_, &ow, &oh);
   return Letterbox::fit(ow, oh, app_.screenSize());
 }
 
@@ -225,8 +250,8 @@ void DesktopWindow::followTurn() {
   SDL_SetWindowSize(window_, want_w, want_h);
 }
 
-SDL_Texture* DesktopWindow::textTexture(const std::string& text, int max_width, double font_size,
-                                        double opacity, int& w, int& h) {
+cairo_surface_t* DesktopWindow::textPicture(const std::string& text, int max_width,
+                                            double font_size, double opacity, int& w, int& h) {
   const PangoTextService& pango = PangoTextService::ensureInstalled();
   double d = density();
   Font font{"Helvetica", font_size};
@@ -251,22 +276,11 @@ SDL_Texture* DesktopWindow::textTexture(const std::string& text, int max_width, 
   pango.drawText(cr, text, style, {pad, pad, pw - 2 * pad, ph - 2 * pad});
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  // Cairo's ARGB32 is premultiplied, a native 32-bit word as SDL's ARGB8888.
-  SDL_Texture* t =
-      SDL_CreateTexture(sdl_renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-  if (t) {
-    SDL_UpdateTexture(t, nullptr, cairo_image_surface_get_data(surface),
-                      cairo_image_surface_get_stride(surface));
-    SDL_SetTextureBlendMode(
-        t, SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
-                                      SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-                                      SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD));
-  }
-  cairo_surface_destroy(surface);
-  return t;
+  return surface;
 }
 
-void DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
+bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
+  bool drawn = false;
   // The hint of a step the window does differently from a phone, in the bars beside the screen
   // when they have room for it (the title always carries it).
   const std::string& hint = app_.chromeHint();
@@ -278,13 +292,13 @@ void DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
     bool below = bar_h >= bar_w;
     int room = below ? ow : bar_w;
     if (hint != hint_text_ || room != hint_for_width_) {
-      if (hint_texture_) SDL_DestroyTexture(hint_texture_);
-      hint_texture_ = textTexture(hint, std::max(1, room - 8), 13, 0.86, hint_w_, hint_h_);
+      if (hint_picture_) cairo_surface_destroy(hint_picture_);
+      hint_picture_ = textPicture(hint, std::max(1, room - 8), 13, 0.86, hint_w_, hint_h_);
       hint_text_ = hint;
       hint_for_width_ = room;
     }
     bool fits = below ? hint_h_ + 4 <= bar_h && hint_w_ <= ow : hint_w_ + 4 <= bar_w;
-    if (hint_texture_ && fits) {
+    if (hint_picture_ && fits) {
       SDL_Rect r{0, 0, hint_w_, hint_h_};
       if (below) {
         r.x = (ow - hint_w_) / 2;
@@ -295,23 +309,30 @@ void DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
         if (ow - box.x - box.width < hint_w_ + 4) r.x = (box.x - hint_w_) / 2;
         r.y = (oh - hint_h_) / 2;
       }
-      SDL_RenderCopy(sdl_renderer_, hint_texture_, nullptr, &r);
+      paintOver(surface_.cairo(), hint_picture_, r.x, r.y);
+      drawn = true;
     }
   }
-  if (!help_shown_) return;
-  if (!help_texture_ || help_for_width_ != ow) {
-    if (help_texture_) SDL_DestroyTexture(help_texture_);
+  if (!help_shown_) return drawn;
+  if (!help_picture_ || help_for_width_ != ow) {
+    if (help_picture_) cairo_surface_destroy(help_picture_);
     int count = 0;
     const Shortcut* list = desktopShortcuts(count);
     std::string text = "Keys and pointer\n";
     for (int i = 0; i < count; ++i) text += std::string("\n") + list[i].keys + ": " + list[i].what;
     text += "\n\nF1 or Escape closes this list.";
-    help_texture_ = textTexture(text, std::max(1, ow - 16), 13, 0.96, help_w_, help_h_);
+    help_picture_ = textPicture(text, std::max(1, ow - 16), 13, 0.96, help_w_, help_h_);
     help_for_width_ = ow;
   }
-  if (!help_texture_) return;
+  if (!help_picture_) return drawn;
   SDL_Rect r{(ow - help_w_) / 2, std::max(0, (oh - help_h_) / 2), help_w_, help_h_};
-  SDL_RenderCopy(sdl_renderer_, help_texture_, nullptr, &r);
+  paintOver(surface_.cairo(), help_picture_, r.x, r.y);
+  return true;
+}
+
+uint64_t DesktopWindow::untilNextFrame() const {
+  uint64_t since = SDL_GetTicks64() - last_present_ms_;
+  return since >= frame_interval_ms_ ? 0 : frame_interval_ms_ - since;
 }
 
 bool DesktopWindow::present(bool force) {
@@ -319,64 +340,59 @@ bool DesktopWindow::present(bool force) {
   updateTitle();
   if (app_.statusBarOrientation() != shown_orientation_) followTurn();
   int ow = 1, oh = 1;
-  SDL_GetRendererOutputSize(sdl_renderer_, &ow, &oh);
+  SDL_GetWindowSizeInPixels(window_, &ow, &oh);
   Letterbox box = Letterbox::fit(ow, oh, app_.screenSize());
   // Text and shapes are drawn at the size they are shown, so a window of any size stays sharp.
   if (box.scale != renderer_.pixelScale()) {
     renderer_.setPixelScale(box.scale);
     force = true;
   }
-  uint64_t ms = SDL_GetTicks64();
-  bool drawn = false;
+  // At most one frame a display frame: what changes sooner waits for the next one.
   if (renderer_.needsRedraw()) {
-    if (!force && ms - last_present_ms_ < kFrameInterval) return false;
-    renderer_.render();
-    drawn = true;
-  } else {
+    if (!force && untilNextFrame() > 0) return false;
     renderer_.update();
   }
-  if (!drawn && !force) return false;
   cairo_surface_t* frame = renderer_.surface();
   if (!frame) return false;
+  bool fresh = false;
+  if (!surface_.acquire(fresh)) return false;
+  DamageRegion damage = renderer_.takeUnpresented();
+  // The bars and the window's own panels are drawn with the whole window; a frame that only
+  // changed in places is copied and shown in those places.
+  bool overlays = help_shown_ || !app_.chromeHint().empty();
+  bool all = force || fresh || overlays || surface_.width() != ow || surface_.height() != oh;
+  if (!all && damage.empty()) return false;
   int w = renderer_.pixelWidth(), h = renderer_.pixelHeight();
-  if (!texture_ || w != texture_w_ || h != texture_h_) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    // Cairo's RGB24 is a native 32-bit word with the red byte above green and blue, as SDL's
-    // RGB888.
-    texture_ =
-        SDL_CreateTexture(sdl_renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    texture_w_ = w;
-    texture_h_ = h;
+  std::vector<Rect> rects = damage.rects();
+  if (all) {
+    surface_.fill(kBars.r, kBars.g, kBars.b);
+    rects = {{0, 0, static_cast<double>(w), static_cast<double>(h)}};
   }
-  if (!texture_) return false;
-  SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(frame),
-                    cairo_image_surface_get_stride(frame));
-  SDL_SetRenderDrawColor(sdl_renderer_, kBars.r, kBars.g, kBars.b, 255);
-  SDL_RenderClear(sdl_renderer_);
   // The frame is as large as the screen's place in the window: copied pixel for pixel.
-  SDL_Rect dst{box.x, box.y, w, h};
-  SDL_RenderCopy(sdl_renderer_, texture_, nullptr, &dst);
-  drawOverlays(box, ow, oh);
-  SDL_RenderPresent(sdl_renderer_);
-  last_present_ms_ = ms;
+  surface_.copy(frame, rects, box.x, box.y);
+  if (all) drawOverlays(box, surface_.width(), surface_.height());
+  for (Rect& r : rects) r = {r.x + box.x, r.y + box.y, r.width, r.height};
+  surface_.show(rects, all);
+  last_present_ms_ = SDL_GetTicks64();
   return true;
 }
 
 bool DesktopWindow::readPixels(int& width, int& height, std::vector<uint32_t>& pixels) const {
-  if (SDL_GetRendererOutputSize(sdl_renderer_, &width, &height) != 0) return false;
-  pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  if (SDL_RenderReadPixels(sdl_renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
-                           width * 4) != 0)
-    return false;
-  for (auto& p : pixels) p &= 0xFFFFFF;
-  return true;
+  return surface_.readPixels(width, height, pixels);
 }
 
 bool DesktopWindow::poll(double seconds) {
   if (closed_) return false;
   bool delivered = false;
   SDL_Event e;
-  int wait = static_cast<int>(std::max(0.0, seconds) * 1000);
+  double limit = std::max(0.0, seconds);
+  // A frame that waits for its display frame, or a running animation, wakes the loop in time
+  // for it; nothing else does.
+  if (renderer_.needsRedraw()) limit = std::min(limit, untilNextFrame() / 1000.0);
+  if (focus_lost_at_ >= 0 && !app_.inBackground())
+    limit =
+        std::min(limit, std::max(0.0, focus_lost_at_ + kFocusLostToBackground - app_.loop().now()));
+  int wait = static_cast<int>(std::ceil(std::min(limit, 3600.0) * 1000));
   if (wait > 0 ? SDL_WaitEventTimeout(&e, wait) : SDL_PollEvent(&e)) {
     handle(e);
     delivered = true;

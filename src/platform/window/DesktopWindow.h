@@ -11,11 +11,11 @@
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
 #include "platform/window/Letterbox.h"
+#include "platform/window/WindowSurface.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform {
 
@@ -33,11 +33,12 @@ class DesktopWindow : public EventSource {
 
   // The run loop's view of the window: input is never awaited, so the window is not busy.
   bool busy() const override { return false; }
-  // Delivers the window's events, waiting up to `seconds` for the first, then shows a new frame
-  // when the screen changed.
+  // Delivers the window's events, waiting up to `seconds` for the first (less when a frame is
+  // due sooner), then shows a new frame when the screen changed.
   bool poll(double seconds) override;
 
-  // Draws and shows a frame when something changed (or `force`); answers whether it showed one.
+  // Draws what changed and shows it, at most once a display frame (the whole window when
+  // `force`); answers whether it showed anything.
   bool present(bool force = false);
   bool isClosed() const { return closed_; }
   uint32_t windowId() const;
@@ -61,7 +62,7 @@ class DesktopWindow : public EventSource {
   static constexpr double kFocusLostToBackground = 60;
 
  private:
-  DesktopWindow(Application& app, SDL_Window* window, SDL_Renderer* renderer);
+  DesktopWindow(Application& app, SDL_Window* window);
   void handle(const SDL_Event& e);
   void handleKey(const SDL_Event& e);
   void handleWheel(const SDL_Event& e);
@@ -73,22 +74,23 @@ class DesktopWindow : public EventSource {
   void updateTitle();
   // Window pixels per window coordinate (2 on a HiDPI Wayland output, else 1).
   double density() const;
-  // A texture of `text` set in white on a dark panel of `opacity`, at most `max_width` pixels
+  // A picture of `text` set in white on a dark panel of `opacity`, at most `max_width` pixels
   // wide.
-  SDL_Texture* textTexture(const std::string& text, int max_width, double font_size, double opacity,
-                           int& w, int& h);
-  void drawOverlays(const Letterbox& box, int ow, int oh);
+  cairo_surface_t* textPicture(const std::string& text, int max_width, double font_size,
+                               double opacity, int& w, int& h);
+  // Draws the window's own panels over the window; answers whether it drew any.
+  bool drawOverlays(const Letterbox& box, int ow, int oh);
+  // Milliseconds until the next frame may be shown (0 when it may be now).
+  uint64_t untilNextFrame() const;
 
   Application& app_;
   Renderer& renderer_;
   SDL_Window* window_;
-  SDL_Renderer* sdl_renderer_;
-  SDL_Texture* texture_ = nullptr;
-  int texture_w_ = 0;
-  int texture_h_ = 0;
-  SDL_Texture* help_texture_ = nullptr;
+  WindowSurface surface_;
+  uint64_t frame_interval_ms_ = 16;
+  cairo_surface_t* help_picture_ = nullptr;
   int help_w_ = 0, help_h_ = 0, help_for_width_ = 0;
-  SDL_Texture* hint_texture_ = nullptr;
+  cairo_surface_t* hint_picture_ = nullptr;
   int hint_w_ = 0, hint_h_ = 0;
   std::string hint_text_;
   int hint_for_width_ = 0;

@@ -1,0 +1,136 @@
+// The window's own pixels through SDL's window surface (shared memory with the X server).
+#include "platform/window/WindowSurface.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+struct PixelRect {
+  int x0, y0, x1, y1;
+};
+
+PixelRect clamp(const Rect& r, int w, int h) {
+  PixelRect p{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
+              static_cast<int>(std::ceil(r.maxX())), static_cast<int>(std::ceil(r.maxY()))};
+  p.x0 = std::clamp(p.x0, 0, w);
+  p.x1 = std::clamp(p.x1, 0, w);
+  p.y0 = std::clamp(p.y0, 0, h);
+  p.y1 = std::clamp(p.y1, 0, h);
+  return p;
+}
+
+}  // namespace
+
+WindowSurface::~WindowSurface() {
+  release();
+}
+
+void WindowSurface::release() {
+  if (cairo_) cairo_surface_destroy(cairo_);
+  cairo_ = nullptr;
+  surface_ = nullptr;  // owned by the window
+}
+
+bool WindowSurface::acquire(bool& fresh) {
+  fresh = false;
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (!s) {
+    release();
+    return false;
+  }
+  if (s == surface_ && s->w == width_ && s->h == height_ && s->pixels) return true;
+  release();
+  surface_ = s;
+  width_ = s->w;
+  height_ = s->h;
+  // Cairo's RGB24 is a native 32-bit word with the red byte above green and blue: SDL's RGB888
+  // (XRGB8888), which X servers of depth 24 use. Other formats are converted as they are copied.
+  native_ = s->format->format == SDL_PIXELFORMAT_RGB888;
+  if (native_)
+    cairo_ = cairo_image_surface_create_for_data(static_cast<unsigned char*>(s->pixels),
+                                                 CAIRO_FORMAT_RGB24, s->w, s->h, s->pitch);
+  fresh = true;
+  return true;
+}
+
+void WindowSurface::fill(uint8_t r, uint8_t g, uint8_t b) {
+  if (!surface_) return;
+  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, r, g, b));
+  if (cairo_) cairo_surface_mark_dirty(cairo_);
+}
+
+void WindowSurface::copy(cairo_surface_t* frame, const std::vector<Rect>& rects, int x, int y) {
+  if (!surface_ || !frame) return;
+  cairo_surface_flush(frame);
+  const unsigned char* src = cairo_image_surface_get_data(frame);
+  int fw = cairo_image_surface_get_width(frame), fh = cairo_image_surface_get_height(frame);
+  int stride = cairo_image_surface_get_stride(frame);
+  auto* dst = static_cast<unsigned char*>(surface_->pixels);
+  for (const Rect& r : rects) {
+    // The part of the rectangle that lies inside both the frame and the window.
+    PixelRect p = clamp(r, fw, fh);
+    p.x0 = std::max(p.x0, -x);
+    p.y0 = std::max(p.y0, -y);
+    p.x1 = std::min(p.x1, width_ - x);
+    p.y1 = std::min(p.y1, height_ - y);
+    if (p.x1 <= p.x0 || p.y1 <= p.y0) continue;
+    const unsigned char* from = src + static_cast<ptrdiff_t>(p.y0) * stride + p.x0 * 4;
+    unsigned char* to = dst + static_cast<ptrdiff_t>(p.y0 + y) * surface_->pitch +
+                        (p.x0 + x) * surface_->format->BytesPerPixel;
+    if (!native_) {
+      SDL_ConvertPixels(p.x1 - p.x0, p.y1 - p.y0, SDL_PIXELFORMAT_RGB888, from, stride,
+                        surface_->format->format, to, surface_->pitch);
+      continue;
+    }
+    size_t bytes = static_cast<size_t>(p.x1 - p.x0) * 4;
+    for (int row = 0; row < p.y1 - p.y0; ++row)
+      std::memcpy(to + static_cast<ptrdiff_t>(row) * surface_->pitch,
+                  from + static_cast<ptrdiff_t>(row) * stride, bytes);
+  }
+  if (cairo_) cairo_surface_mark_dirty(cairo_);
+}
+
+bool WindowSurface::show(const std::vector<Rect>& rects, bool all) {
+  if (!surface_) return false;
+  if (cairo_) cairo_surface_flush(cairo_);
+  if (all) return SDL_UpdateWindowSurface(window_) == 0;
+  std::vector<SDL_Rect> sdl;
+  for (const Rect& r : rects) {
+    PixelRect p = clamp(r, width_, height_);
+    if (p.x1 > p.x0 && p.y1 > p.y0) sdl.push_back({p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0});
+  }
+  if (sdl.empty()) return false;
+  return SDL_UpdateWindowSurfaceRects(window_, sdl.data(), static_cast<int>(sdl.size())) == 0;
+}
+
+bool WindowSurface::readPixels(int& width, int& height, std::vector<uint32_t>& pixels) const {
+  if (!surface_) return false;
+  width = width_;
+  height = height_;
+  pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  const auto* src = static_cast<const unsigned char*>(surface_->pixels);
+  if (!native_) {
+    if (SDL_ConvertPixels(width, height, surface_->format->format, src, surface_->pitch,
+                          SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) != 0)
+      return false;
+    for (auto& p : pixels) p &= 0xFFFFFF;
+    return true;
+  }
+  for (int y = 0; y < height; ++y) {
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(src + static_cast<ptrdiff_t>(y) * surface_->pitch);
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          row[x] & 0xFFFFFF;
+  }
+  return true;
+}
+
+}  // namespace platform

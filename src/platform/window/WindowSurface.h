@@ -1,0 +1,53 @@
+// The window's own pixels, without OpenGL or a renderer: frames are copied in where they changed
+// and only those rectangles are sent to the display.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform {
+
+class WindowSurface {
+ public:
+  explicit WindowSurface(SDL_Window* window) : window_(window) {}
+  ~WindowSurface();
+  WindowSurface(const WindowSurface&) = delete;
+  WindowSurface& operator=(const WindowSurface&) = delete;
+
+  // Takes the window's current surface (a new one after the window changed size); false when
+  // there is none. Answers in `fresh` whether it is new, so nothing of it is shown yet.
+  bool acquire(bool& fresh);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // The window's pixels as a Cairo surface, for drawing beside or over the frame; null before
+  // acquire().
+  cairo_surface_t* cairo() const { return cairo_; }
+
+  // Paints all of the window in one colour.
+  void fill(uint8_t r, uint8_t g, uint8_t b);
+  // Copies the `rects` (pixels of `frame`) of an opaque RGB24 frame to the window with the
+  // frame's top-left corner at window pixel (x, y).
+  void copy(cairo_surface_t* frame, const std::vector<Rect>& rects, int x, int y);
+  // Sends the `rects` (window pixels) to the display; all of the window when `all`.
+  bool show(const std::vector<Rect>& rects, bool all);
+  // What the window shows: width, height and 0xRRGGBB pixels row by row.
+  bool readPixels(int& width, int& height, std::vector<uint32_t>& pixels) const;
+
+ private:
+  void release();
+
+  SDL_Window* window_;
+  SDL_Surface* surface_ = nullptr;
+  cairo_surface_t* cairo_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  bool native_ = false;
+};
+
+}  // namespace platform
