@@ -16,12 +16,11 @@ struct Config {
   int screen_height = 480;  // 480 or 568 points
   double scale = 1;         // 1 or 2
   std::string location = "40.714,-74.006";  // "LAT,LON" or "off"
-  double clock = -1;      // start of the virtual clock; negative = the wall clock's now
-  std::string tz;         // device time zone; empty = the system's
-  std::string mail_dir;   // where composed mails and shared pictures go; empty = <documents>/Outbox
-  bool drive = false;     // automation driver: virtual clock, no window
-  bool headless = false;  // no window, real clock
-  bool inspect = false;   // window mode answers the driver's questions on standard input
+  double clock = -1;     // start of the virtual clock; negative = the wall clock's now
+  std::string tz;        // device time zone; empty = the system's
+  std::string mail_dir;  // where composed mails and shared pictures go; empty = <documents>/Outbox
+  bool drive = false;    // automation driver: virtual clock, no window
+  bool inspect = false;  // window mode answers the driver's questions on standard input
 };
 
 // The process-wide configuration of this run, set once by the process entry (or a test).

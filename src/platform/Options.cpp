@@ -75,10 +75,6 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults
       c.inspect = true;
       continue;
     }
-    if (a == "--headless") {
-      c.headless = true;
-      continue;
-    }
     if (a.rfind("--", 0) != 0) {
       p.error = "unexpected argument '" + a + "'";
       return p;

@@ -71,6 +71,9 @@ TEST(Options, BadValuesAreRefusedWithAReason) {
   };
   for (auto& c : cases) EXPECT_EQ(parseOptions(c.args, {}).error, c.error) << c.args[0];
   EXPECT_EQ(parseOptions({"--location", "off"}, {}).config.location, "off");
+  // There is no window-less mode on the real clock: the driver is the one run without a window.
+  EXPECT_FALSE(parseOptions({"--headless"}, {}).error.empty());
+  EXPECT_EQ(parseOptions({"--headless", "1"}, {}).error, "unknown option --headless");
 }
 
 }  // namespace
