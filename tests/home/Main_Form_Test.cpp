@@ -43,10 +43,21 @@ TEST(Main_Form_Texts, RegionCoordinatesPressureAndZoneOffsets) {
   EXPECT_EQ(Main_Form::Region_Line(std::nullopt, std::string("Japan")), "Japan");
   EXPECT_EQ(Main_Form::Region_Line(std::nullopt, std::nullopt), "");
 
-  EXPECT_EQ(Main_Form::Latitude_Text(-33.87f), "33.87 S");
-  EXPECT_EQ(Main_Form::Latitude_Text(40.71f), "40.71 N");
-  EXPECT_EQ(Main_Form::Longitude_Text(0), "0.00 E");
-  EXPECT_EQ(Main_Form::Longitude_Text(-74.01f), "74.01 W");
+  // Zero itself is north and east; anything below it is south or west, however small.
+  const struct {
+    float value;
+    const char* latitude;
+    const char* longitude;
+  } coordinates[] = {
+      {0, "0.00 N", "0.00 E"},        {-0.004f, "0.00 S", "0.00 W"},
+      {0.004f, "0.00 N", "0.00 E"},   {-33.87f, "33.87 S", "33.87 W"},
+      {40.71f, "40.71 N", "40.71 E"}, {-74.01f, "74.01 S", "74.01 W"},
+      {90, "90.00 N", "90.00 E"},     {-180, "180.00 S", "180.00 W"},
+  };
+  for (const auto& c : coordinates) {
+    EXPECT_EQ(Main_Form::Latitude_Text(c.value), c.latitude) << c.value;
+    EXPECT_EQ(Main_Form::Longitude_Text(c.value), c.longitude) << c.value;
+  }
 
   EXPECT_EQ(Main_Form::Pressure_Text(1013, "mb"), "1013 mb");
   EXPECT_EQ(Main_Form::Pressure_Text(29.92f, "in"), "29.92in");
