@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -21,13 +22,25 @@ std::map<std::string, std::weak_ptr<Image>>& cache() {
   return c;
 }
 
+std::vector<std::shared_ptr<Image>>& recent() {
+  static std::vector<std::shared_ptr<Image>> r;
+  return r;
+}
+
 bool readFile(const std::string& path, std::vector<uint8_t>& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  // One byte more than a picture may have tells that the file is too large.
-  out.resize(Image::Max_File_Bytes + 1);
-  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  out.resize(static_cast<size_t>(in.gcount()));
+  out.clear();
+  // Read in pieces up to one byte more than a picture may have, which tells that the file is
+  // too large; a buffer of the largest size for every small picture would cost its clearing.
+  char chunk[64 * 1024];
+  while (in && out.size() <= Image::Max_File_Bytes) {
+    in.read(chunk, sizeof chunk);
+    std::streamsize got = in.gcount();
+    if (got <= 0) break;
+    size_t take = std::min(static_cast<size_t>(got), Image::Max_File_Bytes + 1 - out.size());
+    out.insert(out.end(), chunk, chunk + take);
+  }
   return out.size() <= Image::Max_File_Bytes;
 }
 
@@ -170,11 +183,18 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
   if (!image) return nullptr;
   image->name_ = name;
   entries[key] = image;
+  // The pictures used last stay loaded even when no view holds them, so that pictures drawn
+  // into graphs and tiles again and again are read and decoded once.
+  constexpr size_t kRecent = 48;
+  auto& kept = recent();
+  if (kept.size() >= kRecent) kept.erase(kept.begin());
+  kept.push_back(image);
   return image;
 }
 
 void Image::clearCache() {
   cache().clear();
+  recent().clear();
 }
 
 Size Image::size() const {

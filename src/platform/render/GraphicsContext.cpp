@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/Application.h"
 #include "platform/render/CairoDrawing.h"
@@ -113,74 +114,125 @@ void GraphicsContext::withShadow(F&& draw) {
     draw(cr_);
     return;
   }
-  // What is drawn goes into a layer of the whole picture first; its coverage, blurred and moved
-  // by the offset, is the shadow, painted beneath it.
-  cairo_surface_t* layer = cairo_surface_create_similar_image(
-      surface_, CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface_),
-      cairo_image_surface_get_height(surface_));
-  cairo_t* lc = cairo_create(layer);
   cairo_matrix_t m;
   cairo_get_matrix(cr_, &m);
-  cairo_set_matrix(lc, &m);
-  cairo_set_line_width(lc, cairo_get_line_width(cr_));
-  cairo_set_antialias(lc, cairo_get_antialias(cr_));
   cairo_path_t* path = cairo_copy_path(cr_);
-  cairo_append_path(lc, path);
-  cairo_path_destroy(path);
+  cairo_new_path(cr_);
+  auto prepare = [&](cairo_t* c, const cairo_matrix_t& matrix) {
+    cairo_set_matrix(c, &matrix);
+    cairo_set_line_width(c, cairo_get_line_width(cr_));
+    cairo_set_antialias(c, cairo_get_antialias(cr_));
+    cairo_append_path(c, path);
+  };
+  // Where the drawing lands, found by recording it: the layer that takes it and the shadow's
+  // blur need only that part of the picture (a line of text is a small part of a graph).
+  cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+  cairo_t* rc = cairo_create(recording);
+  prepare(rc, m);
+  draw(rc);
+  cairo_destroy(rc);
+  double ix = 0, iy = 0, iw = 0, ih = 0;
+  cairo_recording_surface_ink_extents(recording, &ix, &iy, &iw, &ih);
+  cairo_surface_destroy(recording);
+  int w = cairo_image_surface_get_width(surface_), h = cairo_image_surface_get_height(surface_);
+  // A few pixels more than the recorded extents, which are found with the recording's own font
+  // options and may differ from the picture's by a pixel.
+  constexpr int kMargin = 4;
+  int x0 = std::max(0, static_cast<int>(std::floor(ix)) - kMargin);
+  int y0 = std::max(0, static_cast<int>(std::floor(iy)) - kMargin);
+  int x1 = std::min(w, static_cast<int>(std::ceil(ix + iw)) + kMargin);
+  int y1 = std::min(h, static_cast<int>(std::ceil(iy + ih)) + kMargin);
+  if (iw <= 0 || ih <= 0 || x1 <= x0 || y1 <= y0) {
+    cairo_path_destroy(path);
+    return;
+  }
+  // What is drawn goes into that layer first, moved by whole pixels so that it is drawn exactly
+  // as on the picture; its coverage, blurred and moved by the offset, is the shadow, painted
+  // beneath it.
+  cairo_surface_t* layer =
+      cairo_surface_create_similar_image(surface_, CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+  cairo_t* lc = cairo_create(layer);
+  cairo_matrix_t shifted = m;
+  shifted.x0 -= x0;
+  shifted.y0 -= y0;
+  prepare(lc, shifted);
   draw(lc);
   cairo_destroy(lc);
-  cairo_new_path(cr_);
-  paintShadowOf(layer);
+  cairo_path_destroy(path);
+  paintShadowOf(layer, x0, y0);
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
-  cairo_set_source_surface(cr_, layer, 0, 0);
+  cairo_set_source_surface(cr_, layer, x0, y0);
   cairo_paint(cr_);
   cairo_restore(cr_);
   cairo_surface_destroy(layer);
 }
 
-void GraphicsContext::paintShadowOf(cairo_surface_t* layer) {
+void GraphicsContext::paintShadowOf(cairo_surface_t* layer, int left, int top) {
   int w = cairo_image_surface_get_width(layer), h = cairo_image_surface_get_height(layer);
+  int pw = cairo_image_surface_get_width(surface_), ph = cairo_image_surface_get_height(surface_);
   cairo_surface_flush(layer);
   const unsigned char* src = cairo_image_surface_get_data(layer);
   int ss = cairo_image_surface_get_stride(layer);
-  // Only the part that holds ink is blurred: a line of text is a small part of a picture.
-  int x0 = w, y0 = h, x1 = -1, y1 = -1;
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(src + y * ss);
+  auto inked = [&](int x, int y) {
+    return (reinterpret_cast<const uint32_t*>(src + y * ss)[x] >> 24) != 0;
+  };
+  // The rows that hold ink in each column of the layer (-1 where a column holds none).
+  std::vector<int> first(static_cast<size_t>(w), -1), last(static_cast<size_t>(w), -1);
+  for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (row[x] >> 24) {
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
-        y1 = y;
+      if (inked(x, y)) {
+        if (first[static_cast<size_t>(x)] < 0) first[static_cast<size_t>(x)] = y;
+        last[static_cast<size_t>(x)] = y;
       }
-  }
-  if (x1 < 0) return;
   double sigma = state_.shadow_blur * scale_ / 2;
   int spread = static_cast<int>(std::ceil(3 * sigma)) + 2;
-  x0 = std::max(0, x0 - spread);
-  y0 = std::max(0, y0 - spread);
-  x1 = std::min(w - 1, x1 + spread);
-  y1 = std::min(h - 1, y1 + spread);
-  int mw = x1 - x0 + 1, mh = y1 - y0 + 1;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
-  cairo_surface_flush(mask);
-  unsigned char* dst = cairo_image_surface_get_data(mask);
-  int ds = cairo_image_surface_get_stride(mask);
-  for (int y = 0; y < mh; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(src + (y + y0) * ss) + x0;
-    for (int x = 0; x < mw; ++x) dst[y * ds + x] = static_cast<unsigned char>(row[x] >> 24);
+  // The shadow is blurred in strips of columns, each only as tall as the ink near it: a curve
+  // across a graph is a thin band in every strip, not a picture-sized block. A strip's mask
+  // reaches a spread beyond its columns, so that what the blur carries across strips is kept.
+  constexpr int kStrip = 64;
+  for (int s0 = 0; s0 < w; s0 += kStrip) {
+    int s1 = std::min(w, s0 + kStrip);  // the columns this strip paints, [s0, s1)
+    int lo = h, hi = -1;
+    for (int x = std::max(0, s0 - spread); x < std::min(w, s1 + spread); ++x)
+      if (first[static_cast<size_t>(x)] >= 0) {
+        lo = std::min(lo, first[static_cast<size_t>(x)]);
+        hi = std::max(hi, last[static_cast<size_t>(x)]);
+      }
+    if (hi < 0) continue;
+    // The mask in picture pixels: the strip and the spread around its ink, within the picture.
+    int x0 = std::max(0, left + s0 - spread), x1 = std::min(pw - 1, left + s1 - 1 + spread);
+    int y0 = std::max(0, top + lo - spread), y1 = std::min(ph - 1, top + hi + spread);
+    int mw = x1 - x0 + 1, mh = y1 - y0 + 1;
+    if (mw <= 0 || mh <= 0) continue;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+    cairo_surface_flush(mask);
+    unsigned char* dst = cairo_image_surface_get_data(mask);
+    int ds = cairo_image_surface_get_stride(mask);
+    std::memset(dst, 0, static_cast<size_t>(ds) * static_cast<size_t>(mh));
+    for (int y = 0; y < mh; ++y) {
+      int ly = y + y0 - top;
+      if (ly < 0 || ly >= h) continue;
+      const auto* row = reinterpret_cast<const uint32_t*>(src + ly * ss);
+      for (int x = 0; x < mw; ++x) {
+        int lx = x + x0 - left;
+        if (lx >= 0 && lx < w) dst[y * ds + x] = static_cast<unsigned char>(row[lx] >> 24);
+      }
+    }
+    cairo_surface_mark_dirty(mask);
+    blurSurface(mask, sigma);
+    double dx = state_.shadow_offset.width * scale_, dy = state_.shadow_offset.height * scale_;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    // Only the strip's own columns (and at the layer's sides, its whole spread) are painted.
+    double c0 = s0 == 0 ? x0 : left + s0, c1 = s1 == w ? x1 + 1 : left + s1;
+    cairo_rectangle(cr_, c0 + dx, 0, c1 - c0, ph);
+    cairo_clip(cr_);
+    setSourceColor(cr_, state_.shadow_color);
+    cairo_mask_surface(cr_, mask, x0 + dx, y0 + dy);
+    cairo_restore(cr_);
+    cairo_surface_destroy(mask);
   }
-  cairo_surface_mark_dirty(mask);
-  blurSurface(mask, sigma);
-  cairo_save(cr_);
-  cairo_identity_matrix(cr_);
-  setSourceColor(cr_, state_.shadow_color);
-  cairo_mask_surface(cr_, mask, x0 + state_.shadow_offset.width * scale_,
-                     y0 + state_.shadow_offset.height * scale_);
-  cairo_restore(cr_);
-  cairo_surface_destroy(mask);
 }
 
 void GraphicsContext::fillRect(const Rect& r) {

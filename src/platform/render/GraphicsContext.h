@@ -109,7 +109,8 @@ class GraphicsContext {
   // Runs `draw`; with a shadow set, first paints the blurred shadow of what it draws.
   template <class F>
   void withShadow(F&& draw);
-  void paintShadowOf(cairo_surface_t* layer);
+  // Paints the blurred shadow of `layer`, whose top-left corner is picture pixel (left, top).
+  void paintShadowOf(cairo_surface_t* layer, int left, int top);
 
   Size size_;
   double scale_ = 1;
