@@ -50,10 +50,11 @@ int runWindow(platform::Config& c, bool scale_given) {
   std::unique_ptr<platform::Inspector> inspector;
   return platform::runWindow(
       app,
-      [&] {
+      [&](platform::DesktopWindow& window) {
         Launch_Application(app);
         if (!c.inspect) return;
         inspector = std::make_unique<platform::Inspector>(app, the_interface());
+        inspector->setWindow(&window);
         app.loop().addSource(inspector.get());
       },
       zoom);

@@ -275,6 +275,8 @@ void ScrollView::describe(Dict& out) const {
   View::describe(out);
   out["content_offset"] = Value(Array{Value(contentOffset().x), Value(contentOffset().y)});
   out["content_size"] = Value(Array{Value(content_size_.width), Value(content_size_.height)});
+  // Only while it moves, so that the tree of a screen at rest reads the same as ever.
+  if (dragging_ || decelerating_ || wheel_active_) out["moving"] = Value(true);
   if (zoom_ != 1) out["zoom"] = zoom_;
 }
 

@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,73 +15,17 @@
 #include "platform/render/Renderer.h"
 #include "platform/window/DesktopWindow.h"
 #include "render/RenderSupport.h"
+#include "support/Private_Display.h"
 
 namespace {
 
 using namespace platform;
 
+using test_support::Private_Display;
+
 std::string findProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= p.size()) {
-    size_t end = p.find(':', start);
-    std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return "";
+  return test_support::Find_Program(name);
 }
-
-// An Xvfb of its own, stopped when the test ends. The server picks a free display number itself
-// and reports it through a pipe, so tests running side by side never share one.
-class PrivateDisplay {
- public:
-  bool start() {
-    std::string xvfb = findProgram("Xvfb");
-    if (xvfb.empty()) return false;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-            "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    for (;;) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 10000) <= 0) break;
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      stop();
-      return false;
-    }
-    display_ = ":" + number;
-    return true;
-  }
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-  ~PrivateDisplay() { stop(); }
-  const std::string& name() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 void push(SDL_Event e) {
   ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
@@ -137,7 +78,7 @@ class WindowTest : public ::testing::Test {
     else
       setenv("DISPLAY", old_display_.c_str(), 1);
   }
-  PrivateDisplay display_;
+  Private_Display display_;
   std::string old_display_;
 };
 
@@ -249,7 +190,7 @@ TEST_F(WindowTest, RunWindowReturnsWhenTheWindowCloses) {
   Lifecycle lifecycle;
   app.setDelegate(&lifecycle);
   bool launched = false;
-  int code = runWindow(app, [&] {
+  int code = runWindow(app, [&](DesktopWindow&) {
     launched = true;
     EXPECT_TRUE(app.hasWindow());
     SDL_Event quit{};

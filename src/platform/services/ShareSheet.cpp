@@ -165,7 +165,7 @@ void ShareSheet::presentInWindow() {
   }
   std::weak_ptr<State> weak = state_;
   state_->sheet =
-      showChoices("Share", state_->textFor(""), "Cancel", labels, [weak, activities](int index) {
+      showChoices("Share", state_->text, "Cancel", labels, [weak, activities](int index) {
         auto s = weak.lock();
         if (!s) return;
         if (index < 1 || index > static_cast<int>(activities.size())) {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -181,6 +182,11 @@ Letterbox DesktopWindow::letterbox() const {
   return Letterbox::fit(ow, oh, app_.screenSize());
 }
 
+void DesktopWindow::pixelSize(int& width, int& height) const {
+  width = height = 0;
+  SDL_GetWindowSizeInPixels(window_, &width, &height);
+}
+
 Point DesktopWindow::screenPoint(int x, int y) const {
   double d = density();
   return letterbox().screenPoint(x * d, y * d);
@@ -281,6 +287,8 @@ cairo_surface_t* DesktopWindow::textPicture(const std::string& text, int max_wid
 
 bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
   bool drawn = false;
+  // The window's own text grows with the screen it stands beside, up to twice its size.
+  double text_scale = std::clamp(std::round(box.scale / density() * 4) / 4, 1.0, 2.0);
   // The hint of a step the window does differently from a phone, in the bars beside the screen
   // when they have room for it (the title always carries it).
   const std::string& hint = app_.chromeHint();
@@ -291,9 +299,11 @@ bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
     int bar_w = std::max(box.x, ow - box.x - box.width);
     bool below = bar_h >= bar_w;
     int room = below ? ow : bar_w;
-    if (hint != hint_text_ || room != hint_for_width_) {
+    if (hint != hint_text_ || room != hint_for_width_ || text_scale != hint_scale_) {
       if (hint_picture_) cairo_surface_destroy(hint_picture_);
-      hint_picture_ = textPicture(hint, std::max(1, room - 8), 13, 0.86, hint_w_, hint_h_);
+      hint_picture_ =
+          textPicture(hint, std::max(1, room - 8), 13 * text_scale, 0.86, hint_w_, hint_h_);
+      hint_scale_ = text_scale;
       hint_text_ = hint;
       hint_for_width_ = room;
     }
@@ -314,15 +324,17 @@ bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
     }
   }
   if (!help_shown_) return drawn;
-  if (!help_picture_ || help_for_width_ != ow) {
+  if (!help_picture_ || help_for_width_ != ow || help_scale_ != text_scale) {
     if (help_picture_) cairo_surface_destroy(help_picture_);
     int count = 0;
     const Shortcut* list = desktopShortcuts(count);
     std::string text = "Keys and pointer\n";
     for (int i = 0; i < count; ++i) text += std::string("\n") + list[i].keys + ": " + list[i].what;
     text += "\n\nF1 or Escape closes this list.";
-    help_picture_ = textPicture(text, std::max(1, ow - 16), 13, 0.96, help_w_, help_h_);
+    help_picture_ =
+        textPicture(text, std::max(1, ow - 16), 13 * text_scale, 0.96, help_w_, help_h_);
     help_for_width_ = ow;
+    help_scale_ = text_scale;
   }
   if (!help_picture_) return drawn;
   SDL_Rect r{(ow - help_w_) / 2, std::max(0, (oh - help_h_) / 2), help_w_, help_h_};
@@ -373,6 +385,7 @@ bool DesktopWindow::present(bool force) {
   if (all) drawOverlays(box, surface_.width(), surface_.height());
   for (Rect& r : rects) r = {r.x + box.x, r.y + box.y, r.width, r.height};
   surface_.show(rects, all);
+  ++presents_;
   last_present_ms_ = SDL_GetTicks64();
   return true;
 }
@@ -543,7 +556,7 @@ void DesktopWindow::handle(const SDL_Event& e) {
   }
 }
 
-int runWindow(Application& app, const std::function<void()>& launch, double zoom) {
+int runWindow(Application& app, const std::function<void(DesktopWindow&)>& launch, double zoom) {
   std::string error;
   std::unique_ptr<DesktopWindow> window = DesktopWindow::open(app, error, zoom);
   if (!window) {
@@ -551,7 +564,7 @@ int runWindow(Application& app, const std::function<void()>& launch, double zoom
     return 1;
   }
   app.loop().addSource(window.get());
-  if (launch) launch();
+  if (launch) launch(*window);
   if (!window->isClosed()) app.loop().run();
   app.loop().removeSource(window.get());
   return 0;

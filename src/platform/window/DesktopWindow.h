@@ -51,6 +51,10 @@ class DesktopWindow : public EventSource {
   void windowPosition(Point p, int& x, int& y) const;
   // Where the screen sits in the window's pixels right now.
   Letterbox letterbox() const;
+  // The window's size in pixels.
+  void pixelSize(int& width, int& height) const;
+  // How many frames the window has shown.
+  uint64_t presentCount() const { return presents_; }
   bool isFullscreen() const { return fullscreen_; }
   void setFullscreen(bool on);
   bool helpShown() const { return help_shown_; }
@@ -90,6 +94,7 @@ class DesktopWindow : public EventSource {
   uint64_t frame_interval_ms_ = 16;
   cairo_surface_t* help_picture_ = nullptr;
   int help_w_ = 0, help_h_ = 0, help_for_width_ = 0;
+  double help_scale_ = 0, hint_scale_ = 0;
   cairo_surface_t* hint_picture_ = nullptr;
   int hint_w_ = 0, hint_h_ = 0;
   std::string hint_text_;
@@ -108,6 +113,7 @@ class DesktopWindow : public EventSource {
   bool background_by_focus_ = false;
   uint64_t last_present_ms_ = 0;
   std::string shown_title_;
+  uint64_t presents_ = 0;
 };
 
 // Whether a desktop display (X11 or Wayland) can be reached; false with one line in `error`
@@ -115,10 +121,12 @@ class DesktopWindow : public EventSource {
 bool desktopDisplayAvailable(std::string& error);
 // 2 on a high-density display, else 1: the scale to use when the command line names none.
 double desktopDisplayScale();
-// Opens the window for `app`, runs `launch` (the application's start-up, which may then count
-// on the window), and runs the loop until the window closes, which terminates the application.
+// Opens the window for `app`, runs `launch` with it (the application's start-up, which may then
+// count on the window), and runs the loop until the window closes, which terminates the
+// application.
 // Answers the process exit code: 0, or 1 after printing one line when there is no display.
 // `zoom` is the window's first size as a multiple of the screen (0: the screen's scale).
-int runWindow(Application& app, const std::function<void()>& launch = {}, double zoom = 0);
+int runWindow(Application& app, const std::function<void(DesktopWindow&)>& launch = {},
+              double zoom = 0);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/render/Renderer.h"
+#include "platform/window/DesktopWindow.h"
 
 namespace platform {
 
@@ -24,7 +25,8 @@ Inspector::Inspector(Application& app, DriverHost* host, int input_fd)
 }
 
 bool Inspector::isQuestion(const std::string& command) {
-  for (const char* q : {"state", "alert", "view", "tree", "views", "city", "events", "screenshot"})
+  for (const char* q :
+       {"state", "alert", "view", "tree", "views", "city", "events", "screenshot", "window"})
     if (command == q) return true;
   return false;
 }
@@ -35,8 +37,28 @@ std::string Inspector::answer(const std::string& line) {
   words >> command;
   if (!isQuestion(command))
     return "{\"error\":\"the window answers only questions (state, alert, view, tree, views, "
-           "city, events, screenshot)\",\"ok\":false}";
+           "city, events, screenshot, window)\",\"ok\":false}";
+  if (command == "window") return windowFacts();
   return driver_.execute(line);
+}
+
+std::string Inspector::windowFacts() const {
+  if (!window_) return "{\"error\":\"no window\",\"ok\":false}";
+  Letterbox box = window_->letterbox();
+  int w = 0, h = 0;
+  window_->pixelSize(w, h);
+  Dict d;
+  d["size"] = Value(Array{Value(w), Value(h)});
+  d["scale"] = Value(box.scale);
+  d["screen"] = Value(Array{Value(box.x), Value(box.y), Value(box.width), Value(box.height)});
+  d["title"] = Value(window_->title());
+  d["fullscreen"] = Value(window_->isFullscreen());
+  d["help"] = Value(window_->helpShown());
+  d["frames"] = Value(static_cast<double>(window_->presentCount()));
+  Dict answer;
+  answer["ok"] = Value(true);
+  answer["window"] = Value(std::move(d));
+  return toJson(Value(std::move(answer)));
 }
 
 bool Inspector::poll(double seconds) {

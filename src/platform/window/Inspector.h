@@ -1,7 +1,8 @@
 // Questions about a running window, on standard input: the automation driver's read-only
-// commands (state, alert, view, tree, views, city, events, screenshot), answered one JSON line
-// each on standard output. Everything that moves the application (touches, keys, time) is left
-// to the window, so a test that drives the window from outside can still wait on conditions.
+// commands (state, alert, view, tree, views, city, events, screenshot) and `window` (its size,
+// the screen's place in it, its title, full screen, the key list, frames shown), answered one
+// JSON line each on standard output. Everything that moves the application (touches, keys, time) is
+// left to the window, so a test that drives the window from outside can still wait on conditions.
 #pragma once
 
 #include <string>
@@ -11,9 +12,13 @@
 
 namespace platform {
 
+class DesktopWindow;
+
 class Inspector : public EventSource {
  public:
   Inspector(Application& app, DriverHost* host, int input_fd = 0);
+
+  void setWindow(const DesktopWindow* window) { window_ = window; }
 
   bool busy() const override { return false; }
   bool poll(double seconds) override;
@@ -23,7 +28,10 @@ class Inspector : public EventSource {
   static bool isQuestion(const std::string& command);
 
  private:
+  std::string windowFacts() const;
+
   Driver driver_;
+  const DesktopWindow* window_ = nullptr;
   int fd_;
   bool closed_ = false;
   std::string buffer_;

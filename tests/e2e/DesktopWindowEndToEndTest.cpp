@@ -1,0 +1,386 @@
+// The real window on a private X server, driven only from outside by xdotool as a person drives
+// it: resizing turns the device and passes the tutorial's rotation step, the wheel scrolls the
+// city list and the 15-day box, Escape and Return answer alerts, Share shows its sheet. The
+// window answers questions about its state (--inspect) so that every step waits on a condition,
+// and a screenshot of each step is written for the documentation.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/Harness.h"
+#include "platform/window/Letterbox.h"
+#include "support/Private_Display.h"
+
+// Xlib last: its macros (None, Bool, Status) would otherwise rename what other headers declare.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using e2e::json;
+
+// Long enough for a loaded two-core machine running the sanitizer build.
+constexpr double kPatience = 60;
+
+bool waitFor(const std::function<bool()>& done, double seconds = kPatience) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  return done();
+}
+
+// Runs xdotool with `args`; answers its first line of output.
+std::string xdotool(const std::vector<std::string>& args) {
+  e2e::Process p(test_support::Find_Program("xdotool"), args, true);
+  std::string first = p.readLine(kPatience);
+  std::string more;
+  while (!(more = p.readLine(kPatience)).empty()) {
+  }
+  p.wait(kPatience);
+  return first;
+}
+
+// The window as its inspector tells it, and the X side of it.
+class App_Window {
+ public:
+  App_Window(const e2e::Server& server, const std::string& data_dir) {
+    process_ = std::make_unique<e2e::Process>(
+        e2e::binaryDir() + "/src/cirrodyne",
+        std::vector<std::string>{"--inspect", "--data-dir", data_dir, "--server", server.base(),
+                                 "--sat-server", server.base() + "/sat/", "--radar-server",
+                                 server.base() + "/radar/", "--lang", "en", "--tz", "UTC",
+                                 "--location", "off", "--scale", "1"},
+        true);
+    display_ = XOpenDisplay(nullptr);
+  }
+  ~App_Window() {
+    if (display_) XCloseDisplay(display_);
+    process_->terminate();
+    process_->wait(kPatience);
+  }
+
+  json ask(const std::string& question) {
+    process_->writeLine(question);
+    std::string line = process_->readLine(kPatience);
+    json answer = json::parse(line, nullptr, false);
+    return answer.is_discarded() ? json() : answer;
+  }
+  json state() { return ask("state")["state"]; }
+  json view(const std::string& path) { return ask("view " + path)["view"]; }
+  json alert() { return ask("alert")["alert"]; }
+  json facts() { return ask("window")["window"]; }
+
+  // Finds the X window (SDL names its class after the program) and puts it in the corner.
+  bool find() {
+    id_ = xdotool({"search", "--sync", "--classname", "cirrodyne"});
+    if (id_.empty()) return false;
+    xdotool({"windowmove", id_, "0", "0"});
+    xdotool({"windowfocus", "--sync", id_});
+    return true;
+  }
+  const std::string& id() const { return id_; }
+
+  // Resizes the window and waits until it has drawn a frame at the new size.
+  bool resize(int w, int h) {
+    xdotool({"windowsize", id_, std::to_string(w), std::to_string(h)});
+    return waitFor([&] {
+      json f = facts();
+      return f["size"] == json::array({w, h});
+    });
+  }
+
+  // A click at screen point (x, y) of the current orientation, through the letterbox.
+  void click(double x, double y) {
+    int px = 0, py = 0;
+    screenToWindow(x, y, px, py);
+    xdotool({"mousemove", "--window", id_, std::to_string(px), std::to_string(py)});
+    xdotool({"click", "1"});
+  }
+  // A click on the middle of the view at `path`, once the screen takes touches (a form that
+  // slides in blocks them for its half second).
+  void clickView(const std::string& path) {
+    ASSERT_TRUE(waitFor([&] { return state()["ignoring_touches"] == false; }));
+    json v = view(path);
+    ASSERT_TRUE(v.is_object()) << path;
+    double x = v["screen_origin"][0].get<double>() + v["frame"][2].get<double>() / 2;
+    double y = v["screen_origin"][1].get<double>() + v["frame"][3].get<double>() / 2;
+    click(x, y);
+  }
+  // Wheel notches over screen point (x, y): button 4 up, 5 down, 6 left, 7 right.
+  void wheel(double x, double y, int button, int notches) {
+    ASSERT_TRUE(waitFor([&] { return state()["ignoring_touches"] == false; }));
+    int px = 0, py = 0;
+    screenToWindow(x, y, px, py);
+    xdotool({"mousemove", "--window", id_, std::to_string(px), std::to_string(py)});
+    xdotool(
+        {"click", "--repeat", std::to_string(notches), "--delay", "30", std::to_string(button)});
+  }
+  void key(const std::string& name) {
+    ASSERT_TRUE(waitFor([&] { return state()["ignoring_touches"] == false; }));
+    xdotool({"windowfocus", "--sync", id_});
+    xdotool({"key", name});
+  }
+
+  // The title as the window manager reads it (UTF-8).
+  std::string title() {
+    Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(display_, std::stoul(id_), name, 0, 1024, False, utf8, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+      out.assign(reinterpret_cast<char*>(data), count);
+      XFree(data);
+    }
+    return out;
+  }
+
+  // What the window shows, read back from the X server, as a PNG for the documentation.
+  bool screenshot(const std::string& name) {
+    XWindowAttributes a;
+    ::Window w = std::stoul(id_);
+    if (!XGetWindowAttributes(display_, w, &a)) return false;
+    XImage* image = XGetImage(display_, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return false;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
+    unsigned char* p = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x)
+        reinterpret_cast<uint32_t*>(p + y * stride)[x] =
+            static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+    cairo_surface_mark_dirty(s);
+    XDestroyImage(image);
+    std::string folder = e2e::binaryDir() + "/desktop-screenshots";
+    std::filesystem::create_directories(folder);
+    bool ok = cairo_surface_write_to_png(s, (folder + "/" + name + ".png").c_str()) ==
+              CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+  }
+
+ private:
+  void screenToWindow(double x, double y, int& px, int& py) {
+    json f = facts();
+    bool landscape = state()["orientation_code"].get<int>() >= 3;
+    platform::Size screen = landscape ? platform::Size{480, 320} : platform::Size{320, 480};
+    platform::Letterbox box =
+        platform::Letterbox::fit(f["size"][0].get<int>(), f["size"][1].get<int>(), screen);
+    box.windowPixel({x, y}, px, py);
+  }
+
+  std::unique_ptr<e2e::Process> process_;
+  Display* display_ = nullptr;
+  std::string id_;
+};
+
+// A documents folder after a first start with sounds off and the tutorial declined, with enough
+// cities that the city list scrolls, on the home form; then the tutorial is put at its rotation
+// step, as a person who left it there finds it at the next start.
+std::string preparedDocuments(const e2e::Server& server) {
+  e2e::Driver app(&server, {"--lang", "en", "--tz", "UTC", "--location", "off"});
+  auto ok = [&](const std::string& c) {
+    json a = app.cmd(c);
+    EXPECT_TRUE(a["ok"].get<bool>()) << c << ": " << a.dump();
+  };
+  ok("advance 1");
+  for (int i = 0; i < 5 && !app.cmd("alert")["alert"].is_null(); ++i) {
+    ok("press 0");
+    ok("advance 3");
+  }
+  ok("tap-view tool_bar/320");
+  ok("advance 1");
+  ok("tap-view main_menu_view/10");
+  ok("advance 1");
+  for (const char* city : {"London", "Paris", "Berlin", "Madrid", "Rome", "Tokyo", "Sydney",
+                           "Toronto", "Chicago", "Boston"}) {
+    ok("tap-view city_select_view/20");
+    json field = app.cmd("view city_select_view/20");
+    for (size_t i = field["view"]["text"].get<std::string>().size(); i > 0; --i)
+      ok("key backspace");
+    ok(std::string("type ") + city);
+    ok("key return");
+    ok("advance 2");
+    if (app.cmd("state")["state"]["active_form"] == 3) {
+      ok("tap-view search_city_view/32");
+      ok("advance 1");
+    }
+    while (!app.cmd("alert")["alert"].is_null()) ok("press 0");
+  }
+  ok("tap-view city_select_view/24");
+  ok("advance 1");
+  ok("tap-view main_menu_view/14");
+  ok("advance 1");
+  EXPECT_GE(app.cmd("state")["state"]["city_count"].get<int>(), 9);
+  EXPECT_EQ(app.cmd("state")["state"]["active_form"], 0);
+  std::string dir = app.dataDir();
+  app.quit();
+  std::fstream f(dir + "/Settings8.tmp", std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(238);  // show_tutorial
+  f.put('\1');
+  int32_t step = 5;  // the rotation step
+  f.seekp(240);
+  f.write(reinterpret_cast<const char*>(&step), sizeof step);
+  return dir;
+}
+
+class DesktopWindowEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (test_support::Find_Program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_TRUE(display_.start("1280x1024x24")) << "Xvfb did not start";
+    old_display_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", display_.name().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  void TearDown() override {
+    if (old_display_.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", old_display_.c_str(), 1);
+  }
+  test_support::Private_Display display_;
+  std::string old_display_;
+};
+
+TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen) {
+  e2e::Server server({}, 1765000000);
+  std::string documents = preparedDocuments(server);
+  App_Window w(server, documents);
+  ASSERT_TRUE(waitFor([&] { return w.state()["hint_step"] == 5; })) << w.state().dump();
+  ASSERT_TRUE(waitFor([&] { return w.view("hints_view")["hint_present"] == true; }));
+  ASSERT_TRUE(w.find());
+
+  // The rotation step: the title and the bar below the screen name both ways to turn.
+  ASSERT_TRUE(w.resize(400, 760));
+  EXPECT_NE(w.title().find("wider than tall"), std::string::npos) << w.title();
+  EXPECT_NE(w.title().find("Ctrl+Left"), std::string::npos) << w.title();
+  EXPECT_NE(w.facts()["title"].get<std::string>().find("Ctrl+Left"), std::string::npos);
+  EXPECT_TRUE(w.screenshot("rotation-step"));
+  // A click on the step does not pass it.
+  w.click(160, 240);
+  EXPECT_EQ(w.state()["hint_step"], 5);
+
+  // Wider than tall: landscape, the graphs, and the tutorial's graphs step.
+  ASSERT_TRUE(w.resize(720, 480));
+  ASSERT_TRUE(waitFor([&] {
+    json s = w.state();
+    return s["orientation_code"] == 4 && s["active_form"] == 6 && s["hint_step"] == 6;
+  })) << w.state().dump();
+  EXPECT_EQ(w.title().find("Ctrl+Left"), std::string::npos);
+  EXPECT_DOUBLE_EQ(w.facts()["scale"].get<double>(), 1.5);
+  EXPECT_TRUE(w.screenshot("landscape-graphs"));
+
+  // Any click ends the tutorial; its question comes, and Return answers it with "Yes".
+  w.click(240, 160);
+  ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == "Tutorial"; }));
+  EXPECT_TRUE(w.screenshot("alert"));
+  w.key("Return");
+  ASSERT_TRUE(waitFor([&] { return w.alert().is_null(); }));
+  EXPECT_EQ(w.state()["show_tutorial_at_start"], true);
+
+  // Taller again: portrait and the home form.
+  ASSERT_TRUE(w.resize(480, 720));
+  ASSERT_TRUE(waitFor([&] {
+    json s = w.state();
+    return s["orientation_code"] == 1 && s["active_form"] == 0;
+  })) << w.state().dump();
+
+  // The wheel on the detailed box: sideways to the 15-day page, then down through its rows.
+  json box = w.view("detailed_box");
+  double bx = box["screen_origin"][0].get<double>() + box["frame"][2].get<double>() / 2;
+  double by = box["screen_origin"][1].get<double>() + box["frame"][3].get<double>() / 2;
+  double page = box["frame"][2].get<double>();
+  if (box["content_offset"][0].get<double>() < page / 2) {
+    w.wheel(bx, by, 7, 1);
+    ASSERT_TRUE(waitFor([&] {
+      return w.view("detailed_box")["content_offset"][0].get<double>() == page;
+    })) << w.view("detailed_box").dump();
+  }
+  double top = w.view("detailed_box")["content_offset"][1].get<double>();
+  w.wheel(bx, by, 5, 3);
+  ASSERT_TRUE(waitFor([&] {
+    json v = w.view("detailed_box");
+    return v["content_offset"][1].get<double>() > top && !v.contains("moving");
+  })) << w.view("detailed_box").dump();
+  EXPECT_TRUE(w.screenshot("wheel-15-days"));
+
+  // The provider's logo asks before it leaves; Escape answers "No" and nothing opens.
+  w.ask("events");
+  w.clickView("city_view/1000");
+  ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == "Note"; })) << w.alert().dump();
+  w.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return w.alert().is_null(); }));
+  for (const auto& e : w.ask("events")["events"]) EXPECT_NE(e["kind"], "open") << e.dump();
+
+  // Share shows its sheet; Escape closes it.
+  w.clickView("tool_bar/310");
+  ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == "Share"; })) << w.alert().dump();
+  EXPECT_EQ(w.alert()["buttons"], json::array({"Cancel", "Copy Picture", "Copy Text",
+                                               "Save Picture As\u2026", "Send by Mail"}));
+  EXPECT_TRUE(w.screenshot("share-sheet"));
+  w.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return w.alert().is_null(); }));
+
+  // The menu, the city manager, and the wheel down the city list.
+  w.clickView("tool_bar/320");
+  ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 1; }));
+  ASSERT_TRUE(waitFor([&] { return !w.view("main_menu_view/10").is_null(); }));
+  w.clickView("main_menu_view/10");
+  ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 2; }));
+  json list = w.view("city_select_view/22");
+  ASSERT_GT(list["content_size"][1].get<double>(), list["frame"][3].get<double>());
+  double lx = list["screen_origin"][0].get<double>() + list["frame"][2].get<double>() / 2;
+  double ly = list["screen_origin"][1].get<double>() + list["frame"][3].get<double>() / 2;
+  w.wheel(lx, ly, 5, 4);
+  ASSERT_TRUE(waitFor([&] {
+    json v = w.view("city_select_view/22");
+    return v["content_offset"][1].get<double>() > 0 && !v.contains("moving");
+  })) << w.view("city_select_view/22").dump();
+  EXPECT_TRUE(w.screenshot("wheel-city-list"));
+
+  // Typing goes to the field that has the keyboard; Escape closes the keyboard first.
+  w.clickView("city_select_view/20");
+  ASSERT_TRUE(waitFor([&] { return w.view("city_select_view/20").contains("focused"); }));
+  std::string before = w.view("city_select_view/20")["text"].get<std::string>();
+  xdotool({"type", "--delay", "20", "Oslo"});
+  ASSERT_TRUE(waitFor([&] {
+    return w.view("city_select_view/20")["text"].get<std::string>() == before + "Oslo";
+  })) << w.view("city_select_view/20").dump();
+  w.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return !w.view("city_select_view/20").contains("focused"); }));
+  EXPECT_EQ(w.state()["active_form"], 2);
+
+  // Escape goes back: the list's "Done", then the menu's "Back to Home Screen".
+  w.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 1; }));
+  w.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 0; }));
+
+  // F1 lists the keys.
+  w.key("F1");
+  ASSERT_TRUE(waitFor([&] { return w.facts()["help"] == true; }));
+  EXPECT_TRUE(w.screenshot("keys"));
+  w.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return w.facts()["help"] == false; }));
+}
+
+}  // namespace
