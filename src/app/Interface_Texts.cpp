@@ -1,6 +1,7 @@
 // The texts of the interface: every label and button title of the forms in the interface language.
 #include <cstdio>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "app/Interface.h"
@@ -108,6 +109,11 @@ const Text_Entry kTexts[] = {
 };
 static_assert(std::size(kTexts) == 72);
 
+// Texts of views the desktop adds to the forms, set the same way after the others.
+const Text_Entry kAddedTexts[] = {
+    {&Interface::about_view, About::Tag_Mail_Label, "Contact Support", L},
+};
+
 }  // namespace
 
 std::string Interface::Version_Text() {
@@ -119,22 +125,25 @@ std::string Interface::Version_Text() {
 }
 
 void Interface::Localize_Interface() {
-  for (const Text_Entry& entry : kTexts) {
-    View* container = (this->*entry.view).get();
-    if (!container) continue;
-    View* view = container->viewWithTag(entry.tag);
-    if (!view) continue;
-    std::string text = entry.text ? Localized(entry.text) : Version_Text();
-    switch (entry.kind) {
-      case Text_Kind::Label:
-        if (auto* label = dynamic_cast<platform::Label*>(view)) label->setText(text);
-        break;
-      case Text_Kind::Title:
-        if (auto* button = dynamic_cast<platform::Button*>(view)) button->setTitle(text);
-        break;
-      case Text_Kind::Placeholder:
-        if (auto* field = dynamic_cast<platform::TextField*>(view)) field->setPlaceholder(text);
-        break;
+  using Texts = std::span<const Text_Entry>;
+  for (Texts texts : {Texts(kTexts), Texts(kAddedTexts)}) {
+    for (const Text_Entry& entry : texts) {
+      View* container = (this->*entry.view).get();
+      if (!container) continue;
+      View* view = container->viewWithTag(entry.tag);
+      if (!view) continue;
+      std::string text = entry.text ? Localized(entry.text) : Version_Text();
+      switch (entry.kind) {
+        case Text_Kind::Label:
+          if (auto* label = dynamic_cast<platform::Label*>(view)) label->setText(text);
+          break;
+        case Text_Kind::Title:
+          if (auto* button = dynamic_cast<platform::Button*>(view)) button->setTitle(text);
+          break;
+        case Text_Kind::Placeholder:
+          if (auto* field = dynamic_cast<platform::TextField*>(view)) field->setPlaceholder(text);
+          break;
+      }
     }
   }
 }

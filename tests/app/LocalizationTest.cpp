@@ -247,4 +247,23 @@ TEST_F(LookupTest, EveryInterfaceTextIsSetOnItsViewInTheInterfaceLanguage) {
   }
 }
 
+// The mail bar's label, which the desktop adds to the about screen, is translated with the rest.
+TEST_F(LookupTest, TheMailBarLabelIsSetInTheInterfaceLanguage) {
+  const struct {
+    const char* lang;
+    const char* text;
+  } cases[] = {
+      {"en", "Contact Support"}, {"de", "Support kontaktieren"}, {"fr", "Contacter le support"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    platform::config().lang = c.lang;
+    Interface& iface = Start();
+    ASSERT_NE(iface.about_view, nullptr);
+    auto* label =
+        dynamic_cast<platform::Label*>(iface.about_view->viewWithTag(About::Tag_Mail_Label));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), c.text);
+  }
+}
+
 }  // namespace

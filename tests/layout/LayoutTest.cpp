@@ -2,6 +2,8 @@
 // touch rectangles the controls must lie in, and the loader's tolerance of damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -351,6 +353,75 @@ TEST_P(InterfaceLayout, InterfaceTextsStartInEnglish) {
     }
     EXPECT_EQ(actual, e.text) << e.view << " " << e.tag;
   }
+}
+
+// Buttons are pictures, or titles in words: a title of symbol characters alone (an arrow, a bar
+// sign) is a picture missing. Each button below shows its bundled picture, loaded.
+TEST_P(InterfaceLayout, ButtonsShowPicturesRatherThanSymbols) {
+  enum Slot { Image, Background };
+  struct Case {
+    const char* view;
+    int tag;
+    const char* picture;
+    Slot slot;
+  };
+  const Case cases[] = {
+      {"main_view", 330, "Button_Info.png", Image},
+      {"tool_bar", 310, "Button_Share.png", Image},
+      {"tool_bar", 320, "Button_Menu.png", Image},
+      {"tool_bar", 90, "Button_Location.png", Image},
+      {"tool_bar_landscape", 40, "Button_Share.png", Image},
+      {"city_select_view", 90, "Button_Globe.png", Image},
+      {"satellite_view", 910, "Button_Previous.png", Background},
+      {"satellite_view", 911, "Button_Radar_Play.png", Background},
+      {"satellite_view", 912, "Button_Next.png", Background},
+      {"satellite_view", 913, "Button_Close.png", Background},
+      {"main_view", 92, "Button_Push_Off.png", Background},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(named(c.view), nullptr) << c.view;
+    auto* button = dynamic_cast<Button*>(named(c.view)->viewWithTag(c.tag));
+    ASSERT_NE(button, nullptr) << c.view << " " << c.tag;
+    bool image = c.slot == Image;
+    EXPECT_EQ(image ? button->imageName() : button->backgroundImageName(), c.picture)
+        << c.view << " " << c.tag;
+    EXPECT_NE(image ? button->image() : button->backgroundImage(), nullptr)
+        << c.view << " " << c.tag << ": " << c.picture << " is not loaded";
+  }
+
+  auto wordless = [](const std::string& title) {
+    return !title.empty() && std::none_of(title.begin(), title.end(), [](char ch) {
+      return std::isalnum(static_cast<unsigned char>(ch));
+    });
+  };
+  for (auto& [name, view] : views) {
+    std::function<void(View*)> check = [&](View* v) {
+      if (auto* button = dynamic_cast<Button*>(v)) {
+        EXPECT_FALSE(wordless(button->title()))
+            << name << " tag " << v->tag() << " is titled \"" << button->title() << "\"";
+      }
+      for (auto& child : v->subviews()) check(child.get());
+    };
+    check(view.get());
+  }
+}
+
+// The about screen's mail bar names what it does beside its envelope.
+TEST_P(InterfaceLayout, TheMailBarHasAnEnvelopeAndALabel) {
+  View* about = named("about_view");
+  ASSERT_NE(about, nullptr);
+  auto* label = dynamic_cast<Label*>(about->viewWithTag(41));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "Contact Support");
+  View* bar = label->superview();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->frame(), (Rect{15, 237, 292, 40})) << "the support mail area";
+  const ImageView* envelope = nullptr;
+  for (auto& child : bar->subviews())
+    if (auto* picture = dynamic_cast<ImageView*>(child.get())) envelope = picture;
+  ASSERT_NE(envelope, nullptr);
+  EXPECT_EQ(envelope->imageName(), "Button_Mail.png");
+  EXPECT_NE(envelope->image(), nullptr);
 }
 
 Rect onScreen(const View* v) {

@@ -1335,6 +1335,173 @@ void buttons() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Picture buttons: the toolbars, the information button, the mail bar, the city list's location
+// button and the satellite viewer's controls. Round ones are the glass disc of the push button
+// with a white sign; the signs are strokes with round ends, 1.8 points wide at scale 1.
+
+void white_stroke(cairo_t* c, double width) {
+  cairo_set_source_rgba(c, 1, 1, 1, 1);
+  cairo_set_line_width(c, width);
+  cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(c);
+}
+
+// A round glass button of `size` points with a shadow and the sign drawn by `sign` around the
+// centre (cx, cy).
+void round_sign_button(const std::string& name, double size,
+                       const std::function<void(cairo_t*, double cx, double cy)>& sign) {
+  emit(name, size, size, [&](cairo_t* cr, double w, double h) {
+    with_shadow(cr, w, h, 2, 0, 1, {0, 0, 0.1, 0.5}, [&](cairo_t* c, double ww, double hh) {
+      round_button(c, ww, hh, false);
+      sign(c, ww / 2, hh / 2);
+    });
+  });
+}
+
+// The share sign: a tray open at the top with an arrow leaving it upwards.
+void share_sign(cairo_t* c, double cx, double cy) {
+  cairo_move_to(c, cx - 3, cy - 1.5);
+  cairo_line_to(c, cx - 6.5, cy - 1.5);
+  cairo_line_to(c, cx - 6.5, cy + 8);
+  cairo_line_to(c, cx + 6.5, cy + 8);
+  cairo_line_to(c, cx + 6.5, cy - 1.5);
+  cairo_line_to(c, cx + 3, cy - 1.5);
+  white_stroke(c, 1.8);
+  cairo_move_to(c, cx, cy + 3.5);
+  cairo_line_to(c, cx, cy - 9);
+  cairo_move_to(c, cx - 3.8, cy - 5.2);
+  cairo_line_to(c, cx, cy - 9);
+  cairo_line_to(c, cx + 3.8, cy - 5.2);
+  white_stroke(c, 1.8);
+}
+
+void menu_sign(cairo_t* c, double cx, double cy) {
+  for (double dy : {-5.0, 0.0, 5.0}) {
+    cairo_move_to(c, cx - 7, cy + dy);
+    cairo_line_to(c, cx + 7, cy + dy);
+  }
+  white_stroke(c, 2);
+}
+
+// The location sign: a sight with four ticks and a light blue centre.
+void location_sign(cairo_t* c, double cx, double cy) {
+  cairo_new_sub_path(c);
+  cairo_arc(c, cx, cy, 6.2, 0, 2 * M_PI);
+  white_stroke(c, 1.8);
+  for (int k = 0; k < 4; ++k) {
+    double a = k * M_PI / 2;
+    cairo_move_to(c, cx + 6.2 * std::cos(a), cy + 6.2 * std::sin(a));
+    cairo_line_to(c, cx + 10 * std::cos(a), cy + 10 * std::sin(a));
+  }
+  white_stroke(c, 1.8);
+  cairo_arc(c, cx, cy, 2.6, 0, 2 * M_PI);
+  cairo_set_source_rgba(c, 0.62, 0.82, 1, 1);
+  cairo_fill(c);
+}
+
+void close_sign(cairo_t* c, double cx, double cy) {
+  cairo_move_to(c, cx - 5, cy - 5);
+  cairo_line_to(c, cx + 5, cy + 5);
+  cairo_move_to(c, cx + 5, cy - 5);
+  cairo_line_to(c, cx - 5, cy + 5);
+  white_stroke(c, 2.2);
+}
+
+// A step through the frames: a triangle pointing at a bar (dir -1 back, 1 on).
+void step_sign(cairo_t* c, double cx, double cy, int dir) {
+  double d = dir;
+  cairo_move_to(c, cx + 7 * d, cy - 7);
+  cairo_line_to(c, cx + 7 * d, cy + 7);
+  white_stroke(c, 2.4);
+  cairo_move_to(c, cx - 6.5 * d, cy - 7);
+  cairo_line_to(c, cx + 3.5 * d, cy);
+  cairo_line_to(c, cx - 6.5 * d, cy + 7);
+  cairo_close_path(c);
+  cairo_set_source_rgba(c, 1, 1, 1, 1);
+  cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_width(c, 1.6);
+  cairo_fill_preserve(c);
+  cairo_stroke(c);
+}
+
+// A small globe: outline, the equator and two parallels, a meridian and the limb's meridians.
+void globe_sign(cairo_t* c, double cx, double cy, double r, double width) {
+  cairo_new_sub_path(c);
+  cairo_arc(c, cx, cy, r, 0, 2 * M_PI);
+  white_stroke(c, width);
+  cairo_save(c);
+  cairo_arc(c, cx, cy, r, 0, 2 * M_PI);
+  cairo_clip(c);
+  cairo_move_to(c, cx - r, cy);
+  cairo_line_to(c, cx + r, cy);
+  for (double f : {-0.55, 0.55}) {
+    double y = cy + f * r;
+    double half = r * std::sqrt(1 - f * f);
+    cairo_move_to(c, cx - half, y);
+    cairo_line_to(c, cx + half, y);
+  }
+  cairo_move_to(c, cx, cy - r);
+  cairo_line_to(c, cx, cy + r);
+  cairo_save(c);
+  cairo_translate(c, cx, cy);
+  cairo_scale(c, 0.5, 1);
+  cairo_new_sub_path(c);
+  cairo_arc(c, 0, 0, r, 0, 2 * M_PI);
+  cairo_restore(c);
+  white_stroke(c, width * 0.8);
+  cairo_restore(c);
+}
+
+void picture_buttons() {
+  round_sign_button("Button_Share.png", 32, share_sign);
+  round_sign_button("Button_Menu.png", 32, menu_sign);
+  round_sign_button("Button_Location.png", 32, location_sign);
+  round_sign_button("Button_Close.png", 30, close_sign);
+  round_sign_button("Button_Previous.png", 40,
+                    [](cairo_t* c, double cx, double cy) { step_sign(c, cx, cy, -1); });
+  round_sign_button("Button_Next.png", 40,
+                    [](cairo_t* c, double cx, double cy) { step_sign(c, cx, cy, 1); });
+
+  // The information button beside the region line: a light blue disc with a white "i". The
+  // button is centred 32 points right of the region's end less 14; the room on the disc's left
+  // keeps it clear of the text.
+  emit("Button_Info.png", 30, 22, [](cairo_t* cr, double w, double h) {
+    with_shadow(cr, w, h, 1.2, 0, 0.8, {0, 0, 0.1, 0.55}, [](cairo_t* c, double, double) {
+      cairo_arc(c, 19, 11, 8.5, 0, 2 * M_PI);
+      accent_fill(c, 2.5, 17, {0.55, 0.82, 1, 1}, Cyan_Deep);
+      cairo_new_path(c);
+      cairo_arc(c, 19, 6.9, 1.4, 0, 2 * M_PI);
+      cairo_set_source_rgba(c, 1, 1, 1, 1);
+      cairo_fill(c);
+      rounded_rect(c, 17.8, 9.3, 2.4, 7.2, 1.1);
+      cairo_fill(c);
+    });
+  });
+
+  // The about screen's mail bar: a white envelope beside its label.
+  emit("Button_Mail.png", 30, 22, [](cairo_t* cr, double w, double h) {
+    with_shadow(cr, w, h, 1.2, 0, 0.8, {0, 0, 0, 0.5}, [](cairo_t* c, double, double) {
+      rounded_rect(c, 3, 3.5, 24, 15, 2.2);
+      cairo_set_source_rgba(c, 1, 1, 1, 0.16);
+      cairo_fill_preserve(c);
+      white_stroke(c, 1.8);
+      cairo_move_to(c, 4.5, 5.5);
+      cairo_line_to(c, 15, 12.5);
+      cairo_line_to(c, 25.5, 5.5);
+      white_stroke(c, 1.8);
+    });
+  });
+
+  // The city list's "Use GEO location" button: a globe before its title, the room on its right
+  // keeping the title off it.
+  emit("Button_Globe.png", 26, 22, [](cairo_t* cr, double w, double h) {
+    with_shadow(cr, w, h, 1, 0, 0.6, {0, 0, 0, 0.45},
+                [](cairo_t* c, double, double) { globe_sign(c, 11, 11, 8, 1.5); });
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Tutorial hand and bubble.
 
 // A stylised pointing hand, fingertip at (tx, ty) in a 64-point frame, drawn as one outline.
@@ -1589,6 +1756,7 @@ int main(int argc, char** argv) {
     panels();
     part_of_day_pictures();
     buttons();
+    picture_buttons();
     hints();
     radar_scales();
     watermark();
