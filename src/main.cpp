@@ -7,19 +7,51 @@
 #include "app/Globals.h"
 #include "app/Interface.h"
 #include "app/Launch.h"
+#include "app/Localization.h"
 #include "platform/Application.h"
 #include "platform/Driver.h"
 #include "platform/Options.h"
 #include "platform/render/PangoTextService.h"
 #include "platform/render/Renderer.h"
+#include "platform/services/BundledServer.h"
 #include "platform/services/DesktopOpener.h"
 #include "platform/window/DesktopWindow.h"
 #include "platform/window/Inspector.h"
 
 namespace {
 
-int runDriver(const platform::Config& c) {
-  double start = c.clock >= 0 ? c.clock : platform::RealClock().now();
+// Long enough for a slow machine to read the city table and for the live source's probe.
+constexpr double Server_Start_Seconds = 60;
+
+// Without --server the program starts its own server and points all three bases at it. A server
+// that cannot start leaves the bases as they were, so the application shows its own message
+// about the connection.
+void startOwnServer(platform::BundledServer& own, platform::Config& c,
+                    const platform::ParsedOptions& parsed, double start) {
+  std::string program = platform::bundledServerProgram();
+  if (program.empty()) {
+    std::fprintf(stderr, "cirrodyne: no cirrodyne-server beside the program; use --server URL\n");
+    return;
+  }
+  std::string source = !c.source.empty() ? c.source : c.drive ? "synthetic" : "auto";
+  std::vector<std::string> args{"--source", source};
+  // The driver's weather follows its virtual clock.
+  if (c.drive) args.insert(args.end(), {"--clock", std::to_string(static_cast<long long>(start))});
+  std::string error;
+  if (!own.start(program, args, Server_Start_Seconds, error)) {
+    std::fprintf(stderr, "cirrodyne: %s\n", error.c_str());
+    return;
+  }
+  c.server = own.base();
+  if (!parsed.sat_given) c.sat_server = own.base() + "/sat/";
+  if (!parsed.radar_given) c.radar_server = own.base() + "/radar/";
+}
+
+void noteOwnServer(platform::Application& app, const platform::BundledServer& own) {
+  if (own.running() && own.synthetic()) app.setWeatherNote(Localized("synthetic weather"));
+}
+
+int runDriver(const platform::Config& c, double start, const platform::BundledServer& own) {
   platform::Application app(std::make_unique<platform::VirtualClock>(start), c.screen_height,
                             c.scale);
   // Tests and scripts read the addresses that would have been opened from the event list.
@@ -27,6 +59,7 @@ int runDriver(const platform::Config& c) {
   // The screenshots' renderer from the start, so that a push has its old picture even when no
   // frame was drawn before it.
   platform::Renderer::forApplication(app);
+  noteOwnServer(app, own);
   Launch_Application(app);
   platform::Driver driver(app);
   driver.setHost(the_interface());
@@ -34,12 +67,7 @@ int runDriver(const platform::Config& c) {
   return driver.run(std::cin, std::cout);
 }
 
-int runWindow(platform::Config& c, bool scale_given) {
-  std::string error;
-  if (!platform::desktopDisplayAvailable(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+int runWindow(platform::Config& c, bool scale_given, const platform::BundledServer& own) {
   // The window opens at the display's density unless the command line chose a scale. It can
   // then be resized to any size, so its pictures are the scale-2 ones, which stay sharp when
   // enlarged, unless scale 1 was asked for.
@@ -47,6 +75,7 @@ int runWindow(platform::Config& c, bool scale_given) {
   if (!scale_given) c.scale = 2;
   platform::Application app(std::make_unique<platform::RealClock>(), c.screen_height, c.scale);
   app.setOpener(platform::desktopOpener());
+  noteOwnServer(app, own);
   std::unique_ptr<platform::Inspector> inspector;
   return platform::runWindow(
       app,
@@ -76,6 +105,18 @@ int main(int argc, char** argv) {
   platform::config() = parsed.config;
   // Text is measured with the real fonts in every mode, so layouts agree with the window.
   platform::PangoTextService::ensureInstalled();
-  if (parsed.config.drive) return runDriver(platform::config());
-  return runWindow(platform::config(), parsed.scale_given);
+  platform::Config& c = platform::config();
+  if (!c.drive) {
+    // A window needs a display; without one, no server is started for it.
+    std::string error;
+    if (!platform::desktopDisplayAvailable(error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+  }
+  double start = c.clock >= 0 ? c.clock : platform::RealClock().now();
+  platform::BundledServer own;
+  if (!parsed.server_given) startOwnServer(own, c, parsed, start);
+  if (c.drive) return runDriver(c, start, own);
+  return runWindow(c, parsed.scale_given, own);
 }

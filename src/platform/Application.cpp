@@ -298,6 +298,12 @@ void Application::setChromeHint(const std::string& hint) {
   markDirty();
 }
 
+void Application::setWeatherNote(const std::string& note) {
+  if (weather_note_ == note) return;
+  weather_note_ = note;
+  markDirty();
+}
+
 std::shared_ptr<Image> Application::pictureOfLayer(const View& view) const {
   return layer_painter_ ? layer_painter_(view, scale_, loop_.now()) : nullptr;
 }

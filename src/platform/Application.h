@@ -120,6 +120,10 @@ class Application {
   // step asks for something a phone does with its body, such as turning it; empty for none.
   const std::string& chromeHint() const { return chrome_hint_; }
   void setChromeHint(const std::string& hint);
+  // A short line that the window's title adds to the program's name while the weather shown is
+  // not the real weather (the server says so); empty when it is.
+  const std::string& weatherNote() const { return weather_note_; }
+  void setWeatherNote(const std::string& note);
 
   int applicationIconBadgeNumber() const { return badge_; }
   void setApplicationIconBadgeNumber(int n);
@@ -183,6 +187,7 @@ class Application {
   TextField* first_responder_ = nullptr;
   int badge_ = 0;
   std::string chrome_hint_;
+  std::string weather_note_;
   bool keep_awake_ = false;
   std::function<void(const std::string&)> opener_;
   std::function<bool()> back_handler_;

@@ -12,6 +12,9 @@ struct Config {
   std::string server = "http://127.0.0.1:8418";  // application server base, no trailing slash
   std::string sat_server = "http://127.0.0.1:8418/sat/";
   std::string radar_server = "http://127.0.0.1:8418/radar/";
+  // The weather of the server this program starts when no --server is named: synthetic, live or
+  // auto; empty = auto in the window, synthetic in the driver.
+  std::string source;
   std::string lang;         // first preferred language; empty = from LANGUAGE / LANG
   int screen_height = 480;  // 480 or 568 points
   double scale = 1;         // 1 or 2

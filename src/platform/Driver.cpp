@@ -368,6 +368,7 @@ std::string state(Call& c) {
   s["orientation_code"] = c.app.statusBarOrientation();
   s["badge"] = c.app.applicationIconBadgeNumber();
   s["chrome_hint"] = c.app.chromeHint();
+  s["weather_note"] = c.app.weatherNote();
   s["ignoring_touches"] = c.app.isIgnoringInteractionEvents();
   s["now"] = c.app.loop().now();
   return ok({{"state", Value(std::move(s))}});

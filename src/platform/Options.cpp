@@ -40,7 +40,10 @@ const char* usageText() {
           "                          view, tree, events, ...) on standard input; touches, keys\n"
           "                          and time come only from the window\n"
           "  --data-dir DIR          documents folder\n"
-          "  --server URL            application server base (no trailing slash)\n"
+          "  --server URL            application server base (no trailing slash); without it\n"
+          "                          cirrodyne starts its own cirrodyne-server and ends it on exit\n"
+          "  --source KIND           the weather of that own server: synthetic, live or auto\n"
+          "                          (default auto in the window, synthetic with --drive)\n"
           "  --sat-server URL        satellite picture server base\n"
           "  --radar-server URL      radar picture server base\n"
           "  --lang CODE             the device's first preferred language (en, ru, pt-PT, ...)\n"
@@ -60,7 +63,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults
   ParsedOptions p;
   p.config = std::move(defaults);
   Config& c = p.config;
-  bool sat_given = false, radar_given = false, server_given = false;
+  bool& sat_given = p.sat_given;
+  bool& radar_given = p.radar_given;
+  bool& server_given = p.server_given;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -103,6 +108,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults
         (a == "--sat-server" ? c.sat_server : c.radar_server) = url;
         (a == "--sat-server" ? sat_given : radar_given) = true;
       }
+    } else if (a == "--source") {
+      if (v != "synthetic" && v != "live" && v != "auto") {
+        p.error = "--source is synthetic, live or auto";
+        return p;
+      }
+      c.source = v;
     } else if (a == "--lang") {
       c.lang = v;
     } else if (a == "--screen") {
@@ -138,6 +149,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults
       p.error = "unknown option " + a;
       return p;
     }
+  }
+  if (server_given && !c.source.empty()) {
+    p.error = "--source chooses the weather of the server cirrodyne starts, not of --server";
+    return p;
   }
   // The bundled server answers all three; a picture server named on its own wins.
   if (server_given && !sat_given) c.sat_server = c.server + "/sat/";

@@ -90,6 +90,13 @@ void Process::terminate() {
   if (pid_ > 0) kill(pid_, SIGTERM);
 }
 
+void Process::kill9() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 void Process::writeLine(const std::string& line) {
   std::string l = line + "\n";
   size_t done = 0;

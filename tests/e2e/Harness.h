@@ -20,6 +20,10 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   bool running() const { return pid_ > 0; }
+  int pid() const { return pid_; }
+  // Kills the process at once (SIGKILL), as a crash or the out-of-memory killer would, and
+  // collects it.
+  void kill9();
   // Asks the process to end (SIGTERM).
   void terminate();
   void writeLine(const std::string& line);

@@ -54,6 +54,17 @@ TEST(Options, ThePictureServersFollowTheApplicationServerUnlessNamed) {
   EXPECT_EQ(q.config.radar_server, "http://127.0.0.1:7000/radar/");
 }
 
+TEST(Options, WithoutAServerTheProgramStartsItsOwnOfTheChosenSource) {
+  auto p = parseOptions({"--source", "live", "--sat-server", "http://127.0.0.1:9/s"}, {});
+  ASSERT_EQ(p.error, "");
+  EXPECT_FALSE(p.server_given);
+  EXPECT_TRUE(p.sat_given);
+  EXPECT_FALSE(p.radar_given);
+  EXPECT_EQ(p.config.source, "live");
+  EXPECT_TRUE(parseOptions({"--server", "http://127.0.0.1:9"}, {}).server_given);
+  EXPECT_EQ(parseOptions({}, {}).config.source, "");
+}
+
 TEST(Options, BadValuesAreRefusedWithAReason) {
   struct Case {
     std::vector<std::string> args;
@@ -67,6 +78,9 @@ TEST(Options, BadValuesAreRefusedWithAReason) {
       {{"--clock", "soon"}, "--clock needs seconds since 1970"},
       {{"--lang"}, "option --lang needs a value"},
       {{"--frobnicate", "1"}, "unknown option --frobnicate"},
+      {{"--source", "real"}, "--source is synthetic, live or auto"},
+      {{"--server", "http://127.0.0.1:9", "--source", "live"},
+       "--source chooses the weather of the server cirrodyne starts, not of --server"},
       {{"stray"}, "unexpected argument 'stray'"},
   };
   for (auto& c : cases) EXPECT_EQ(parseOptions(c.args, {}).error, c.error) << c.args[0];

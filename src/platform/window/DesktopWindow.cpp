@@ -204,6 +204,7 @@ void DesktopWindow::updateTitle() {
   // The icon badge has no place on a desktop but the title bar; nor has a step that asks the
   // person to turn the phone, which a desktop does with the window's shape or the keys.
   std::string t = badge != 0 ? "Cirrodyne (" + std::to_string(badge) + ")" : "Cirrodyne";
+  if (!app_.weatherNote().empty()) t += " \u2014 " + app_.weatherNote();
   if (!app_.chromeHint().empty()) t += " \u2014 " + app_.chromeHint();
   if (t == shown_title_) return;
   shown_title_ = t;

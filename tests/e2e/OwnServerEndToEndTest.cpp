@@ -1,0 +1,214 @@
+// Without --server the program starts its own cirrodyne-server, points the application, satellite
+// and radar bases at it, tells in the window's title when its weather is synthetic, and leaves no
+// server behind however it ends: quit, SIGTERM or kill -9.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/Harness.h"
+#include "support/Private_Display.h"
+
+namespace {
+
+using e2e::json;
+
+constexpr double kPatience = 60;
+
+bool waitFor(const std::function<bool()>& done, double seconds = kPatience) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+// /proc/PID/stat: "pid (comm) state ppid ..."; the name may hold spaces and parentheses.
+bool readStat(int pid, std::string& comm, char& state, int& ppid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  size_t open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close + 4 > line.size())
+    return false;
+  comm = line.substr(open + 1, close - open - 1);
+  state = line[close + 2];
+  ppid = std::atoi(line.c_str() + close + 4);
+  return true;
+}
+
+// The servers that `parent` started (the kernel cuts a process name to 15 characters).
+std::vector<int> serversOf(int parent) {
+  std::vector<int> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string comm;
+    char state = 0;
+    int ppid = 0;
+    if (readStat(std::atoi(name.c_str()), comm, state, ppid) && ppid == parent &&
+        comm.rfind("cirrodyne-serv", 0) == 0)
+      found.push_back(std::atoi(name.c_str()));
+  }
+  return found;
+}
+
+// Ended: no such process, or only its zombie waiting for a parent that does not collect it.
+bool ended(int pid) {
+  std::string comm;
+  char state = 0;
+  int ppid = 0;
+  if (!readStat(pid, comm, state, ppid)) return kill(pid, 0) != 0 && errno == ESRCH;
+  return state == 'Z' || state == 'X';
+}
+
+std::vector<std::string> withDocuments(std::vector<std::string> args, const std::string& dir) {
+  args.insert(args.end(), {"--data-dir", dir, "--lang", "en", "--tz", "UTC"});
+  return args;
+}
+
+class OwnServerEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The own server's live source must never reach the real upstream: every source points at
+    // a loopback port where nothing listens, and its cache lives in the test's own folder.
+    home_ = e2e::makeTempDir("cirrodyne-own-server");
+    setenv("CIRRODYNE_UPSTREAM", "http://127.0.0.1:9", 1);
+    setenv("XDG_CACHE_HOME", (home_ + "/cache").c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
+  std::string home_;
+};
+
+TEST_F(OwnServerEndToEnd, TheDriverStartsASyntheticServerByDefaultAndItsWeatherArrives) {
+  e2e::Driver app(nullptr, {"--clock", "1765000000", "--lang", "en", "--location", "40.7,-74.0"});
+  json state = app.cmd("state");
+  ASSERT_TRUE(state["ok"]) << state.dump();
+  EXPECT_EQ(state["state"]["weather_note"], "synthetic weather");
+  // The first start's two questions, then the weather of the first city from the own server.
+  for (const char* c : {"advance 1", "press 1", "advance 2", "press 0", "advance 8"})
+    ASSERT_TRUE(app.cmd(c)["ok"]) << c;
+  json city = app.cmd("city 0");
+  ASSERT_TRUE(city["ok"]) << city.dump();
+  EXPECT_EQ(city["city"]["city_name"], "New York");
+  EXPECT_TRUE(city["city"]["current_weather"].is_object()) << city.dump();
+  EXPECT_EQ(app.quit(), 0);
+}
+
+TEST_F(OwnServerEndToEnd, TheNoteFollowsTheSourceTheServerReports) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* note;
+  };
+  // With the upstream unreachable, auto falls back to synthetic; live stays live (and fails).
+  const std::vector<Case> cases = {
+      {{"--source", "synthetic"}, "synthetic weather"},
+      {{"--source", "auto"}, "synthetic weather"},
+      {{"--source", "live"}, ""},
+      {{"--source", "live", "--lang", "ru"}, ""},
+      {{"--source", "synthetic", "--lang", "ru"}, "синтетическая погода"},
+  };
+  for (const Case& c : cases) {
+    std::string all;
+    for (auto& a : c.args) all += a + " ";
+    SCOPED_TRACE(all);
+    std::vector<std::string> args{"--clock", "1765000000", "--location", "off"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    e2e::Driver app(nullptr, args);
+    json state = app.cmd("state");
+    ASSERT_TRUE(state["ok"]) << state.dump();
+    EXPECT_EQ(state["state"]["weather_note"], c.note);
+  }
+}
+
+TEST_F(OwnServerEndToEnd, ANamedServerIsUsedAsItIsAndNoneIsStarted) {
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                   withDocuments({"--drive", "--server", "http://127.0.0.1:9"}, home_ + "/docs"),
+                   true);
+  app.writeLine("state");
+  json state = json::parse(app.readLine(kPatience), nullptr, false);
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["state"]["weather_note"], "");
+  EXPECT_TRUE(serversOf(app.pid()).empty());
+  // --source speaks of the own server; with --server there is none.
+  e2e::Process both(e2e::binaryDir() + "/src/cirrodyne",
+                    {"--drive", "--server", "http://127.0.0.1:9", "--source", "live"}, false);
+  EXPECT_EQ(both.wait(kPatience), 2);
+}
+
+TEST_F(OwnServerEndToEnd, TheServerEndsWhenTheDriverEndsHoweverItEnds) {
+  enum class End { Quit, Term, Kill };
+  for (End how : {End::Quit, End::Term, End::Kill}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                     withDocuments({"--drive", "--clock", "1765000000"}, home_ + "/docs"), true);
+    app.writeLine("state");
+    ASSERT_FALSE(app.readLine(kPatience).empty());
+    std::vector<int> servers = serversOf(app.pid());
+    ASSERT_EQ(servers.size(), 1u);
+    switch (how) {
+      case End::Quit:
+        app.writeLine("quit");
+        app.readLine(kPatience);
+        EXPECT_EQ(app.wait(kPatience), 0);
+        break;
+      case End::Term:
+        app.terminate();
+        app.wait(kPatience);
+        break;
+      case End::Kill:
+        app.kill9();
+        break;
+    }
+    EXPECT_TRUE(waitFor([&] { return ended(servers[0]); })) << "server " << servers[0] << " lives on";
+  }
+}
+
+TEST_F(OwnServerEndToEnd, TheWindowsTitleSaysSyntheticAndKillingTheWindowEndsItsServer) {
+  if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  test_support::Private_Display display;
+  ASSERT_TRUE(display.start("1280x1024x24")) << "Xvfb did not start";
+  std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  setenv("DISPLAY", display.name().c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  // The window's own server uses auto: the upstream does not answer here, so the weather shown
+  // is synthetic and the title says so.
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                   withDocuments({"--inspect", "--location", "off", "--scale", "1"},
+                                 home_ + "/docs"),
+                   true);
+  std::string title;
+  bool said = waitFor([&] {
+    app.writeLine("window");
+    json w = json::parse(app.readLine(kPatience), nullptr, false);
+    if (!w.is_object() || !w["window"].is_object()) return false;
+    title = w["window"]["title"].get<std::string>();
+    return title.find("synthetic weather") != std::string::npos;
+  });
+  EXPECT_TRUE(said) << title;
+  EXPECT_EQ(title.rfind("Cirrodyne", 0), 0u) << title;
+  std::vector<int> servers = serversOf(app.pid());
+  ASSERT_EQ(servers.size(), 1u);
+  app.kill9();
+  EXPECT_TRUE(waitFor([&] { return ended(servers[0]); })) << "server " << servers[0] << " lives on";
+  if (old.empty())
+    unsetenv("DISPLAY");
+  else
+    setenv("DISPLAY", old.c_str(), 1);
+}
+
+}  // namespace
