@@ -285,6 +285,17 @@ TEST(Live_Source, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {
     EXPECT_EQ(Get(s, "/source").body, "synthetic");
     EXPECT_EQ(Fields(Post(s, "/iphone8/detailed.php", "city=24384" + Common).body).size(), 121u);
   }
+  // The probe is one attempt: a failing or hanging upstream means synthetic weather, without
+  // the retries a served request would make.
+  for (const char* fault : {"500", "429", "hang"}) {
+    SCOPED_TRACE(fault);
+    Fake_Upstream failing;
+    failing.Queue(fault);
+    Server_Process s({"--source", "auto", "--upstream", failing.Base(), "--cache-dir",
+                      cache + "/" + fault});
+    EXPECT_NE(s.First_Line().find("synthetic weather"), std::string::npos) << s.First_Line();
+    EXPECT_EQ(failing.Calls("forecast"), 1);
+  }
   std::filesystem::remove_all(cache);
 }
 

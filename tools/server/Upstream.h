@@ -34,6 +34,9 @@ class Upstream {
   Result Get(const std::string& url, const std::string& what);
   // Calls left today.
   long Budget_Left();
+  // Changed only before the server serves (the start-up probe asks once and briefly).
+  const Upstream_Options& Options() const { return options_; }
+  void Set_Options(const Upstream_Options& options) { options_ = options; }
 
   static std::string User_Agent();
 

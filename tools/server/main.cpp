@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr const char* Probe_City = "24384";  // New York: the probe also fills its cache
+constexpr double Probe_Seconds = 3;
 
 void Usage(std::FILE* out) {
   std::fprintf(
@@ -242,8 +244,16 @@ int main(int argc, char** argv) {
   if (options->source == "live") {
     server.Use_Live(&live);
   } else if (options->source == "auto") {
+    // The probe is one brief attempt: a program waiting for this server to start waits for it,
+    // and an upstream that is down says so at once, not after the retries of a served request.
+    Upstream_Options serving = upstream.Options();
+    Upstream_Options brief = serving;
+    brief.retries = 0;
+    brief.timeout_seconds = std::min(serving.timeout_seconds, Probe_Seconds);
+    upstream.Set_Options(brief);
     const City* probe = table.By_Code(Probe_City);
     bool answers = probe && live.Probe(*probe, clock.Now());
+    upstream.Set_Options(serving);
     if (answers) server.Use_Live(&live);
     std::fprintf(stderr, "cirrodyne-server: %s\n",
                  answers ? "the weather upstream answers: live weather"
