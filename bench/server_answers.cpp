@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -122,19 +123,42 @@ void BM_Satellite_Frame(benchmark::State& state) {
            "/sat/show_satellite_HD.php?image_name=Satellite_Map_2_hours&lat=-40.72&long=-74.00");
 }
 
-// Many clients at once, each on its own kept-alive connection, as a household of applications or
-// a load balancer would ask: answers per second over all connections and the 99th percentile of
-// the answer times. The cities vary as a city list does; each connection makes a fixed number of
-// requests, so the run is bounded.
+// The first 100 city codes of the server's table: a full city list of one application.
+std::vector<std::string> Hundred_Cities() {
+  std::vector<std::string> codes;
+  std::ifstream in(CIRRODYNE_RESOURCE_DIR "/../tools/server/data/cities.tsv");
+  std::string line;
+  while (codes.size() < 100 && std::getline(in, line))
+    if (!line.empty() && line[0] != '#') codes.push_back(line.substr(0, line.find('\t')));
+  return codes;
+}
+
+// Many clients at once, as a household of applications or a load balancer would ask: answers
+// per second over all connections and the 99th percentile of the answer times. range(0) is the
+// number of connections; range(1) is 1 when each stays open for all its requests, 0 when every
+// request opens a new one. The 100 cities of a full list take turns, and every one is asked once
+// before the clock starts, so that the figures are of answering, not of first computing. Each
+// connection makes a fixed number of requests, so the run is bounded.
 void BM_Detailed_Connections(benchmark::State& state) {
   if (Server().Port() == 0) {
     state.SkipWithError("cirrodyne-server did not start");
     return;
   }
   const int connections = static_cast<int>(state.range(0));
-  constexpr int Requests_Each = 2000;
-  const char* cities[] = {"24384",  "74456",  "182231", "367655",
-                          "353364", "683695", "254612", "780796"};
+  const bool keep_alive = state.range(1) != 0;
+  const int requests_each = keep_alive ? 4000 : 1000;
+  static const std::vector<std::string> cities = Hundred_Cities();
+  if (cities.size() < 100) {
+    state.SkipWithError("the server's city table was not found");
+    return;
+  }
+  {
+    httplib::Client warm("127.0.0.1", Server().Port());
+    warm.set_keep_alive(true);
+    for (const auto& city : cities)
+      warm.Post("/iphone8/detailed.php", "city=" + city + Common,
+                "application/x-www-form-urlencoded");
+  }
   for (auto _ : state) {
     std::vector<std::vector<double>> times(static_cast<std::size_t>(connections));
     std::atomic<int> failures{0};
@@ -143,12 +167,12 @@ void BM_Detailed_Connections(benchmark::State& state) {
     for (int c = 0; c < connections; ++c) {
       clients.emplace_back([&, c] {
         httplib::Client client("127.0.0.1", Server().Port());
-        client.set_keep_alive(true);
+        client.set_keep_alive(keep_alive);
         client.set_tcp_nodelay(true);
         auto& mine = times[static_cast<std::size_t>(c)];
-        mine.reserve(Requests_Each);
-        for (int i = 0; i < Requests_Each; ++i) {
-          std::string body = std::string("city=") + cities[(c + i) % 8] + Common;
+        mine.reserve(static_cast<std::size_t>(requests_each));
+        for (int i = 0; i < requests_each; ++i) {
+          std::string body = "city=" + cities[static_cast<std::size_t>(c * 7 + i) % 100] + Common;
           auto t0 = std::chrono::steady_clock::now();
           auto res =
               client.Post("/iphone8/detailed.php", body, "application/x-www-form-urlencoded");
@@ -174,8 +198,10 @@ void BM_Detailed_Connections(benchmark::State& state) {
 
 // Bounded loops: a fixed number of requests each, so a run ends in seconds.
 BENCHMARK(BM_Detailed_Connections)
-    ->Arg(1)
-    ->Arg(32)
+    ->ArgNames({"connections", "keep_alive"})
+    ->Args({1, 1})
+    ->Args({32, 1})
+    ->Args({32, 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -61,10 +61,9 @@ std::optional<Scripted_Answer> Fault_Control::Next_Answer(const std::string& pat
 
 void Fault_Control::Log_Request(std::int64_t time, const std::string& method,
                                 const std::string& path, const Form_Pairs& params) {
-  std::string line = "{\"seq\":";
-  std::lock_guard<std::mutex> lock(mutex_);
-  line += std::to_string(++log_sequence_);
-  line += ",\"time\":" + std::to_string(time);
+  // The line is made before the lock is taken, so that parallel requests wait on each other
+  // only to number and keep it.
+  std::string line = ",\"time\":" + std::to_string(time);
   line += ",\"method\":" + Form::Json_String(method);
   line += ",\"path\":" + Form::Json_String(path);
   line += ",\"params\":[";
@@ -77,9 +76,10 @@ void Fault_Control::Log_Request(std::int64_t time, const std::string& method,
     line += ']';
   }
   line += "]}";
+  std::lock_guard<std::mutex> lock(mutex_);
   // The log is for tests; a long-running server keeps only the recent part.
   if (log_.size() >= 100000) log_.erase(log_.begin(), log_.begin() + 50000);
-  log_.push_back(std::move(line));
+  log_.push_back("{\"seq\":" + std::to_string(++log_sequence_) + line);
 }
 
 std::string Fault_Control::Log_Json() const {
