@@ -15,6 +15,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/services/BundledServer.h"
 #include "platform/services/DesktopOpener.h"
+#include "platform/services/SessionBus.h"
 #include "platform/window/DesktopWindow.h"
 #include "platform/window/Inspector.h"
 
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::config() = parsed.config;
+  // Before any library can look for a session bus and, finding none, start one that outlives us.
+  platform::keepSessionBusFromAutolaunching();
   // Text is measured with the real fonts in every mode, so layouts agree with the window.
   platform::PangoTextService::ensureInstalled();
   platform::Config& c = platform::config();

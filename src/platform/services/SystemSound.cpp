@@ -13,6 +13,7 @@
 #include "platform/Application.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
+#include "platform/services/SessionBus.h"
 
 namespace platform {
 
@@ -56,6 +57,7 @@ class Mixer {
   bool ready() {
     if (device_ != 0) return true;
     if (failed_) return false;
+    keepSessionBusFromAutolaunching();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       failed_ = true;
       log(std::string("SystemSounds: no audio: ") + SDL_GetError());

@@ -13,6 +13,7 @@
 
 #include "platform/render/PangoTextService.h"
 #include "platform/render/Renderer.h"
+#include "platform/services/SessionBus.h"
 #include "platform/window/Shortcuts.h"
 
 namespace platform {
@@ -52,6 +53,8 @@ bool video_held = false;
 
 bool startVideo(std::string& error) {
   useUtf8Characters();
+  // SDL's video looks for the session bus as it starts.
+  keepSessionBusFromAutolaunching();
   // The window's pixels go to the display as they are; SDL would otherwise show them through an
   // OpenGL texture, which on a machine without a GPU is a software OpenGL of its own.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
