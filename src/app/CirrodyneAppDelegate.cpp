@@ -41,6 +41,7 @@ bool CirrodyneAppDelegate::didFinishLaunchingWithOptions(platform::Application& 
     // The application starts in the foreground.
     interface->background = false;
   }
+  refresh.Start();
   // No rating prompt is used: nothing is told of the launch.
   return true;
 }
@@ -54,6 +55,7 @@ void CirrodyneAppDelegate::applicationDidEnterBackground() {
   if (interface->connection_update) interface->connection_update->Stop();
   if (interface->prefs) interface->prefs->Save_Prefs();
   interface->background = true;
+  refresh.Stop();
   if (interface->notifications) interface->notifications->Setup_Home_Temperature();
 }
 
@@ -70,6 +72,7 @@ void CirrodyneAppDelegate::applicationWillEnterForeground() {
   iface->Update_Progress(index, iface->forecast.get(), false, true);
   // Every city is due again; the running update cycle picks them up.
   if (iface->cities) iface->cities->Need_Update_All();
+  refresh.Start();
   // The tutorial may show again, and does when the options asked for it at start.
   iface->allow_tutorial = true;
   if (iface->settings.show_tutorial_at_start) {

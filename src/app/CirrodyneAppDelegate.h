@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Foreground_Refresh.h"
 #include "platform/Application.h"
 
 class Interface;
@@ -40,4 +41,6 @@ class CirrodyneAppDelegate : public platform::ApplicationDelegate {
   std::unique_ptr<RootViewController> viewController;
   // The support mail composer's controller; the interface reaches it as send_mail.
   std::unique_ptr<MailComposerViewController> mail_controller;
+  // Marks every city due each half hour the application stays in the foreground.
+  Foreground_Refresh refresh;
 };

@@ -177,6 +177,47 @@ TEST_F(Weather_End_To_End, ThreeFailedAttemptsLeaveTheConnectionBusyUntilItIsSto
   EXPECT_EQ(Requests(*server_).size(), 3u + 4u);
 }
 
+TEST_F(Weather_End_To_End, EveryHalfHourInTheForegroundEveryCityIsDueAgain) {
+  auto app = Start();
+  ASSERT_TRUE(app->cmd("advance 20")["ok"]);
+  ASSERT_EQ(Requests(*server_).size(), 4u);
+  // Nothing more until the half hour since the start is over.
+  ASSERT_TRUE(app->cmd("advance 1770")["ok"]);
+  EXPECT_EQ(Requests(*server_).size(), 4u);
+  ASSERT_TRUE(app->cmd("advance 30")["ok"]);
+  EXPECT_EQ(Requests(*server_).size(), 8u);
+  json city = app->cmd("city 1")["city"];
+  EXPECT_EQ(city["need_update_forecast"], false);
+  EXPECT_GE(city["last_update_current"].get<double>(), Clock + 1800.0);
+  EXPECT_EQ(Count_Sounds(app->cmd("events"), "Update_Done.aif"), 2);
+
+  // In the background nothing is counted; the return marks every city due and starts a new
+  // half hour.
+  ASSERT_TRUE(app->cmd("background")["ok"]);
+  ASSERT_TRUE(app->cmd("advance 3600")["ok"]);
+  EXPECT_EQ(Requests(*server_).size(), 8u);
+  ASSERT_TRUE(app->cmd("foreground")["ok"]);
+  ASSERT_TRUE(app->cmd("advance 20")["ok"]);
+  EXPECT_EQ(Requests(*server_).size(), 12u);
+  ASSERT_TRUE(app->cmd("advance 1770")["ok"]);
+  EXPECT_EQ(Requests(*server_).size(), 12u);
+  ASSERT_TRUE(app->cmd("advance 30")["ok"]);
+  EXPECT_EQ(Requests(*server_).size(), 16u);
+}
+
+TEST_F(Weather_End_To_End, TheHalfHourlyRefreshTriesAgainAfterAFailedUpdate) {
+  Script("/iphone8/detailed.php", {"drop", "drop", "drop"});
+  auto app = Start();
+  ASSERT_TRUE(app->cmd("advance 10")["ok"]);
+  ASSERT_EQ(app->cmd("state")["state"]["update_failed"], true);
+  ASSERT_TRUE(app->cmd("advance 1800")["ok"]);
+  json state = app->cmd("state")["state"];
+  EXPECT_EQ(state["update_failed"], false);
+  EXPECT_EQ(state["connection_update_busy"], false);
+  EXPECT_EQ(Requests(*server_).size(), 3u + 4u);
+  EXPECT_TRUE(app->cmd("city 0")["city"]["current_weather"].contains("description"));
+}
+
 TEST_F(Weather_End_To_End, RejectedAnswersShowMessageSevenAndTheCycleGoesOn) {
   struct Case {
     const char* answer;
