@@ -329,7 +329,8 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == "Note"; })) << w.alert().dump();
   w.key("Escape");
   ASSERT_TRUE(waitFor([&] { return w.alert().is_null(); }));
-  for (const auto& e : w.ask("events")["events"]) EXPECT_NE(e["kind"], "open") << e.dump();
+  json after_no = w.ask("events");
+  for (const auto& e : after_no["events"]) EXPECT_NE(e["kind"], "open") << e.dump();
 
   // Share shows its sheet; Escape closes it.
   w.clickView("tool_bar/310");
