@@ -8,13 +8,13 @@
 #include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/Log.h"
-#include "support/Isolated_App_Test.h"
+#include "support/App_Test.h"
 
 namespace {
 
 using platform::View;
 
-class Button_Sound_Test : public Isolated_App_Test {
+class Button_Sound_Test : public App_Test {
  protected:
   std::vector<std::string> Sounds() {
     std::vector<std::string> out;

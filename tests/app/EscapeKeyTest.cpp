@@ -12,12 +12,6 @@
 
 namespace {
 
-void Remove_Alerts(platform::Application& app) {
-  std::vector<platform::AlertView*> alerts;
-  for (const auto& a : app.alerts()) alerts.push_back(a.get());
-  for (platform::AlertView* a : alerts) app.removeAlert(a);
-}
-
 struct Back_Case {
   const char* name;
   int form;
@@ -38,12 +32,12 @@ TEST_F(AppTest, EscapeGoesBackThroughTheFormsBackButton) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Interface& iface = Start();
-    Remove_Alerts(app());
+    Remove_Alerts();
     iface.settings.show_tutorial = 0;
     ASSERT_GE(iface.cities->City_Count(), 1);
     iface.Goto_Form(c.form, 0);
     app().loop().runFor(1);
-    Remove_Alerts(app());
+    Remove_Alerts();
     app().keyEscape();
     app().loop().runFor(1);
     EXPECT_EQ(iface.settings.active_form, c.back_to);
@@ -52,10 +46,10 @@ TEST_F(AppTest, EscapeGoesBackThroughTheFormsBackButton) {
 
 TEST_F(AppTest, EscapeAnswersTheAlertBeforeItGoesBack) {
   Interface& iface = Start();
-  Remove_Alerts(app());
+  Remove_Alerts();
   iface.Goto_Form(Form_Menu, 0);
   app().loop().runFor(1);
-  Remove_Alerts(app());
+  Remove_Alerts();
   platform::AlertView::show("Question", "", nullptr, "No", {"Yes"});
   app().keyEscape();
   EXPECT_EQ(app().topAlert(), nullptr);
@@ -67,10 +61,10 @@ TEST_F(AppTest, EscapeAnswersTheAlertBeforeItGoesBack) {
 
 TEST_F(AppTest, EscapeClosesTheKeyboardBeforeTheCityList) {
   Interface& iface = Start();
-  Remove_Alerts(app());
+  Remove_Alerts();
   iface.Goto_Form(Form_City_List, 0);
   app().loop().runFor(1);
-  Remove_Alerts(app());
+  Remove_Alerts();
   auto* field = iface.city_select_view
                     ? iface.city_select_view->viewWithTag<platform::TextField>(Tag_Search_Field)
                     : nullptr;
@@ -104,12 +98,12 @@ TEST_F(AppTest, EscapeClosesWhatIsOpenOverTheHomeForm) {
   for (const auto& o : overlays) {
     SCOPED_TRACE(o.name);
     Interface& iface = Start();
-    Remove_Alerts(app());
+    Remove_Alerts();
     iface.settings.show_tutorial = 0;
     iface.tutorial_mode = false;
     o.open(iface);
     app().loop().runFor(1);
-    Remove_Alerts(app());
+    Remove_Alerts();
     ASSERT_EQ(iface.sub_form, o.sub_form);
     app().keyEscape();
     app().loop().runFor(1);

@@ -72,7 +72,7 @@ TEST_F(AppTest, BackgroundWritesTheRecordAndTheDefaultCities) {
   app().enterBackground();
   EXPECT_TRUE(iface.background);
 
-  std::vector<uint8_t> record = Read(Prefs::Settings_File);
+  std::vector<uint8_t> record = Read_Bytes(Prefs::Settings_File);
   ASSERT_EQ(record.size(), 268u);
   EXPECT_EQ(At<int32_t>(record, 256), 326);
   EXPECT_EQ(At<int32_t>(record, 252), 65535);
@@ -133,7 +133,7 @@ TEST_F(AppTest, LaterStartResumesTheStoredFormAndKeepsTheRecord) {
   for (Case c : {Case{6, 0}, Case{3, 2}, Case{0, 0}, Case{2, 2}, Case{4, 4}, Case{14, 14}}) {
     SCOPED_TRACE(c.stored);
     Settings stored = Stored_Record(c.stored);
-    Write(Prefs::Settings_File, &stored, Settings::Size);
+    Write_File(Prefs::Settings_File, &stored, Settings::Size);
 
     Interface& iface = Start();
     EXPECT_EQ(app().topAlert(), nullptr) << "a later start asks nothing";
@@ -145,7 +145,7 @@ TEST_F(AppTest, LaterStartResumesTheStoredFormAndKeepsTheRecord) {
     EXPECT_EQ(iface.state()["connection_update_busy"].asBool(), c.resumed == Form_City_List);
 
     app().enterBackground();
-    std::vector<uint8_t> written = Read(Prefs::Settings_File);
+    std::vector<uint8_t> written = Read_Bytes(Prefs::Settings_File);
     ASSERT_EQ(written.size(), 268u);
     uint8_t expected[Settings::Size];
     Settings adjusted = stored;
@@ -161,13 +161,13 @@ TEST_F(AppTest, AStoredFormWithoutAViewResumesOnTheHomeFormAndIsNotWrittenBack) 
   for (int stored : {99, -1, 7, 12, 1 << 30}) {
     SCOPED_TRACE(stored);
     Settings record = Stored_Record(stored);
-    Write(Prefs::Settings_File, &record, Settings::Size);
+    Write_File(Prefs::Settings_File, &record, Settings::Size);
     Interface& iface = Start();
     EXPECT_EQ(iface.settings.active_form, Form_Home);
     ASSERT_TRUE(iface.city_view && iface.context_view);
     EXPECT_EQ(iface.city_view->superview(), iface.context_view.get());
     app().enterBackground();
-    std::vector<uint8_t> written = Read(Prefs::Settings_File);
+    std::vector<uint8_t> written = Read_Bytes(Prefs::Settings_File);
     ASSERT_EQ(written.size(), 268u);
     int32_t form = -2;
     std::memcpy(&form, &written[28], 4);
@@ -189,7 +189,7 @@ TEST_F(AppTest, AStoredCurrentCityOutsideTheListIsBroughtIntoIt) {
     ASSERT_TRUE(platform::PropertyList::writeToFile(Value(list), Path(Prefs::Cities_File)));
     Settings record = Stored_Record(Form_Home);
     record.current_city = c.stored;
-    Write(Prefs::Settings_File, &record, Settings::Size);
+    Write_File(Prefs::Settings_File, &record, Settings::Size);
     Interface& iface = Start();
     EXPECT_EQ(iface.settings.current_city, c.resumed);
     EXPECT_EQ(iface.state()["carousel_index"].asInt(), c.resumed);
@@ -279,7 +279,7 @@ TEST_F(AppTest, FirstUpdatePassWaitsForTheUpdateCycle) {
 TEST_F(AppTest, TerminateWritesTheRecord) {
   Start();
   app().terminate();
-  EXPECT_EQ(Read(Prefs::Settings_File).size(), 268u);
+  EXPECT_EQ(Read_Bytes(Prefs::Settings_File).size(), 268u);
   EXPECT_TRUE(std::filesystem::exists(Path(Prefs::Cities_File)));
 }
 

@@ -7,11 +7,11 @@
 #include "platform/AlertView.h"
 #include "platform/Application.h"
 #include "platform/Label.h"
-#include "support/Isolated_App_Test.h"
+#include "support/App_Test.h"
 
 namespace {
 
-class Status_Display_Test : public Isolated_App_Test {
+class Status_Display_Test : public App_Test {
  protected:
   void Expect_In_Progress(Interface& iface, const char* moment) {
     ASSERT_TRUE(iface.main_view) << moment;

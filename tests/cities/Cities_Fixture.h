@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/AppFixture.h"
 #include "app/Interface.h"
 #include "cities/City_Search.h"
 #include "cities/City_Select.h"
@@ -17,11 +16,12 @@
 #include "platform/AlertView.h"
 #include "platform/Application.h"
 #include "push/Notifications.h"
+#include "support/App_Test.h"
 
-class CitiesTest : public AppTest {
+class CitiesTest : public App_Test {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
+    App_Test::SetUp();
     iface_ = &Start();
     // The first start's sounds question stays below everything the tests look at.
     Close_Alerts();

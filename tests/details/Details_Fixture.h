@@ -20,13 +20,13 @@
 #include "platform/Config.h"
 #include "platform/Label.h"
 #include "platform/Log.h"
-#include "support/Isolated_App_Test.h"
+#include "support/App_Test.h"
 
 // 2025-12-06 05:46:40 UTC, a Saturday; one day earlier is a Friday.
 constexpr double Saturday = 1765000000;
 constexpr double Friday = Saturday - 86400;
 
-class DetailsTest : public Isolated_App_Test {
+class DetailsTest : public App_Test {
  protected:
   // Starts the application on the home form; the first start's question is taken away so that
   // touches reach the form and no update runs.

@@ -4,55 +4,28 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/Child_Process.h"
+#include "support/Server_Process.h"
 
 namespace e2e {
 
 using nlohmann::json;
 
-// A child process with its standard input and output on pipes.
-class Process {
- public:
-  Process(const std::string& program, const std::vector<std::string>& args, bool pipes);
-  ~Process();
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
+using Process = test_support::Child_Process;
 
-  bool running() const { return pid_ > 0; }
-  int pid() const { return pid_; }
-  // Kills the process at once (SIGKILL), as a crash or the out-of-memory killer would, and
-  // collects it.
-  void kill9();
-  // Asks the process to end (SIGTERM).
-  void terminate();
-  void writeLine(const std::string& line);
-  // One line of standard output; empty when the process ended or `timeout` seconds passed.
-  std::string readLine(double timeout);
-  // Waits for the process to end (killing it after `timeout` seconds); answers its exit status.
-  int wait(double timeout);
-
- private:
-  int pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  std::string buffer_;
-};
-
-// cirrodyne-server on a free loopback port.
-class Server {
+// cirrodyne-server on a free loopback port, answering its health check.
+class Server : public test_support::Server_Process {
  public:
   explicit Server(std::vector<std::string> extra_args = {}, double clock = -1);
-  ~Server();
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  int port() const { return port_; }
+  std::string base() const { return Base(); }
+  int port() const { return Port(); }
   // POSTs to the control endpoint; answers the body.
   std::string control(const std::string& path, const std::string& body);
   std::string get(const std::string& path);
-
- private:
-  int port_;
-  std::unique_ptr<Process> process_;
 };
 
 // cirrodyne --drive with a fresh documents folder.

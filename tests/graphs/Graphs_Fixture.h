@@ -22,13 +22,13 @@
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/Log.h"
-#include "support/Isolated_App_Test.h"
+#include "support/App_Test.h"
 
 // Saturday 6 December 2025, 00:00 UTC.
 constexpr double Saturday = 1764979200;
 constexpr double Day = 86400;
 
-class GraphsTest : public Isolated_App_Test {
+class GraphsTest : public App_Test {
  protected:
   // Starts the application in Fahrenheit with the first start's question taken away.
   Interface& Start(int screen_height = 480, double scale = 1) {

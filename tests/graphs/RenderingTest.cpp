@@ -1,5 +1,5 @@
 // The graphs as pictures: pixels of the drawn 48-hour graph, and the whole landscape form on both
-// pages compared with stored pictures (CIRRODYNE_REGENERATE=1 writes them anew).
+// pages compared with stored pictures (CIRRODYNE_RENEW=1 writes them anew).
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "Graphs_Fixture.h"
 #include "platform/render/GraphicsContext.h"
 #include "render/RenderSupport.h"
+#include "support/Expected_Output.h"
 
 namespace {
 
@@ -32,50 +33,14 @@ Pixel At(const platform::Image& image, int x, int y) {
   return {channel(16), channel(8), channel(0), a};
 }
 
-// Compares with tests/data/graphs/NAME.png: a pixel differs when a channel is more than 40 off,
-// and at most 1% may differ (text antialiasing and font versions).
+// Compares with tests/data/graphs/NAME.png: a pixel differs when a colour channel is more than 40
+// off, and at most 1% may differ (text antialiasing and font versions).
 void Expect_Matches_Stored(cairo_surface_t* surface, const std::string& name) {
-  std::string expected = std::string(CIRRODYNE_TEST_DATA) + "/graphs/" + name + ".png";
-  const char* regen = std::getenv("CIRRODYNE_REGENERATE");
-  if (regen && std::string(regen) == "1") {
-    ASSERT_EQ(cairo_surface_write_to_png(surface, expected.c_str()), CAIRO_STATUS_SUCCESS);
-    return;
-  }
-  cairo_surface_t* stored = cairo_image_surface_create_from_png(expected.c_str());
-  ASSERT_EQ(cairo_surface_status(stored), CAIRO_STATUS_SUCCESS)
-      << "missing " << expected << " (run with CIRRODYNE_REGENERATE=1 to write it)";
-  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-  const bool same_size =
-      cairo_image_surface_get_width(stored) == w && cairo_image_surface_get_height(stored) == h;
-  long differing = 0;
-  if (same_size) {
-    cairo_surface_flush(surface);
-    const unsigned char* a = cairo_image_surface_get_data(surface);
-    const unsigned char* b = cairo_image_surface_get_data(stored);
-    const int sa = cairo_image_surface_get_stride(surface);
-    const int sb = cairo_image_surface_get_stride(stored);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        uint32_t pa = reinterpret_cast<const uint32_t*>(a + y * sa)[x] | 0xFF000000u;
-        uint32_t pb = reinterpret_cast<const uint32_t*>(b + y * sb)[x] | 0xFF000000u;
-        int worst = 0;
-        for (int c = 0; c < 3; ++c)
-          worst = std::max(worst, std::abs(static_cast<int>((pa >> (8 * c)) & 0xFF) -
-                                           static_cast<int>((pb >> (8 * c)) & 0xFF)));
-        if (worst > 40) ++differing;
-      }
-  }
-  cairo_surface_destroy(stored);
-  const long allowed = static_cast<long>(0.01 * w * h);
-  std::string actual = std::string(CIRRODYNE_BINARY_DIR) + "/graphs-actual";
-  if (!same_size || differing > allowed) {
-    std::filesystem::create_directories(actual);
-    actual += "/" + name + ".png";
-    cairo_surface_write_to_png(surface, actual.c_str());
-  }
-  EXPECT_TRUE(same_size) << name << ": size differs; actual in " << actual;
-  EXPECT_LE(differing, allowed) << name << ": " << differing << " pixels differ; actual in "
-                                << actual;
+  test_support::Tolerance tol;
+  tol.alpha = false;
+  test_support::Expect_Picture_Matches_File(
+      surface, std::string(CIRRODYNE_TEST_DATA) + "/graphs/" + name + ".png",
+      std::string(CIRRODYNE_BINARY_DIR) + "/graphs-actual", tol);
 }
 
 class GraphsRenderingTest : public GraphsTest {

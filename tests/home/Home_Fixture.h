@@ -22,9 +22,9 @@
 #include "platform/Config.h"
 #include "platform/Log.h"
 #include "satellite/Earth.h"
-#include "support/Isolated_App_Test.h"
+#include "support/App_Test.h"
 
-class HomeTest : public Isolated_App_Test {
+class HomeTest : public App_Test {
  protected:
   // Starts the application; the first start's question is taken away, and the tutorial with it
   // (as a "No" to its question would), so that touches reach the home form and no update runs.

@@ -18,6 +18,7 @@
 #include "platform/TextField.h"
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/PangoTextService.h"
+#include "support/Expected_Output.h"
 
 namespace rendertest {
 
@@ -162,59 +163,15 @@ inline void buildLayout(Application& app) {
   back->addSubview(hidden);
 }
 
-struct Tolerance {
-  int channel = 40;        // a pixel differs when one channel is further off than this
-  double fraction = 0.01;  // share of pixels that may differ
-};
+using test_support::Tolerance;
 
-// Compares `surface` with tests/data/render/NAME.png; with CIRRODYNE_REGENERATE=1 it writes the
-// file instead. A mismatch leaves the actual picture in the build folder.
+// Compares `surface` with tests/data/render/NAME.png; a mismatch leaves the actual picture in the
+// build folder.
 inline void expectMatchesStored(cairo_surface_t* surface, const std::string& name,
                                 Tolerance tol = {}) {
-  std::string expected = std::string(CIRRODYNE_TEST_DATA) + "/render/" + name + ".png";
-  const char* regen = std::getenv("CIRRODYNE_REGENERATE");
-  if (regen && std::string(regen) == "1") {
-    ASSERT_EQ(cairo_surface_write_to_png(surface, expected.c_str()), CAIRO_STATUS_SUCCESS)
-        << expected;
-    return;
-  }
-  cairo_surface_t* stored = cairo_image_surface_create_from_png(expected.c_str());
-  ASSERT_EQ(cairo_surface_status(stored), CAIRO_STATUS_SUCCESS)
-      << "missing " << expected << " (run with CIRRODYNE_REGENERATE=1 to write it)";
-  int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-  std::string actual_dir = std::string(CIRRODYNE_BINARY_DIR) + "/render-actual";
-  std::filesystem::create_directories(actual_dir);
-  std::string actual = actual_dir + "/" + name + ".png";
-  bool same_size =
-      cairo_image_surface_get_width(stored) == w && cairo_image_surface_get_height(stored) == h;
-  long differing = 0;
-  if (same_size) {
-    cairo_surface_flush(surface);
-    const unsigned char* a = cairo_image_surface_get_data(surface);
-    const unsigned char* b = cairo_image_surface_get_data(stored);
-    int sa = cairo_image_surface_get_stride(surface), sb = cairo_image_surface_get_stride(stored);
-    bool alpha_a = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
-    bool alpha_b = cairo_image_surface_get_format(stored) == CAIRO_FORMAT_ARGB32;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        uint32_t pa = reinterpret_cast<const uint32_t*>(a + y * sa)[x];
-        uint32_t pb = reinterpret_cast<const uint32_t*>(b + y * sb)[x];
-        if (!alpha_a) pa |= 0xFF000000u;
-        if (!alpha_b) pb |= 0xFF000000u;
-        int worst = 0;
-        for (int c = 0; c < 4; ++c)
-          worst = std::max(worst, std::abs(static_cast<int>((pa >> (8 * c)) & 0xFF) -
-                                           static_cast<int>((pb >> (8 * c)) & 0xFF)));
-        if (worst > tol.channel) ++differing;
-      }
-  }
-  cairo_surface_destroy(stored);
-  long allowed = static_cast<long>(tol.fraction * w * h);
-  if (!same_size || differing > allowed) cairo_surface_write_to_png(surface, actual.c_str());
-  EXPECT_TRUE(same_size) << name << ": size differs from " << expected << "; actual in " << actual;
-  EXPECT_LE(differing, allowed) << name << ": " << differing << " pixels differ by more than "
-                                << tol.channel << " (allowed " << allowed << "); actual in "
-                                << actual;
+  test_support::Expect_Picture_Matches_File(
+      surface, std::string(CIRRODYNE_TEST_DATA) + "/render/" + name + ".png",
+      std::string(CIRRODYNE_BINARY_DIR) + "/render-actual", tol);
 }
 
 }  // namespace rendertest

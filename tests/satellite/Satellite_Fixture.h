@@ -22,9 +22,9 @@
 #include "satellite/Satellite.h"
 #include "satellite/Satellite_Preview.h"
 #include "services/LoopbackServer.h"
-#include "support/Isolated_App_Test.h"
+#include "support/App_Test.h"
 
-class SatelliteTest : public Isolated_App_Test {
+class SatelliteTest : public App_Test {
  protected:
   static constexpr double Start_Time = 1e9;
   // The default cities: New York (a radar city of the USA box) and Moscow (no radar).
@@ -32,7 +32,7 @@ class SatelliteTest : public Isolated_App_Test {
   static constexpr int Moscow = 1;
 
   void SetUp() override {
-    Isolated_App_Test::SetUp();
+    App_Test::SetUp();
     platform::config().sat_server = server_.url("/sat/");
     platform::config().radar_server = server_.url("/radar/");
   }

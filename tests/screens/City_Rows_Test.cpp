@@ -14,7 +14,7 @@
 #include "platform/Label.h"
 #include "platform/TableView.h"
 #include "render/RenderSupport.h"
-#include "support/Isolated_App_Test.h"
+#include "support/App_Test.h"
 
 namespace {
 
@@ -30,11 +30,11 @@ bool Inside(const Rect& r, const Rect& outer) {
   return r.x >= outer.x && r.y >= outer.y && r.maxX() <= outer.maxX() && r.maxY() <= outer.maxY();
 }
 
-class City_Rows_Test : public Isolated_App_Test {
+class City_Rows_Test : public App_Test {
  protected:
   void SetUp() override {
     if (rendertest::nimbusFolder().empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
-    Isolated_App_Test::SetUp();
+    App_Test::SetUp();
     rendertest::pinnedText();
   }
 

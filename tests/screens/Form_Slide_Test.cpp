@@ -9,17 +9,17 @@
 #include "app/Interface.h"
 #include "platform/render/Renderer.h"
 #include "render/RenderSupport.h"
-#include "support/Isolated_App_Test.h"
+#include "support/App_Test.h"
 
 namespace {
 
 using namespace platform;
 
-class Form_Slide_Test : public Isolated_App_Test {
+class Form_Slide_Test : public App_Test {
  protected:
   void SetUp() override {
     if (rendertest::nimbusFolder().empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
-    Isolated_App_Test::SetUp();
+    App_Test::SetUp();
     rendertest::pinnedText();
   }
 

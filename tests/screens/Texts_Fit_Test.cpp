@@ -8,17 +8,17 @@
 #include "platform/Label.h"
 #include "platform/TextField.h"
 #include "render/RenderSupport.h"
-#include "support/Isolated_App_Test.h"
+#include "support/App_Test.h"
 
 namespace {
 
 using namespace platform;
 
-class Texts_Fit_Test : public Isolated_App_Test {
+class Texts_Fit_Test : public App_Test {
  protected:
   void SetUp() override {
     if (rendertest::nimbusFolder().empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
-    Isolated_App_Test::SetUp();
+    App_Test::SetUp();
     rendertest::pinnedText();
   }
 };

@@ -1,90 +1,28 @@
-// Test helpers: the real cirrodyne-server as a child process on a free port, and a curl client.
+// The server tests' client: requests as the application makes them, to the real cirrodyne-server
+// started as a child process.
 #pragma once
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/Server_Process.h"
+
 namespace server_test {
 
-inline const char* Server_Binary() {
-  return CIRRODYNE_BINARY_DIR "/tools/server/cirrodyne-server";
-}
+using test_support::Server_Binary;
+using test_support::Server_Process;
+
 inline std::string Server_Data() {
   return std::string(CIRRODYNE_TEST_DATA) + "/../../tools/server/data";
 }
 
 // 2024-03-05 14:00 UTC, a Tuesday: a fixed moment for answers that must not change.
 constexpr std::int64_t Fixed_Clock = 1709647200;
-
-class Server_Process {
- public:
-  // stderr_path: a file for the server's log lines (empty: the test's own standard error).
-  explicit Server_Process(std::vector<std::string> extra = {},
-                          const std::string& stderr_path = "") {
-    std::vector<std::string> args = {Server_Binary(), "--port", "0"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      if (!stderr_path.empty()) {
-        int err = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (err >= 0) dup2(err, STDERR_FILENO);
-      }
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    // The server prints "... listening on http://127.0.0.1:PORT ..." once it accepts requests.
-    std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{out[0], POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char buf[256];
-      ssize_t n = read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      line.append(buf, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    first_line_ = line.substr(0, line.find('\n'));
-    std::size_t at = line.find("127.0.0.1:");
-    if (at != std::string::npos) port_ = std::atoi(line.c_str() + at + 10);
-  }
-  ~Server_Process() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-  Server_Process(const Server_Process&) = delete;
-  Server_Process& operator=(const Server_Process&) = delete;
-
-  int Port() const { return port_; }
-  const std::string& First_Line() const { return first_line_; }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-  std::string first_line_;
-};
 
 struct Answer {
   CURLcode error = CURLE_OK;

@@ -11,6 +11,7 @@
 
 #include "server/Server_Process.h"
 #include "support/Fake_Upstream.h"
+#include "support/Temp_Folder.h"
 
 using namespace server_test;
 using fake_upstream::Fake_Upstream;
@@ -20,8 +21,7 @@ namespace {
 const std::string Common = "&device_name=Test&owner_id=4&device_id=iPhn&units=F&debug=";
 
 std::string Temp_Dir() {
-  std::string t = (std::filesystem::temp_directory_path() / "cirrodyne-live-XXXXXX").string();
-  return mkdtemp(t.data()) ? t : std::string();
+  return test_support::Make_Temp_Folder("cirrodyne-live");
 }
 
 std::string Read(const std::string& path) {

@@ -13,6 +13,7 @@
 #include "Weather_Answers.h"
 #include "Wmo_Codes.h"
 #include "server/Server_Process.h"
+#include "support/Expected_Output.h"
 
 using namespace server_test;
 
@@ -47,15 +48,9 @@ std::string Lines(const std::string& answer) {
   return out;
 }
 
-// Compares with the golden file; CIRRODYNE_RENEW_GOLDEN=1 writes the actual answer instead.
+// Compares with the golden file, one field a line.
 void Expect_Golden(const std::string& answer, const std::string& golden) {
-  std::string path = Data_Dir() + golden;
-  if (std::getenv("CIRRODYNE_RENEW_GOLDEN")) {
-    std::ofstream(path, std::ios::binary) << Lines(answer);
-    return;
-  }
-  EXPECT_EQ(Lines(answer), Read(path)) << "golden " << golden << "; actual answer:\n"
-                                       << Lines(answer);
+  test_support::Expect_Text_Matches_File(Lines(answer), Data_Dir() + golden);
 }
 
 struct Golden_Case {

@@ -32,9 +32,9 @@ class DesktopOpenerTest : public ServiceTest {};
 
 TEST_F(DesktopOpenerTest, AddressReachesXdgOpenUnchanged) {
   // A stand-in xdg-open that writes down the argument it was given.
-  std::string bin = folder() + "/bin";
+  std::string bin = Folder() + "/bin";
   ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-  std::string out = folder() + "/opened.txt";
+  std::string out = Folder() + "/opened.txt";
   {
     std::ofstream script(bin + "/xdg-open");
     script << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << out << "'\n";
@@ -43,7 +43,7 @@ TEST_F(DesktopOpenerTest, AddressReachesXdgOpenUnchanged) {
   std::string old_path = getenv("PATH") ? getenv("PATH") : "";
   PathOverride path(bin + ":" + old_path);
 
-  const std::string url = "https://example.com/a?b=1;touch${IFS}" + folder() + "/pwned&c=$(id)";
+  const std::string url = "https://example.com/a?b=1;touch${IFS}" + Folder() + "/pwned&c=$(id)";
   pid_t pid = platform::openWithDesktop(url);
   ASSERT_GT(pid, 0);
   int status = 0;
@@ -51,19 +51,19 @@ TEST_F(DesktopOpenerTest, AddressReachesXdgOpenUnchanged) {
   auto written = platform::Files::readBytes(out);
   ASSERT_TRUE(written);
   EXPECT_EQ(*written, "1|" + url);
-  EXPECT_FALSE(platform::Files::exists(folder() + "/pwned"));
+  EXPECT_FALSE(platform::Files::exists(Folder() + "/pwned"));
 }
 
 TEST_F(DesktopOpenerTest, OnlyWebAddressesAndNoOpenerIsFine) {
   for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "-h", "http://a b", ""})
     EXPECT_EQ(platform::openWithDesktop(url), -1) << url;
-  std::string empty = folder() + "/empty";
+  std::string empty = Folder() + "/empty";
   ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
   PathOverride path(empty);
   EXPECT_EQ(platform::openWithDesktop("https://example.com/"), -1);
   app().setOpener(platform::desktopOpener());
   EXPECT_TRUE(app().openURL("https://example.com/"));
-  EXPECT_EQ(events("open"), std::vector<std::string>{"https://example.com/"});
+  EXPECT_EQ(Events("open"), std::vector<std::string>{"https://example.com/"});
 }
 
 }  // namespace

@@ -37,14 +37,14 @@ class DesktopProgramsTest : public services_test::ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    bin_ = folder() + "/bin";
+    bin_ = Folder() + "/bin";
     std::filesystem::create_directories(bin_);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     old_home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
     // Only the fakes can be found: a real desktop program never starts from a test.
     setenv("PATH", bin_.c_str(), 1);
-    setenv("HOME", (folder() + "/home").c_str(), 1);
-    std::filesystem::create_directories(folder() + "/home/Pictures");
+    setenv("HOME", (Folder() + "/home").c_str(), 1);
+    std::filesystem::create_directories(Folder() + "/home/Pictures");
     app().setHasWindow(true);
   }
   void TearDown() override {
@@ -239,7 +239,7 @@ TEST_F(DesktopProgramsTest, CopyPictureHandsThePngToTheClipboardProgram) {
 }
 
 TEST_F(DesktopProgramsTest, SaveAsWritesThePictureWhereTheChooserSays) {
-  std::string target = folder() + "/chosen $(touch PWNED).png";
+  std::string target = Folder() + "/chosen $(touch PWNED).png";
   fake("zenity", 0, target + "\n");
   Sheet_Done done;
   auto sheet = makeSheet(done);
@@ -252,7 +252,7 @@ TEST_F(DesktopProgramsTest, SaveAsWritesThePictureWhereTheChooserSays) {
   std::vector<std::string> args = argsOf("zenity");
   ASSERT_FALSE(args.empty());
   EXPECT_EQ(args[0], "--file-selection");
-  EXPECT_EQ(args.back().rfind("--filename=" + folder() + "/home/Pictures/Cirrodyne_", 0), 0u);
+  EXPECT_EQ(args.back().rfind("--filename=" + Folder() + "/home/Pictures/Cirrodyne_", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists("PWNED"));
 
   // The chooser's cancel (exit status 1) saves nothing and says nothing.
@@ -282,7 +282,7 @@ TEST_F(DesktopProgramsTest, WithoutAChooserProgramTheBuiltInOneOffersTheUsualFol
   ASSERT_EQ(done.calls, 1);
   EXPECT_TRUE(done.completed);
   int saved = 0;
-  for (const auto& e : std::filesystem::directory_iterator(folder() + "/home/Pictures")) {
+  for (const auto& e : std::filesystem::directory_iterator(Folder() + "/home/Pictures")) {
     EXPECT_EQ(e.path().filename().string().rfind("Cirrodyne_", 0), 0u);
     EXPECT_EQ(read(e.path().string()), std::string("\x89PNG\0\x07", 6));
     ++saved;

@@ -113,11 +113,11 @@ TEST_F(DeviceTest, IdentifierIsMadeOnceAndKept) {
   EXPECT_EQ(*stored, id + "\n");
 
   // Another installation has another identifier; a damaged file is replaced.
-  platform::config().data_dir = folder() + "/other";
+  platform::config().data_dir = Folder() + "/other";
   std::string other = Device::identifier();
   EXPECT_NE(other, id);
   ASSERT_TRUE(
-      platform::Files::writeAtomically(folder() + "/other/" + Device::IdentifierFile, "garbage"));
+      platform::Files::writeAtomically(Folder() + "/other/" + Device::IdentifierFile, "garbage"));
   std::string replaced = Device::identifier();
   EXPECT_EQ(replaced.size(), 36u);
   EXPECT_EQ(Device::identifier(), replaced);

@@ -89,7 +89,7 @@ TEST_F(MailAndShareTest, MailIsAStandardMessageWithItsAttachment) {
   EXPECT_TRUE(listener.results.empty()) << "the result must come later on the loop";
   app().loop().runFor(1);
   EXPECT_EQ(listener.results, std::vector<MailComposeResult>{MailComposeResult::Saved});
-  EXPECT_EQ(events("mail"), std::vector<std::string>{"Cirrodyne-HD support"});
+  EXPECT_EQ(Events("mail"), std::vector<std::string>{"Cirrodyne-HD support"});
 
   ASSERT_FALSE(composer.writtenPath().empty());
   EXPECT_EQ(std::filesystem::path(composer.writtenPath()).parent_path(),
@@ -174,17 +174,17 @@ TEST_F(MailAndShareTest, MailWithoutAttachmentIsOnePart) {
 }
 
 TEST_F(MailAndShareTest, OutboxFolderIsASettingAndMayBeImpossible) {
-  platform::config().mail_dir = folder() + "/mails";
+  platform::config().mail_dir = Folder() + "/mails";
   MailComposer composer;
   MailListener listener;
   composer.setDelegate(&listener);
   composer.setSubject("s");
   composer.present();
   app().loop().runFor(1);
-  EXPECT_EQ(filesIn(folder() + "/mails").size(), 1u);
+  EXPECT_EQ(filesIn(Folder() + "/mails").size(), 1u);
 
-  std::ofstream(folder() + "/plain") << "x";
-  platform::config().mail_dir = folder() + "/plain/mails";
+  std::ofstream(Folder() + "/plain") << "x";
+  platform::config().mail_dir = Folder() + "/plain/mails";
   EXPECT_FALSE(MailComposer::canSendMail());
   composer.present();
   app().loop().runFor(1);
@@ -229,7 +229,7 @@ TEST_F(MailAndShareTest, ShareSheetSavesPictureBesideText) {
   EXPECT_EQ(*platform::Files::readBytes(stem + ".txt"),
             "2 Mar 10:05 New York 21 °C.\nBy BrightLoom.");
   EXPECT_EQ(*platform::Files::readBytes(stem + ".png"), std::string(png.begin(), png.end()));
-  EXPECT_EQ(events("share"),
+  EXPECT_EQ(Events("share"),
             std::vector<std::string>{"2 Mar 10:05 New York 21 °C.\nBy BrightLoom."});
 }
 

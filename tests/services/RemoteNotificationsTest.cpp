@@ -50,7 +50,7 @@ TEST_F(RemoteNotificationsTest, TokenIsStableForTheInstallation) {
   ASSERT_EQ(first.size(), 32u);
   EXPECT_EQ(registerOnce(), first);
 
-  platform::config().data_dir = folder() + "/another";
+  platform::config().data_dir = Folder() + "/another";
   std::vector<uint8_t> other = registerOnce();
   EXPECT_EQ(other.size(), 32u);
   EXPECT_NE(other, first);
@@ -93,8 +93,8 @@ TEST_F(RemoteNotificationsTest, UnregisterBeforeTheAnswerDropsIt) {
 
 TEST_F(RemoteNotificationsTest, NoPlaceForTheTokenIsAnError) {
   // The documents folder would be inside a plain file: it cannot be made.
-  std::ofstream(folder() + "/plain") << "x";
-  platform::config().data_dir = folder() + "/plain/documents";
+  std::ofstream(Folder() + "/plain") << "x";
+  platform::config().data_dir = Folder() + "/plain/documents";
   RemoteNotifications push;
   Receiver receiver;
   push.setDelegate(&receiver);

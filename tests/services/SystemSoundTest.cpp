@@ -54,7 +54,7 @@ TEST_F(SystemSoundTest, PlaysAreRecordedAndCompleteOnTheLoop) {
   SystemSounds::play(id);
   SystemSounds::play(id);
   EXPECT_EQ(completions, 0) << "the completion runs when the sound has ended";
-  EXPECT_EQ(events("sound"), (std::vector<std::string>{"Click.aif", "Click.aif"}));
+  EXPECT_EQ(Events("sound"), (std::vector<std::string>{"Click.aif", "Click.aif"}));
   app().loop().runFor(SystemSounds::duration(id) + 0.1);
   EXPECT_EQ(completions, 2);
 
@@ -71,12 +71,12 @@ TEST_F(SystemSoundTest, PlaysAreRecordedAndCompleteOnTheLoop) {
   // After disposal nothing plays and no completion comes.
   SystemSounds::addCompletion(id, [&] { ++completions; });
   SystemSounds::play(id);
-  events("sound");
+  Events("sound");
   EXPECT_EQ(SystemSounds::dispose(id), SystemSounds::NoError);
   SystemSounds::play(id);
   app().loop().runFor(5);
   EXPECT_EQ(completions, 3);
-  EXPECT_TRUE(events("sound").empty());
+  EXPECT_TRUE(Events("sound").empty());
   EXPECT_EQ(SystemSounds::dispose(id), SystemSounds::BadSoundID);
 }
 

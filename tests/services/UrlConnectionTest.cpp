@@ -314,7 +314,7 @@ TEST_F(UrlConnectionTest, QueryIsKeptOutOfTheLog) {
   Recorder rec;
   UrlConnection conn(UrlRequest::get(server_->url("/fixed?token=00ff00ff&serial=abc"), 10), &rec);
   runUntilDone(&conn);
-  for (const auto& line : events("log"))
+  for (const auto& line : Events("log"))
     EXPECT_EQ(line.find("00ff00ff"), std::string::npos) << line;
   ASSERT_EQ(server_->requests().size(), 1u);
   EXPECT_EQ(server_->requests()[0].target, "/fixed?token=00ff00ff&serial=abc");

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/AppFixture.h"
 #include "platform/Button.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/Log.h"
+#include "support/App_Test.h"
 
-class ScreensTest : public AppTest {
+class ScreensTest : public App_Test {
  protected:
   // Starts the application and shows `form` without a transition, with the first-start question
   // taken away so that touches reach the form.

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <string>
 
-#include "app/AppFixture.h"
 #include "app/Interface.h"
 #include "data/Cities.h"
 #include "format/Util.h"
@@ -24,6 +23,7 @@
 #include "sharing/Image_Scale.h"
 #include "sharing/MailComposerViewController.h"
 #include "sharing/Share_Picture.h"
+#include "support/App_Test.h"
 
 namespace {
 
@@ -51,10 +51,10 @@ bool Region_Differs(const platform::Image& image, int x0, int y0, int w, int h, 
 
 }  // namespace
 
-class SharingTest : public AppTest {
+class SharingTest : public App_Test {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
+    App_Test::SetUp();
     outbox_ = dir_ / "Outbox-test";
     platform::config().mail_dir = outbox_.string();
   }

@@ -71,7 +71,7 @@ TEST_F(Cities_Test, TheDefaultCitiesAreNewYorkAndMoscow) {
   EXPECT_TRUE(cities_.Get_Param_Current(0, "temperature").isNil());
   EXPECT_TRUE(cities_.Current_Weather(0).isNil());
   EXPECT_EQ(*cities_.City_Pointer(0), ny) << "reading creates no keys";
-  EXPECT_TRUE(app_.alerts().empty());
+  EXPECT_TRUE(app().alerts().empty());
 }
 
 TEST_F(Cities_Test, ANewRecordHasRealStampsAndLeavesOutAZeroCoordinate) {
@@ -118,25 +118,25 @@ TEST_F(Cities_Test, OutOfRangeIndicesAreComparedUnsigned) {
     cities_.Delete_City_From_List(index);
   }
   EXPECT_EQ(cities_.City_Count(), 2);
-  EXPECT_TRUE(app_.alerts().empty()) << "these readers answer their not-found value silently";
+  EXPECT_TRUE(app().alerts().empty()) << "these readers answer their not-found value silently";
 
   EXPECT_EQ(cities_.City_Pointer(-1), nullptr);
   EXPECT_EQ(cities_.City_Pointer(2), nullptr);
   EXPECT_TRUE(cities_.Current_Weather(7).isNil());
-  EXPECT_EQ(alertMessages(),
+  EXPECT_EQ(Alert_Texts(),
             (std::vector<std::string>{
                 "Exception|Get_Pointer: index 18446744073709551615 beyond bounds [0 .. 1]",
                 "Exception|Get_Pointer: index 2 beyond bounds [0 .. 1]",
                 "Exception|Current_Weather: index 7 beyond bounds [0 .. 1]"}));
-  EXPECT_EQ(app_.topAlert()->buttonTitles(), std::vector<std::string>{"Ok"});
-  EXPECT_EQ(app_.topAlert()->delegate(), nullptr);
+  EXPECT_EQ(app().topAlert()->buttonTitles(), std::vector<std::string>{"Ok"});
+  EXPECT_EQ(app().topAlert()->delegate(), nullptr);
 }
 
 TEST_F(Cities_Test, ForecastReadersTellANeverReceivedForecastFromAShortOne) {
   cities_.Add_Default_Cities();
   EXPECT_TRUE(cities_.Get_Param_Forecast_15(0, 3, "temp_high").isNil());
   EXPECT_TRUE(cities_.Get_Param_Forecast_48(0, 3, "temperature").isNil());
-  EXPECT_TRUE(app_.alerts().empty());
+  EXPECT_TRUE(app().alerts().empty());
 
   Array days;
   for (int d = 0; d < 15; ++d) days.push_back(Value(Dict{{"temp_high", Value::integer(60 + d)}}));
@@ -150,12 +150,12 @@ TEST_F(Cities_Test, ForecastReadersTellANeverReceivedForecastFromAShortOne) {
   EXPECT_EQ(cities_.Get_Param_Forecast_48(0, 7, "dew_point"), Value::real(7.5));
   EXPECT_EQ(cities_.Get_Param_Current(0, "temperature"), Value::integer(71));
   EXPECT_EQ(cities_.Current_Weather(0)["temperature"], Value::integer(71));
-  EXPECT_TRUE(app_.alerts().empty());
+  EXPECT_TRUE(app().alerts().empty());
 
   EXPECT_TRUE(cities_.Get_Param_Forecast_15(0, 20, "temp_high").isNil());
   EXPECT_TRUE(cities_.Get_Param_Forecast_48(0, -1, "temperature").isNil());
   EXPECT_EQ(
-      alertMessages(),
+      Alert_Texts(),
       (std::vector<std::string>{
           "Exception|Get_Param_Forecast_15: index 20 beyond bounds [0 .. 14]",
           "Exception|Get_Param_Forecast_48: index 18446744073709551615 beyond bounds [0 .. 7]"}));
@@ -173,7 +173,7 @@ TEST_F(Cities_Test, ValuesOfTheWrongTypeShowTheOperationsAlert) {
   EXPECT_EQ(cities_.Last_Update_Current(0), -1.0);
   EXPECT_FALSE(cities_.Need_Update_Forecast(0));
   EXPECT_EQ(
-      alertMessages(),
+      Alert_Texts(),
       (std::vector<std::string>{
           "Exception|City_Name: \"city_name\" is integer, not a string",
           "Exception|Get_Latitude: \"latitude\" is array, not a string",
@@ -285,9 +285,9 @@ TEST_F(Cities_Test, ASearchResultAlreadyInTheListIsRefusedWhateverItsName) {
 
   EXPECT_FALSE(cities_.Founded_At_List(5));
   cities_.Founded_Add_To_List(5);
-  EXPECT_EQ(alertMessages(), (std::vector<std::string>{
-                                 "Exception|Founded_At_List: index 5 beyond bounds [0 .. 0]",
-                                 "Exception|Founded_Add_To_List: index 5 beyond bounds [0 .. 0]"}));
+  EXPECT_EQ(Alert_Texts(), (std::vector<std::string>{
+                               "Exception|Founded_At_List: index 5 beyond bounds [0 .. 0]",
+                               "Exception|Founded_Add_To_List: index 5 beyond bounds [0 .. 0]"}));
   EXPECT_EQ(cities_.City_Count(), 2);
 }
 
@@ -333,7 +333,7 @@ TEST_F(Cities_Test, SearchAnswersFillTheFoundCities) {
   EXPECT_FALSE(cities_.founded()[1]->has("latitude"));
   EXPECT_FALSE(cities_.founded()[1]->has("longitude"));
   EXPECT_EQ(cities_.City_Count(), 0) << "found cities do not join the list by themselves";
-  EXPECT_TRUE(app_.alerts().empty());
+  EXPECT_TRUE(app().alerts().empty());
 }
 
 TEST_F(Cities_Test, TheListFileKeepsEveryValueTypeAndTheSelectedMarks) {
@@ -359,9 +359,9 @@ TEST_F(Cities_Test, TheListFileKeepsEveryValueTypeAndTheSelectedMarks) {
   r["forecast_15_days"] = Value(Array{Value(Dict{{"uv_index", Value("5 Moderate")}})});
   cities_.Set_Param_Double(1, "last_update_current", 1362493800.25);
 
-  cities_.write_to_file(path("Cities8.tmp"));
+  cities_.write_to_file(Path("Cities8.tmp"));
   Cities back;
-  back.load_from_file(path("Cities8.tmp"));
+  back.load_from_file(Path("Cities8.tmp"));
   ASSERT_EQ(back.City_Count(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(*back.City_Pointer(i), *cities_.City_Pointer(i)) << i;
   EXPECT_TRUE(back.Get_Param(0, "last_update_current").isInteger());
@@ -396,12 +396,12 @@ TEST_F(Cities_Test, AStoredListFileIsReadWithItsTypes) {
   EXPECT_EQ(cities_.Get_Param(1, "last_update_satellite_2"), Value::real(-1.0));
   EXPECT_EQ(cities_.Get_Param(2, "city_name"), Value("Tromsø & Co <Nord>"));
   EXPECT_FALSE(cities_.Need_Update_Current(2));
-  EXPECT_TRUE(app_.alerts().empty());
+  EXPECT_TRUE(app().alerts().empty());
 
   // Written again, it reads back equal.
-  cities_.write_to_file(path("again.plist"));
+  cities_.write_to_file(Path("again.plist"));
   Cities again;
-  again.load_from_file(path("again.plist"));
+  again.load_from_file(Path("again.plist"));
   EXPECT_EQ(again.City_Count(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(*again.City_Pointer(i), *cities_.City_Pointer(i));
 }
@@ -418,30 +418,30 @@ TEST_F(Cities_Test, AListFileThatCannotBeUsedGivesTheDefaultCities) {
        "</key><string>\xff\xfe</string></dict></array></plist>"},
   };
   for (const auto& c : cases) {
-    write("Cities8.tmp", c.bytes);
+    Write_File("Cities8.tmp", c.bytes);
     Cities list;
     list.Add_New_City("Stale", "", "X", "1", "1", "1", false);
-    list.load_from_file(path("Cities8.tmp"));
+    list.load_from_file(Path("Cities8.tmp"));
     ASSERT_EQ(list.City_Count(), 2) << c.name;
     EXPECT_EQ(list.City_Name(0), "New York") << c.name;
     EXPECT_EQ(list.City_Name(1), "Moscow") << c.name;
     // The unusable file is kept aside, since the next save replaces it.
-    EXPECT_EQ(read("Cities8.tmp.unreadable"), c.bytes) << c.name;
+    EXPECT_EQ(Read_Text("Cities8.tmp.unreadable"), c.bytes) << c.name;
   }
   Cities missing;
-  missing.load_from_file(path("none.plist"));
+  missing.load_from_file(Path("none.plist"));
   EXPECT_EQ(missing.City_Count(), 2);
-  EXPECT_FALSE(platform::Files::exists(path("none.plist.unreadable")));
+  EXPECT_FALSE(platform::Files::exists(Path("none.plist.unreadable")));
 
   // An empty array is a list without cities; elements that are not records are left out.
-  write("Cities8.tmp", platform::PropertyList::serialize(Value(Array{})));
+  Write_File("Cities8.tmp", platform::PropertyList::serialize(Value(Array{})));
   Cities empty;
-  empty.load_from_file(path("Cities8.tmp"));
+  empty.load_from_file(Path("Cities8.tmp"));
   EXPECT_EQ(empty.City_Count(), 0);
-  write("Cities8.tmp", platform::PropertyList::serialize(
-                           Value(Array{Value("x"), Value(Dict{{"code", Value("7")}})})));
-  empty.load_from_file(path("Cities8.tmp"));
+  Write_File("Cities8.tmp", platform::PropertyList::serialize(
+                                Value(Array{Value("x"), Value(Dict{{"code", Value("7")}})})));
+  empty.load_from_file(Path("Cities8.tmp"));
   ASSERT_EQ(empty.City_Count(), 1);
   EXPECT_EQ(empty.Code(0), "7");
-  EXPECT_TRUE(app_.alerts().empty()) << "silently";
+  EXPECT_TRUE(app().alerts().empty()) << "silently";
 }

@@ -76,7 +76,7 @@ TEST_F(Prefs_Test, FieldsSitAtTheirOffsetsInTheWrittenFile) {
   settings_.show_tutorial_at_start = 1;
   settings_.next_update = 1.5;
   prefs_.Save_Prefs();
-  std::string f = read("Settings8.tmp");
+  std::string f = Read_Text("Settings8.tmp");
   ASSERT_EQ(f.size(), 268u);
 
   auto bytes = [&](size_t offset, size_t n) { return f.substr(offset, n); };
@@ -107,7 +107,7 @@ TEST_F(Prefs_Test, FieldsSitAtTheirOffsetsInTheWrittenFile) {
   EXPECT_EQ(bytes(248, 4), int_bytes(1));
   EXPECT_EQ(bytes(260, 8), double_bytes(1.5));
   // Both files are written by one save.
-  EXPECT_TRUE(platform::Files::exists(path("Cities8.tmp")));
+  EXPECT_TRUE(platform::Files::exists(Path("Cities8.tmp")));
 }
 
 TEST_F(Prefs_Test, AFreshRecordIsAllZeros) {
@@ -119,22 +119,22 @@ TEST_F(Prefs_Test, UnusedFieldsAndPadBytesAreKeptByteForByte) {
   std::string stored = Pattern(268, 5);
   Put_Int(stored, 28, 1);  // a form that is resumed as it stands
   Put_Int(stored, 32, 1);  // a city of the list
-  write("Settings8.tmp", stored);
+  Write_File("Settings8.tmp", stored);
   ASSERT_TRUE(prefs_.Load_Prefs());
   EXPECT_EQ(Image_Of(settings_), stored);
   prefs_.Save_Prefs();
-  EXPECT_EQ(read("Settings8.tmp"), stored);
+  EXPECT_EQ(Read_Text("Settings8.tmp"), stored);
 }
 
 TEST_F(Prefs_Test, BytesBeyondTheRecordAreIgnored) {
   std::string stored = Pattern(300, 9);
   Put_Int(stored, 28, 0);
   Put_Int(stored, 32, 0);
-  write("Settings8.tmp", stored);
+  Write_File("Settings8.tmp", stored);
   ASSERT_TRUE(prefs_.Load_Prefs());
   EXPECT_EQ(Image_Of(settings_), stored.substr(0, 268));
   prefs_.Save_Prefs();
-  EXPECT_EQ(read("Settings8.tmp").size(), 268u);
+  EXPECT_EQ(Read_Text("Settings8.tmp").size(), 268u);
 }
 
 TEST_F(Prefs_Test, AShorterFileOverwritesOnlyTheBytesItHolds) {
@@ -144,7 +144,7 @@ TEST_F(Prefs_Test, AShorterFileOverwritesOnlyTheBytesItHolds) {
   Put_Int(stored, 28, 2);  // active_form
   Put_Int(stored, 32, 1);  // current_city
   Put_Int(stored, 36, 1);  // sounds
-  write("Settings8.tmp", stored);
+  Write_File("Settings8.tmp", stored);
   std::string before = Image_Of(settings_);
   ASSERT_TRUE(prefs_.Load_Prefs());
   std::string after = Image_Of(settings_);
@@ -161,7 +161,7 @@ TEST_F(Prefs_Test, AShorterFileOverwritesOnlyTheBytesItHolds) {
   EXPECT_EQ(settings_.show_tutorial, 1);
 
   // An empty file exists, so it is a later start that keeps every default.
-  write("Settings8.tmp", "");
+  Write_File("Settings8.tmp", "");
   Settings reference = Default_Record();
   settings_ = reference;
   EXPECT_TRUE(prefs_.Load_Prefs());
@@ -177,7 +177,7 @@ TEST_F(Prefs_Test, TheStoredFormIsResumedExceptGraphsAndSearchResults) {
   for (const auto& c : cases) {
     std::string stored = Image_Of(Default_Record());
     Put_Int(stored, 28, c.stored);
-    write("Settings8.tmp", stored);
+    Write_File("Settings8.tmp", stored);
     ASSERT_TRUE(prefs_.Load_Prefs());
     EXPECT_EQ(settings_.active_form, c.resumed) << "stored form " << c.stored;
   }
@@ -187,7 +187,7 @@ TEST_F(Prefs_Test, WithoutASettingsFileTheCityListFileIsIgnored) {
   Cities stored;
   stored.Init_Cities();
   stored.Add_New_City("Paris", "", "France", "1", "48.85", "2.35", false);
-  stored.write_to_file(path("Cities8.tmp"));
+  stored.write_to_file(Path("Cities8.tmp"));
   EXPECT_FALSE(prefs_.Load_Prefs());
   ASSERT_EQ(cities_.City_Count(), 2);
   EXPECT_EQ(cities_.City_Name(0), "New York");
@@ -195,7 +195,7 @@ TEST_F(Prefs_Test, WithoutASettingsFileTheCityListFileIsIgnored) {
 
   // With the settings file the stored list replaces the default cities.
   prefs_.Save_Prefs();
-  stored.write_to_file(path("Cities8.tmp"));
+  stored.write_to_file(Path("Cities8.tmp"));
   EXPECT_TRUE(prefs_.Load_Prefs());
   ASSERT_EQ(cities_.City_Count(), 1);
   EXPECT_EQ(cities_.City_Name(0), "Paris");
@@ -206,30 +206,30 @@ TEST_F(Prefs_Test, AFirstStartKeepsACityListItFindsBeforeTheDefaultsReplaceIt) {
   stored.Init_Cities();
   for (const char* name : {"Paris", "Lyon", "Nice"})
     stored.Add_New_City(name, "", "France", name, "1", "2", false);
-  stored.write_to_file(path("Cities8.tmp"));
-  const std::string users_list = read("Cities8.tmp");
+  stored.write_to_file(Path("Cities8.tmp"));
+  const std::string users_list = Read_Text("Cities8.tmp");
 
   EXPECT_FALSE(prefs_.Load_Prefs());
-  EXPECT_EQ(read("Cities8.tmp.kept"), users_list);
+  EXPECT_EQ(Read_Text("Cities8.tmp.kept"), users_list);
   // The first start's save writes the defaults; the kept copy is still the user's list.
   prefs_.Save_Prefs();
-  EXPECT_NE(read("Cities8.tmp"), users_list);
-  EXPECT_EQ(read("Cities8.tmp.kept"), users_list);
+  EXPECT_NE(Read_Text("Cities8.tmp"), users_list);
+  EXPECT_EQ(Read_Text("Cities8.tmp.kept"), users_list);
 
   // The settings file is lost again: the defaults are kept too, beside the first copy, which
   // stays as it was; the same list is not kept twice.
-  std::filesystem::remove(path("Settings8.tmp"));
-  const std::string defaults = read("Cities8.tmp");
+  std::filesystem::remove(Path("Settings8.tmp"));
+  const std::string defaults = Read_Text("Cities8.tmp");
   EXPECT_FALSE(prefs_.Load_Prefs());
   EXPECT_FALSE(prefs_.Load_Prefs());
-  EXPECT_EQ(read("Cities8.tmp.kept"), users_list);
-  EXPECT_EQ(read("Cities8.tmp.kept.1"), defaults);
-  EXPECT_FALSE(platform::Files::exists(path("Cities8.tmp.kept.2")));
+  EXPECT_EQ(Read_Text("Cities8.tmp.kept"), users_list);
+  EXPECT_EQ(Read_Text("Cities8.tmp.kept.1"), defaults);
+  EXPECT_FALSE(platform::Files::exists(Path("Cities8.tmp.kept.2")));
 
   // With the loaded copy put back by hand and a settings file, the list is the user's again.
-  write("Cities8.tmp", users_list);
+  Write_File("Cities8.tmp", users_list);
   prefs_.Save_Prefs();
-  write("Cities8.tmp", users_list);
+  Write_File("Cities8.tmp", users_list);
   EXPECT_TRUE(prefs_.Load_Prefs());
   EXPECT_EQ(cities_.City_Count(), 3);
 }
@@ -237,22 +237,22 @@ TEST_F(Prefs_Test, AFirstStartKeepsACityListItFindsBeforeTheDefaultsReplaceIt) {
 TEST_F(Prefs_Test, ACutShortWriteNeverReplacesTheRecord) {
   settings_.current_city = 1;
   prefs_.Save_Prefs();
-  std::string good = read("Settings8.tmp");
+  std::string good = Read_Text("Settings8.tmp");
 
   // A crash in the middle of the next save leaves a partial temporary file behind; the record
   // itself is still the old one, whole.
-  write(".Settings8.tmp.writing", good.substr(0, 40));
+  Write_File(".Settings8.tmp.writing", good.substr(0, 40));
   settings_ = Default_Record();
   ASSERT_TRUE(prefs_.Load_Prefs());
   EXPECT_EQ(settings_.current_city, 1);
-  EXPECT_EQ(read("Settings8.tmp"), good);
+  EXPECT_EQ(Read_Text("Settings8.tmp"), good);
 
   // The next save replaces the leftover and the record.
   cities_.Add_New_City("Paris", "", "France", "1", "48.85", "2.35", false);
   settings_.current_city = 2;
   prefs_.Save_Prefs();
-  EXPECT_EQ(read("Settings8.tmp").size(), 268u);
-  EXPECT_FALSE(platform::Files::exists(platform::Files::temporaryPathFor(path("Settings8.tmp"))));
+  EXPECT_EQ(Read_Text("Settings8.tmp").size(), 268u);
+  EXPECT_FALSE(platform::Files::exists(platform::Files::temporaryPathFor(Path("Settings8.tmp"))));
   settings_ = Default_Record();
   ASSERT_TRUE(prefs_.Load_Prefs());
   EXPECT_EQ(settings_.current_city, 2);
@@ -261,35 +261,35 @@ TEST_F(Prefs_Test, ACutShortWriteNeverReplacesTheRecord) {
 TEST_F(Prefs_Test, AFailedSaveLeavesBothFilesAsTheyWere) {
   settings_.current_city = 1;
   prefs_.Save_Prefs();
-  std::string old_settings = read("Settings8.tmp");
-  std::string old_cities = read("Cities8.tmp");
+  std::string old_settings = Read_Text("Settings8.tmp");
+  std::string old_cities = Read_Text("Cities8.tmp");
 
   // The temporary file cannot be made: the settings write fails, so the list is not written.
-  std::filesystem::create_directory(platform::Files::temporaryPathFor(path("Settings8.tmp")));
+  std::filesystem::create_directory(platform::Files::temporaryPathFor(Path("Settings8.tmp")));
   settings_.current_city = 9;
   cities_.Delete_City_From_List(0);
   prefs_.Save_Prefs();
-  EXPECT_EQ(read("Settings8.tmp"), old_settings);
-  EXPECT_EQ(read("Cities8.tmp"), old_cities);
+  EXPECT_EQ(Read_Text("Settings8.tmp"), old_settings);
+  EXPECT_EQ(Read_Text("Cities8.tmp"), old_cities);
   EXPECT_EQ(settings_.current_city, 9) << "the record in memory is unaffected";
 }
 
 TEST_F(Prefs_Test, NoDocumentsFolderMeansNoFiles) {
-  write("plain", "x");
-  platform::config().data_dir = path("plain") + "/docs";
+  Write_File("plain", "x");
+  platform::config().data_dir = Path("plain") + "/docs";
   EXPECT_FALSE(prefs_.Get_Path_For_File("Settings8.tmp"));
   prefs_.Save_Prefs();
   EXPECT_FALSE(prefs_.Load_Prefs());
-  EXPECT_TRUE(app_.alerts().empty());
+  EXPECT_TRUE(app().alerts().empty());
   platform::config().data_dir = dir_;
-  EXPECT_EQ(prefs_.Get_Path_For_File("Settings8.tmp"), dir_ + "/Settings8.tmp");
+  EXPECT_EQ(prefs_.Get_Path_For_File("Settings8.tmp"), Folder() + "/Settings8.tmp");
 }
 
 TEST_F(Prefs_Test, AnUnattachedPrefsDoesNothing) {
   Prefs detached;
   detached.Save_Prefs();
-  EXPECT_FALSE(platform::Files::exists(path("Settings8.tmp")));
-  write("Settings8.tmp", Image_Of(settings_));
+  EXPECT_FALSE(platform::Files::exists(Path("Settings8.tmp")));
+  Write_File("Settings8.tmp", Image_Of(settings_));
   EXPECT_FALSE(detached.Load_Prefs());
   detached.Attach(settings_, cities_);
   EXPECT_TRUE(detached.Load_Prefs());

@@ -48,10 +48,10 @@ TEST_F(PropertyList_Test, EveryValueTypeSurvivesAWriteAndARead) {
       {"nested", Value(Array{Value(Array{Value(inner)})})},
   };
   Value root(Array{Value(record), Value(Dict{{"k", Value("second")}})});
-  ASSERT_TRUE(PropertyList::writeToFile(root, path("list.plist")));
-  Value back = PropertyList::readArrayFromFile(path("list.plist"));
+  ASSERT_TRUE(PropertyList::writeToFile(root, Path("list.plist")));
+  Value back = PropertyList::readArrayFromFile(Path("list.plist"));
   ASSERT_TRUE(back.isArray());
-  EXPECT_EQ(back, root) << read("list.plist");
+  EXPECT_EQ(back, root) << Read_Text("list.plist");
   EXPECT_TRUE(back.asArray()[0]["whole real"].isReal());
   EXPECT_TRUE(back.asArray()[0]["integer"].isInteger());
 }
@@ -101,8 +101,8 @@ TEST_F(PropertyList_Test, CharactersXmlCannotHoldAreLeftOutAndOldFilesStillRead)
   std::string old_file = PropertyList::serialize(Value(Array{Value(Dict{{"k", Value("v")}})}));
   old_file.replace(old_file.find("<string>v</string>"), 18,
                    "<string>12&#x0;34</string><key>n</key><string>a&#x1;b&#1;c&#xd;</string>");
-  write("old.plist", old_file);
-  Value old = PropertyList::readArrayFromFile(path("old.plist"));
+  Write_File("old.plist", old_file);
+  Value old = PropertyList::readArrayFromFile(Path("old.plist"));
   ASSERT_TRUE(old.isArray());
   EXPECT_EQ(old.asArray()[0]["k"].asString(), "1234");
   EXPECT_EQ(old.asArray()[0]["n"].asString(), "abc\r");
@@ -165,10 +165,10 @@ TEST_F(PropertyList_Test, FilesThatAreNotAnArrayOfRecordsReadAsNil) {
       {"UTF-16 surrogate as UTF-8", Plist("<array><string>\xed\xa0\x80</string></array>")},
   };
   for (const Case& c : cases) {
-    write("case.plist", c.bytes);
-    EXPECT_TRUE(PropertyList::readArrayFromFile(path("case.plist")).isNil()) << c.name;
+    Write_File("case.plist", c.bytes);
+    EXPECT_TRUE(PropertyList::readArrayFromFile(Path("case.plist")).isNil()) << c.name;
   }
-  EXPECT_TRUE(PropertyList::readArrayFromFile(path("missing.plist")).isNil());
+  EXPECT_TRUE(PropertyList::readArrayFromFile(Path("missing.plist")).isNil());
   EXPECT_TRUE(PropertyList::readArrayFromFile(dir_).isNil()) << "a folder is not a file";
   // A dictionary root is still a property list, only not an array.
   EXPECT_TRUE(PropertyList::parse(Plist("<dict><key>a</key><integer>1</integer></dict>")).isDict());
@@ -220,12 +220,12 @@ TEST_F(PropertyList_Test, ALatin1DocumentIsConvertedToUtf8) {
 }
 
 TEST_F(PropertyList_Test, AFailedWriteLeavesTheOldFile) {
-  ASSERT_TRUE(PropertyList::writeToFile(Value(Array{Value("old")}), path("list.plist")));
+  ASSERT_TRUE(PropertyList::writeToFile(Value(Array{Value("old")}), Path("list.plist")));
   // A folder where the temporary file should go makes the write fail before the rename.
-  std::filesystem::create_directory(platform::Files::temporaryPathFor(path("list.plist")));
-  EXPECT_FALSE(PropertyList::writeToFile(Value(Array{Value("new")}), path("list.plist")));
-  EXPECT_EQ(PropertyList::readArrayFromFile(path("list.plist")), Value(Array{Value("old")}));
-  EXPECT_FALSE(PropertyList::writeToFile(Value(Array{}), dir_ + "/no/such/folder/list.plist"));
+  std::filesystem::create_directory(platform::Files::temporaryPathFor(Path("list.plist")));
+  EXPECT_FALSE(PropertyList::writeToFile(Value(Array{Value("new")}), Path("list.plist")));
+  EXPECT_EQ(PropertyList::readArrayFromFile(Path("list.plist")), Value(Array{Value("old")}));
+  EXPECT_FALSE(PropertyList::writeToFile(Value(Array{}), Folder() + "/no/such/folder/list.plist"));
 }
 
 TEST_F(PropertyList_Test, NilValuesHaveNoFormAndAreLeftOut) {
@@ -243,19 +243,19 @@ TEST_F(PropertyList_Test, DeepNestingIsRefusedNotFollowed) {
 }
 
 TEST_F(PropertyList_Test, DocumentsFolderIsMadeWhenMissing) {
-  platform::config().data_dir = dir_ + "/deeper/docs/";
+  platform::config().data_dir = Folder() + "/deeper/docs/";
   std::optional<std::string> folder = platform::Files::documentsFolder();
   ASSERT_TRUE(folder);
-  EXPECT_EQ(*folder, dir_ + "/deeper/docs");
+  EXPECT_EQ(*folder, Folder() + "/deeper/docs");
   EXPECT_TRUE(std::filesystem::is_directory(*folder));
   // A path through a plain file cannot become a folder.
-  write("plain", "x");
-  platform::config().data_dir = dir_ + "/plain/docs";
+  Write_File("plain", "x");
+  platform::config().data_dir = Folder() + "/plain/docs";
   EXPECT_FALSE(platform::Files::documentsFolder());
   platform::config().data_dir = dir_;
-  EXPECT_TRUE(platform::Files::remove(path("plain")));
-  EXPECT_TRUE(platform::Files::remove(path("plain"))) << "a missing file counts as removed";
-  EXPECT_FALSE(platform::Files::exists(path("plain")));
+  EXPECT_TRUE(platform::Files::remove(Path("plain")));
+  EXPECT_TRUE(platform::Files::remove(Path("plain"))) << "a missing file counts as removed";
+  EXPECT_FALSE(platform::Files::exists(Path("plain")));
 }
 
 TEST_F(PropertyList_Test, DocumentsFolderFollowsTheEnvironmentWhenNotSet) {
@@ -266,13 +266,13 @@ TEST_F(PropertyList_Test, DocumentsFolderFollowsTheEnvironmentWhenNotSet) {
   std::optional<std::string> xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
   platform::config().data_dir.clear();
 
-  setenv("XDG_DATA_HOME", (dir_ + "/xdg").c_str(), 1);
-  EXPECT_EQ(platform::Files::documentsFolder(), dir_ + "/xdg/cirrodyne");
+  setenv("XDG_DATA_HOME", (Folder() + "/xdg").c_str(), 1);
+  EXPECT_EQ(platform::Files::documentsFolder(), Folder() + "/xdg/cirrodyne");
   setenv("XDG_DATA_HOME", "relative/ignored", 1);
-  setenv("HOME", (dir_ + "/home").c_str(), 1);
-  EXPECT_EQ(platform::Files::documentsFolder(), dir_ + "/home/.local/share/cirrodyne");
+  setenv("HOME", (Folder() + "/home").c_str(), 1);
+  EXPECT_EQ(platform::Files::documentsFolder(), Folder() + "/home/.local/share/cirrodyne");
   unsetenv("XDG_DATA_HOME");
-  EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/home/.local/share/cirrodyne"));
+  EXPECT_TRUE(std::filesystem::is_directory(Folder() + "/home/.local/share/cirrodyne"));
 
   if (xdg) setenv("XDG_DATA_HOME", xdg->c_str(), 1);
   if (home) setenv("HOME", home->c_str(), 1);

@@ -1,31 +1,14 @@
 // An X server of a test's own (Xvfb), stopped when the test ends. The server picks a free display
-// number itself and reports it through a pipe, so tests running side by side never share one.
+// number itself and reports it on its standard output, so tests running side by side never share
+// one.
 #pragma once
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <memory>
 #include <string>
 
-namespace test_support {
+#include "support/Child_Process.h"
 
-// The full path of a program on PATH, or "".
-inline std::string Find_Program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= p.size()) {
-    size_t end = p.find(':', start);
-    std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return "";
-}
+namespace test_support {
 
 class Private_Display {
  public:
@@ -33,27 +16,12 @@ class Private_Display {
   bool start(const std::string& screen = "1024x768x24") {
     std::string xvfb = Find_Program("Xvfb");
     if (xvfb.empty()) return false;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-            "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    for (;;) {
-      pollfd p{fds[0], POLLIN, 0};
-      // A loaded machine takes its time to start a server.
-      if (poll(&p, 1, 30000) <= 0) break;
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
+    process_ = std::make_unique<Child_Process>(
+        xvfb,
+        std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
+        Child_Process::Options{false, true, ""});
+    // A loaded machine takes its time to start a server.
+    std::string number = process_->readLine(30);
     if (number.empty()) {
       stop();
       return false;
@@ -62,17 +30,14 @@ class Private_Display {
     return true;
   }
   void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
+    if (process_) process_->terminate();
+    process_.reset();
   }
   ~Private_Display() { stop(); }
   const std::string& name() const { return display_; }
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<Child_Process> process_;
   std::string display_;
 };
 

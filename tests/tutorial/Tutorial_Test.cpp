@@ -21,7 +21,7 @@
 #include "platform/Label.h"
 #include "platform/Log.h"
 #include "platform/Value.h"
-#include "support/Isolated_App_Test.h"
+#include "support/App_Test.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ using platform::Application;
 using platform::Point;
 using platform::Rect;
 
-class TutorialTest : public Isolated_App_Test {
+class TutorialTest : public App_Test {
  protected:
   // A first start, as the launch leaves it (the sound question on screen).
   Interface& Launch() {

@@ -196,7 +196,7 @@ TEST_F(Connection_Test, AStoppedRequestDeliversNothingAndLeavesNoBytesBehind) {
   connection().Open_URL("detailed.php", "city=1", &recorder_, 0);
   // The virtual clock would wait for the whole answer; take the events as they come instead.
   for (int n = 0; n < 3000 && !connection().data; ++n) {
-    app_.loop().runPending();
+    app().loop().runPending();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(connection().data.has_value());

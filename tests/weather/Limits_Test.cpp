@@ -59,15 +59,15 @@ TEST_F(Limits_Test, AFieldLongerThanAnyScreenShowsRejectsTheAnswer) {
     SCOPED_TRACE(c.name);
     city(0).dict().erase("current_weather");
     city(0).dict().erase("forecast_15_days");
-    while (!app_.alerts().empty()) app_.removeAlert(app_.alerts().front().get());
+    while (!app().alerts().empty()) app().removeAlert(app().alerts().front().get());
     Deliver(0, c.type, c.answer);
     const char* key = c.type == Update::Type_Current ? "current_weather" : "forecast_15_days";
     EXPECT_EQ(city(0).has(key), c.stored);
     if (c.stored) {
-      EXPECT_TRUE(app_.alerts().empty());
+      EXPECT_TRUE(app().alerts().empty());
     } else {
-      ASSERT_EQ(app_.alerts().size(), 1u);
-      EXPECT_EQ(app_.alerts().front()->title(), "Can't get information.");
+      ASSERT_EQ(app().alerts().size(), 1u);
+      EXPECT_EQ(app().alerts().front()->title(), "Can't get information.");
     }
   }
 }
@@ -119,10 +119,10 @@ TEST_F(Limits_Test, ACityFileWithValuesNoScreenCanShowIsReadSafely) {
                         {"current_weather", Value(weather)},
                         {"forecast_15_days", Value(platform::Array{Value(day)})}};
   Value list(platform::Array{Value(record)});
-  ASSERT_TRUE(platform::PropertyList::writeToFile(list, dir_ + "/list.plist"));
+  ASSERT_TRUE(platform::PropertyList::writeToFile(list, Folder() + "/list.plist"));
   Cities loaded;
   loaded.Init_Cities();
-  loaded.load_from_file(dir_ + "/list.plist");
+  loaded.load_from_file(Folder() + "/list.plist");
   ASSERT_EQ(loaded.City_Count(), 1);
   const CityRecord& c = *loaded.City_Pointer(0);
   const Value& w = c["current_weather"];

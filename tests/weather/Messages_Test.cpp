@@ -11,14 +11,14 @@ namespace {
 class Messages_Test : public Weather_Fixture {
  protected:
   std::string Top() const {
-    const platform::AlertView* a = app_.topAlert();
+    const platform::AlertView* a = app().topAlert();
     if (!a) return "none";
     std::string buttons;
     for (const auto& b : a->buttonTitles()) buttons += "[" + b + "]";
     return a->title() + "|" + a->message() + "|" + buttons + "|" + std::to_string(a->tag());
   }
   void Close_All() {
-    while (app_.topAlert()) app_.topAlert()->dismissWithClickedButtonIndex(0, false);
+    while (app().topAlert()) app().topAlert()->dismissWithClickedButtonIndex(0, false);
   }
 };
 
@@ -90,8 +90,8 @@ TEST_F(Messages_Test, ThePendingErrorIsShownOnceAndALaterOneReplacesIt) {
   errors.Set_Err(8);
   errors.Set_Err(2);
   errors.Error_Alert();
-  EXPECT_EQ(app_.alerts().size(), 1u);
-  EXPECT_EQ(app_.topAlert()->title(), "Internal error #102");
+  EXPECT_EQ(app().alerts().size(), 1u);
+  EXPECT_EQ(app().topAlert()->title(), "Internal error #102");
 }
 
 TEST_F(Messages_Test, SoundsPlayUnlessSwitchedOffAndAMissingFileIsSilent) {
@@ -101,7 +101,7 @@ TEST_F(Messages_Test, SoundsPlayUnlessSwitchedOffAndAMissingFileIsSilent) {
   button_sound(nullptr);
   EXPECT_TRUE(iface_->snd_click->playing);
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"Click.aif", "Click.aif"}));
-  app_.loop().runFor(5);
+  app().loop().runFor(5);
   EXPECT_FALSE(iface_->snd_click->playing);
 
   iface_->settings.sounds = 1;

@@ -72,7 +72,7 @@ TEST_F(Update_Test, TheCityOnScreenGoesFirstThenTheListInOrderWithOneSoundAtTheE
     EXPECT_EQ(city(i)["forecast_15_days"].asArray().size(), 15u);
     EXPECT_EQ(city(i)["observation_city"], Value("New York"));
   }
-  EXPECT_TRUE(app_.alerts().empty()) << Alert_Texts().front();
+  EXPECT_TRUE(app().alerts().empty()) << Alert_Texts().front();
 
   // Nothing is due any more: no request and no second sound.
   Run_Until([] { return false; }, 5);
@@ -127,7 +127,7 @@ TEST_F(Update_Test, ARejectedCurrentAnswerShowsMessageSevenAndLeavesTheCityAlone
 
 TEST_F(Update_Test, AFailedForecastParseStillStampsTheCity) {
   Deliver(1, Update::Type_Forecast, "<html>500</html>");
-  EXPECT_EQ(app_.alerts().size(), 1u);
+  EXPECT_EQ(app().alerts().size(), 1u);
   EXPECT_EQ(cities().Last_Update_Forecast(1), Start_Time);
   EXPECT_FALSE(cities().Need_Update_Forecast(1));
   EXPECT_TRUE(cities().Need_Update_Current(1));
@@ -135,7 +135,7 @@ TEST_F(Update_Test, AFailedForecastParseStillStampsTheCity) {
 
 TEST_F(Update_Test, AnOutOfDateAnswerHaltsTheCycleAndShowsTheNotice) {
   Deliver(0, Update::Type_Current, "[OUT_OF_DATE]\r\nhttp://example.test/new");
-  EXPECT_TRUE(app_.alerts().empty());
+  EXPECT_TRUE(app().alerts().empty());
   EXPECT_EQ(iface_->register_link, "http://example.test/new");
   EXPECT_TRUE(iface_->connection_update->is_busy());
   EXPECT_TRUE(iface_->update_failed);
@@ -145,25 +145,25 @@ TEST_F(Update_Test, AnOutOfDateAnswerHaltsTheCycleAndShowsTheNotice) {
 
 TEST_F(Update_Test, AShortAnswerGivesOneExceptionAlertAndNeverEndsTheProgram) {
   Deliver(0, Update::Type_Current, "[START]\r\nNew York\r\nNY\r\nUSA\r\n060320130930\r\n15");
-  ASSERT_FALSE(app_.alerts().empty());
+  ASSERT_FALSE(app().alerts().empty());
   EXPECT_EQ(Alert_Texts().front(),
             "Exception|String_To_Current_Weather(description): index 6 beyond bounds [0 .. 5]");
   EXPECT_EQ(city(0)["current_weather"]["image"], Value(15));
   // The missing fields of both parsers share the one alert of the answer.
-  EXPECT_EQ(app_.alerts().size(), 1u);
-  EXPECT_EQ(app_.alerts().back()->buttonTitles(), std::vector<std::string>{"Ok"});
+  EXPECT_EQ(app().alerts().size(), 1u);
+  EXPECT_EQ(app().alerts().back()->buttonTitles(), std::vector<std::string>{"Ok"});
   EXPECT_GE(cities().Last_Update_Current(0), Start_Time);
 
   Deliver(0, Update::Type_Current, std::string("[START]\r\n\xC3\x28"));
-  EXPECT_EQ(app_.alerts().back()->title(), "Can't get information.");
+  EXPECT_EQ(app().alerts().back()->title(), "Can't get information.");
 }
 
 TEST_F(Update_Test, AnAnswerOfOnlyTheMarkerGivesOneAlert) {
   for (int type : {Update::Type_Current, Update::Type_Forecast}) {
     SCOPED_TRACE(type);
-    size_t before = app_.alerts().size();
+    size_t before = app().alerts().size();
     Deliver(0, type, "[START]");
-    EXPECT_EQ(app_.alerts().size(), before + 1);
+    EXPECT_EQ(app().alerts().size(), before + 1);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "data/MyConnection.h"
 #include "platform/Dates.h"
+#include "support/Expected_Output.h"
 
 using platform::Dict;
 using platform::Value;
@@ -88,16 +89,9 @@ std::string Dump(const W::Result& r) {
   return out;
 }
 
-// Compares with the golden file; CIRRODYNE_UPDATE_GOLDEN=1 writes the actual record instead.
+// Compares with the golden file.
 void Expect_Golden(const std::string& actual, const std::string& golden_name) {
-  if (const char* update = std::getenv("CIRRODYNE_UPDATE_GOLDEN"); update && *update == '1') {
-    std::ofstream(Data_Path(golden_name), std::ios::binary) << actual;
-    return;
-  }
-  std::string expected = Read(golden_name);
-  EXPECT_EQ(expected, actual) << "golden file " << golden_name
-                              << " differs; the actual record is:\n"
-                              << actual;
+  test_support::Expect_Text_Matches_File(actual, Data_Path(golden_name));
 }
 
 // A complete detailed answer with every field set to its index's text, fields 0 and 1 proper.

@@ -1,5 +1,5 @@
-// A headless application on a virtual clock with an interface that holds just what the server
-// exchange and the update cycle use, a fresh documents folder and a loopback server.
+// An application on a virtual clock with an interface that holds just what the server exchange
+// and the update cycle use, in a fresh documents folder, and a loopback server.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@
 #include "platform/RunLoop.h"
 #include "push/Notifications.h"
 #include "services/LoopbackServer.h"
+#include "support/App_Test.h"
 
 namespace weather_test {
 
@@ -83,23 +84,15 @@ struct Recorder : Connection_Requester {
   }
 };
 
-class Weather_Fixture : public ::testing::Test {
+class Weather_Fixture : public App_Test {
  protected:
   void SetUp() override {
-    platform::EventLog::shared().setQuiet(true);
-    platform::EventLog::shared().take();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "cirrodyne-weather-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    saved_ = platform::config();
-    platform::config().data_dir = dir_;
-    platform::config().resource_dir = CIRRODYNE_RESOURCE_DIR;
-    platform::config().lang = "en";
-    platform::config().tz = "UTC";
+    App_Test::SetUp();
     platform::config().server = "http://127.0.0.1:" + std::to_string(server_.port());
+    Make_App(Start_Time);
 
-    iface_ = std::make_shared<Interface>();
+    interface_ = std::make_shared<Interface>();
+    iface_ = interface_.get();
     Interface& i = *iface_;
     i.settings.temp_format = 1;
     i.settings.home_city = Cities::No_Index;
@@ -117,36 +110,17 @@ class Weather_Fixture : public ::testing::Test {
     i.bottom_panel = std::make_unique<Bottom_Panel>();
     i.update = std::make_unique<Update>();
     i.snd_update_done = std::make_unique<AudioFX>("Update_Done.aif");
-    Set_Globals(iface_.get(), nullptr, nullptr, nullptr, nullptr);
+    Set_Globals(iface_, nullptr, nullptr, nullptr, nullptr);
   }
 
   void TearDown() override {
     Set_Globals(nullptr, nullptr, nullptr, nullptr, nullptr);
-    iface_.reset();
-    platform::config() = saved_;
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    iface_ = nullptr;
+    interface_.reset();
+    App_Test::TearDown();
   }
 
-  // Runs the loop until `done` holds or `seconds` of virtual time have passed.
-  template <class F>
-  void Run_Until(F done, double seconds = 120) {
-    double end = app_.loop().now() + seconds;
-    while (!done() && app_.loop().now() < end) app_.loop().runFor(0.1);
-  }
-
-  std::vector<std::string> Alert_Texts() const {
-    std::vector<std::string> out;
-    for (const auto& a : app_.alerts()) out.push_back(a->title() + "|" + a->message());
-    return out;
-  }
-
-  std::vector<std::string> Sounds() {
-    std::vector<std::string> out;
-    for (const auto& e : platform::EventLog::shared().take())
-      if (e.kind == "sound") out.push_back(e.detail);
-    return out;
-  }
+  std::vector<std::string> Sounds() { return Events("sound"); }
 
   // A whole answer of the route's text.
   void Answer(const std::string& path, const std::string& body, int status = 200) {
@@ -156,11 +130,9 @@ class Weather_Fixture : public ::testing::Test {
         });
   }
 
-  platform::Application app_{std::make_unique<platform::VirtualClock>(Start_Time), 480, 1};
   services_test::LoopbackServer server_;
-  std::shared_ptr<Interface> iface_;
-  std::string dir_;
-  platform::Config saved_;
+  // The interface the fixture builds, which iface_ points at.
+  std::shared_ptr<Interface> interface_;
 };
 
 }  // namespace weather_test
