@@ -602,6 +602,13 @@ void Main_Form::touchEnded(platform::Point p, int tap_count) {
   }
 }
 
+platform::View* Main_Form::hitTest(platform::Point p) {
+  platform::View* hit = View::hitTest(p);
+  Interface* iface = the_interface();
+  if (hit && iface && iface->sub_form == Sub_Info_Box) return this;
+  return hit;
+}
+
 void Main_Form::touchesBegan(const platform::Touch& touch) {
   touchBegan(touch.locationInView(this), touch.tap_count);
 }

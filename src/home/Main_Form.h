@@ -81,6 +81,9 @@ class Main_Form : public platform::View {
   void touchMoved(platform::Point p);
   void touchEnded(platform::Point p, int tap_count);
 
+  // While the information box is open the whole home view takes every touch, so that a touch
+  // on any of its parts (the detailed box, a button) closes the box and does nothing else.
+  platform::View* hitTest(platform::Point p) override;
   void touchesBegan(const platform::Touch& touch) override;
   void touchesMoved(const platform::Touch& touch) override;
   void touchesEnded(const platform::Touch& touch) override;

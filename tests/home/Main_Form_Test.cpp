@@ -1,6 +1,7 @@
 // The home form: the lines and their N/A texts, the big temperature, the information box, the
 // satellite overlay and the touch state machine.
 #include "Home_Fixture.h"
+#include "details/DetailedBox.h"
 #include "platform/Label.h"
 
 namespace {
@@ -191,6 +192,31 @@ TEST_F(MainFormTest, TheInformationBoxOpensOverTheFormAndAnyTouchClosesIt) {
   EXPECT_EQ(i.empty_view->superview(), nullptr);
   EXPECT_DOUBLE_EQ(i.empty_view->alpha(), 1.0);
   EXPECT_TRUE(i.empty_view->isUserInteractionEnabled());
+}
+
+TEST_F(MainFormTest, WithTheInformationBoxOpenATouchOnAnyPartOfTheHomeViewOnlyClosesIt) {
+  Interface& i = Start();
+  struct Case {
+    const char* what;
+    platform::Point at;
+  };
+  // Parts of the home view that take touches of their own when the box is closed.
+  for (const Case& c : {Case{"small detailed box", {60, 300}}, Case{"menu button", {256, 25}},
+                        Case{"share button", {209, 25}}, Case{"carousel", {160, 445}}}) {
+    i.main_form->Open_Info();
+    ASSERT_EQ(i.sub_form, Sub_Info_Box) << c.what;
+    app().touchDown(c.at);
+    app().touchUp(c.at);
+    Run(1);
+    EXPECT_EQ(i.sub_form, Sub_None) << c.what;  // neither open nor the enlarged view
+    EXPECT_EQ(i.info_view->superview(), nullptr) << c.what;
+    EXPECT_EQ(i.settings.active_form, Form_Home) << c.what;
+    EXPECT_EQ(the_detailed_big_box()->superview(), nullptr) << c.what;
+  }
+  // Closed, the small box opens the enlarged view again.
+  app().touchDown({60, 300});
+  app().touchUp({60, 300});
+  EXPECT_EQ(i.sub_form, Sub_Detail_Enlarged);
 }
 
 TEST_F(MainFormTest, ATapOnTheStillGlobeOpensTheSatelliteOverlay) {
