@@ -16,6 +16,7 @@
 #include "home/Bottom_Panel.h"
 #include "platform/Animation.h"
 #include "platform/Application.h"
+#include "platform/Button.h"
 #include "platform/Dates.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
@@ -154,6 +155,40 @@ Main_Form& Main_Form::Init_Main_Form() {
   return *this;
 }
 
+// The "i" button goes just after the region text (x = w - 14). A long region ("New South Wales,
+// Australia") would put it under the share button, where it could not be pressed: then it stops
+// just before the tool bar and the region line gives way, set smaller and cut before the
+// button's picture.
+double Main_Form::Place_Info_Button(double w) {
+  Interface* iface = the_interface();
+  platform::View* main = iface ? iface->main_view.get() : nullptr;
+  auto* button = main ? main->viewWithTag<platform::Button>(Tag_Info_Button) : nullptr;
+  auto* region = main ? main->viewWithTag<platform::Label>(Tag_Region) : nullptr;
+  double x = w - 14;
+  if (!button) return x;
+  if (region && region_width_ <= 0) region_width_ = region->frame().width;
+  double limit = x;
+  platform::View* share = iface->tool_bar ? iface->tool_bar->viewWithTag(Tag_Share_Button) : nullptr;
+  if (share && !share->isHidden() && share->superview())
+    limit = share->convertPointToView({0, 0}, main).x - button->frame().width;
+  double picture_inset =
+      button->image() ? (button->frame().width - button->image()->size().width) / 2 : 0;
+  if (x > limit) {
+    x = limit;
+    if (region) {
+      platform::Rect f = region->frame();
+      f.width = std::fmax(0, x + picture_inset - 2 - f.x);
+      region->setFrame(f);
+    }
+  } else if (region && region_width_ > 0 && region->frame().width != region_width_) {
+    platform::Rect f = region->frame();
+    f.width = region_width_;
+    region->setFrame(f);
+  }
+  moveX(button, x);
+  return x;
+}
+
 void Main_Form::Draw_City() {
   Interface* iface = the_interface();
   if (!iface || !iface->cities || !iface->util) return;
@@ -173,8 +208,8 @@ void Main_Form::Draw_City() {
   setText(main, Tag_Region, region);
   double w = std::fmin(
       320, platform::TextService::shared().measure(region, {"Helvetica-Bold", 14}, 320).width);
-  if (main) moveX(main->viewWithTag(Tag_Info_Button), w - 14);
-  if (iface->info_view) moveX(iface->info_view->viewWithTag(Tag_Info_Pointer), w + 5);
+  double button_x = Place_Info_Button(w);
+  if (iface->info_view) moveX(iface->info_view->viewWithTag(Tag_Info_Pointer), button_x + 19);
 
   Value description = current("description");
   setText(main, Tag_Description, description.isString() ? description.asString() : "");

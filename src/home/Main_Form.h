@@ -36,6 +36,8 @@ class Main_Form : public platform::View {
   static constexpr int Tag_Degree = 65;
   static constexpr int Tag_Unit = 66;
   static constexpr int Tag_Info_Button = 330;
+  // Tag of the share button inside tool_bar.
+  static constexpr int Tag_Share_Button = 310;
   // Tags inside info_view.
   static constexpr int Tag_Info_Pointer = 399;
   static constexpr int Tag_Local_Time = 401;
@@ -109,6 +111,10 @@ class Main_Form : public platform::View {
   bool earth_rotate = false;
 
  private:
+  // Moves the "i" button after a region text w points wide; answers its x.
+  double Place_Info_Button(double w);
   bool In_Globe_Area(platform::Point p) const;
   bool In_Carousel_Area(platform::Point p) const;
+  // The region line's width in the layout, which a short region gets back.
+  double region_width_ = 0;
 };

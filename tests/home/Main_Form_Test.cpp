@@ -2,7 +2,9 @@
 // satellite overlay and the touch state machine.
 #include "Home_Fixture.h"
 #include "details/DetailedBox.h"
+#include "platform/Button.h"
 #include "platform/Label.h"
+#include "platform/TextService.h"
 
 namespace {
 
@@ -116,6 +118,51 @@ TEST_F(MainFormTest, TheLinesShowTheConvertedValues) {
   double pointer = i.info_view->viewWithTag(Main_Form::Tag_Info_Pointer)->frame().x;
   EXPECT_DOUBLE_EQ(pointer - button, 19);
   EXPECT_GT(button, 0);
+}
+
+TEST_F(MainFormTest, TheInformationButtonFollowsTheRegionAndStaysReachable) {
+  Interface& i = Start();
+  auto* button = i.main_view->viewWithTag<platform::Button>(Main_Form::Tag_Info_Button);
+  auto* region = i.main_view->viewWithTag<platform::Label>(Main_Form::Tag_Region);
+  platform::View* share = i.tool_bar->viewWithTag(Main_Form::Tag_Share_Button);
+  ASSERT_TRUE(button && region && share);
+  const double layout_width = region->frame().width;
+  const platform::Font bold{"Helvetica-Bold", 14};
+  struct Case {
+    const char* state;
+    const char* country;
+    bool fits;  // the button goes at the end of the text, x = w - 14
+  };
+  // The long region comes between two short ones: the line gets its width back.
+  for (const Case& c : {Case{"NY", "USA", true}, Case{"New South Wales", "Australia", false},
+                        Case{"Região Metropolitana de São Paulo", "Brazil", false},
+                        Case{"", "Russia", true}}) {
+    auto record = i.cities->City_Pointer(0);
+    (*record)["state"] = Value(c.state);
+    (*record)["country"] = Value(c.country);
+    i.main_form->Draw_City();
+    std::string text = region->text();
+    double w = platform::TextService::shared().measure(text, bold, 320).width;
+    platform::Rect b = button->frame();
+    platform::Point at = share->convertPointToView({0, 0}, i.main_view.get());
+    platform::Rect s{at.x, at.y, share->frame().width, share->frame().height};
+    double pointer = i.info_view->viewWithTag(Main_Form::Tag_Info_Pointer)->frame().x;
+    EXPECT_DOUBLE_EQ(pointer - b.x, 19) << text;
+    if (c.fits) {
+      EXPECT_DOUBLE_EQ(b.x, w - 14) << text;
+      EXPECT_DOUBLE_EQ(region->frame().width, layout_width) << text;
+      continue;
+    }
+    // The button ends where the share button begins; both get their own taps.
+    EXPECT_LE(b.maxX(), s.x) << text;
+    platform::Point middle{b.x + b.width / 2, b.y + b.height / 2};
+    EXPECT_EQ(app().window()->hitTest(middle), button) << text;
+    EXPECT_EQ(app().window()->hitTest({s.x + s.width / 2, s.y + s.height / 2}), share) << text;
+    // The region line ends before the button's picture and is set smaller to fit it.
+    double picture_left = b.x + (b.width - button->image()->size().width) / 2;
+    EXPECT_LE(region->frame().maxX(), picture_left) << text;
+    EXPECT_LT(region->effectiveFontSize(), 14) << text;
+  }
 }
 
 TEST_F(MainFormTest, MissingValuesShowNotAvailableAndHideTheTemperature) {
