@@ -509,6 +509,11 @@ void GraphicsBox::Draw_Dates_15(platform::View* container, int index) {
 // ---- Paging ---------------------------------------------------------------------------------
 
 void GraphicsBox::Move_To_Nearest_Position() {
+  if (platform::ScrollView* scroll = Graph_Scroll())
+    Move_To_Nearest_Position(scroll->contentOffset().y);
+}
+
+void GraphicsBox::Move_To_Nearest_Position(double rest_y) {
   platform::ScrollView* scroll = Graph_Scroll();
   Interface* iface = the_interface();
   if (!scroll || !iface) return;
@@ -516,7 +521,7 @@ void GraphicsBox::Move_To_Nearest_Position() {
   const Size narrow{double(g.Picture_Width_48()), Graph_Geometry::Content_Height};
   stopScrolling = true;
   if (iface->settings.graphics_forecast_page == Page_48) scroll->setContentSize(narrow);
-  if (Graph_Geometry::Page_For_Offset(scroll->contentOffset().y) == Page_48) {
+  if (Graph_Geometry::Page_For_Offset(rest_y) == Page_48) {
     scroll->setContentOffset({0, 0}, true);
     if (scroll->contentOffset().x == 0) {
       scroll->setContentSize(narrow);
@@ -557,8 +562,15 @@ void GraphicsBox::scrollViewDidScroll(platform::ScrollView* scroll) {
   if (!(locked == offset)) scroll->setContentOffset(locked);
 }
 
-void GraphicsBox::scrollViewDidEndDragging(platform::ScrollView*, bool decelerate) {
-  if (!decelerate) Move_To_Nearest_Position();
+// A drag that is let go of in motion snaps at once to the page where its motion would have come
+// to rest: waiting for the slow end of the deceleration would leave the graphs half way between
+// the pages, their icon row cut off, for seconds.
+void GraphicsBox::scrollViewDidEndDragging(platform::ScrollView* scroll, bool decelerate) {
+  if (!decelerate) {
+    Move_To_Nearest_Position();
+  } else if (scroll) {
+    Move_To_Nearest_Position(scroll->restingOffset().y);
+  }
 }
 
 void GraphicsBox::scrollViewDidEndDecelerating(platform::ScrollView*) {

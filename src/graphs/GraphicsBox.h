@@ -109,6 +109,8 @@ class GraphicsBox : public platform::ScrollView, public platform::ScrollViewDele
 
   // Snaps to the nearer page and records it in graphics_forecast_page.
   void Move_To_Nearest_Position();
+  // The same, for content that will come to rest at `rest_y`.
+  void Move_To_Nearest_Position(double rest_y);
   // Opens the enlarged detailed box at the column under `location` (content coordinates).
   void touchProcess(const platform::Touch* event, platform::Point location);
 

@@ -182,11 +182,24 @@ void ScrollView::endDrag(const Touch& touch) {
   }
   double speed = std::hypot(velocity_.x, velocity_.y);
   bool decelerate = speed > kStopSpeed * 4;
+  // The deceleration is under way when the delegate hears of the drag's end, so that it can read
+  // where the motion will come to rest, or replace it with an offset of its own.
+  uint64_t generation = motion_;
+  if (decelerate) {
+    decelerating_ = true;
+    generation = ++motion_;
+  }
   if (delegate_) delegate_->scrollViewDidEndDragging(this, decelerate);
-  if (!decelerate) return;
-  decelerating_ = true;
-  ++motion_;
-  decelerateStep(motion_);
+  if (decelerate && decelerating_ && motion_ == generation) decelerateStep(generation);
+}
+
+Point ScrollView::restingOffset() const {
+  Point o = contentOffset();
+  if (!decelerating_ || settling_page_) return o;
+  // Each step keeps `keep` of the speed and moves by it: the rest of the way is a geometric sum.
+  double keep = std::pow(kDecelerationPerMs, kStep * 1000);
+  double ahead = kStep * keep / (1 - keep);
+  return clamp({o.x + velocity_.x * ahead, o.y + velocity_.y * ahead});
 }
 
 void ScrollView::scrollByWheel(double dx, double dy) {

@@ -46,6 +46,9 @@ class ScrollView : public View {
 
   bool isDragging() const { return dragging_; }
   bool isDecelerating() const { return decelerating_; }
+  // Where the content will come to rest if nothing stops it: the present offset unless it is
+  // decelerating after a drag.
+  Point restingOffset() const;
   // Whether a finger moving by (dx, dy) would scroll this view.
   bool canScroll(double dx, double dy) const;
   Point maxOffset() const;

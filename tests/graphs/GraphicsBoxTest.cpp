@@ -309,6 +309,42 @@ TEST_F(GraphsTest, DirectionLockHoldsTheOtherAxis) {
   EXPECT_EQ(iface().settings.graphics_forecast_page, 0);
 }
 
+TEST_F(GraphsTest, ADragLetGoOfInMotionSnapsToItsPageAtOnce) {
+  struct Case {
+    const char* what;
+    double start_y;  // the content offset before the drag
+    double finger;   // how far the finger moves down (negative: up)
+    int steps;       // of 1/60 s
+    double page_y;   // where the content comes to rest
+    int page;
+  };
+  for (const Case& c : {Case{"slow pull from the 15-day page", 287, 150, 40, 0, 0},
+                        Case{"small slow push on the 48-hour page", 0, -30, 30, 0, 0},
+                        Case{"flick up from the 48-hour page", 0, -200, 6, 287, 1}}) {
+    Start();
+    Give_Forecast();
+    Show_Graphs();
+    box().setContentSize({565, 554});
+    box().setContentOffset({0, c.start_y});
+    iface().settings.graphics_forecast_page = c.start_y > 0 ? 1 : 0;
+    platform::Point o = box().originOnScreen();
+    platform::Point from{o.x + 200, o.y + (c.finger > 0 ? 40 : 240)};
+    app().touchDown(from);
+    for (int i = 1; i <= c.steps; ++i) {
+      Run(1.0 / 60);
+      app().touchMove({from.x, from.y + c.finger * i / c.steps});
+    }
+    app().touchUp({from.x, from.y + c.finger});
+    // The snap's own animation takes 0.3 s; the deceleration alone would take seconds.
+    Run(0.4);
+    EXPECT_EQ(box().contentOffset(), (platform::Point{0, c.page_y})) << c.what;
+    EXPECT_FALSE(box().isDecelerating()) << c.what;
+    EXPECT_EQ(iface().settings.graphics_forecast_page, c.page) << c.what;
+    Run(1);
+    EXPECT_EQ(box().contentOffset(), (platform::Point{0, c.page_y})) << c.what;
+  }
+}
+
 // ---- Taps -----------------------------------------------------------------------------------
 
 class GraphsTapTest : public GraphsTest {

@@ -73,6 +73,46 @@ TEST_F(TouchEdgeTest, APageSettlesBeforeItsDecelerationEndsAndOnlyOnce) {
   }
 }
 
+// Told of a drag's end, a delegate reads where the motion will rest, and may replace it.
+class RestingDelegate : public ScrollViewDelegate {
+ public:
+  bool take_over = false;
+  Point predicted{-1, -1};
+  int stopped = 0;
+  void scrollViewDidEndDragging(ScrollView* s, bool decelerate) override {
+    if (!decelerate) return;
+    predicted = s->restingOffset();
+    if (take_over) s->setContentOffset({0, 40}, true);
+  }
+  void scrollViewDidEndDecelerating(ScrollView*) override { ++stopped; }
+};
+
+TEST_F(TouchEdgeTest, TheRestingOffsetOfADecelerationIsKnownWhenTheDragEnds) {
+  for (bool take_over : {false, true}) {
+    auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 320, 100});
+    scroll->setContentSize({320, 2000});
+    RestingDelegate delegate;
+    delegate.take_over = take_over;
+    scroll->setDelegate(&delegate);
+    app.window()->addSubview(scroll);
+    EXPECT_EQ(scroll->restingOffset(), scroll->contentOffset());  // at rest: where it stands
+    drag({160, 90}, {160, 30}, 20);
+    app.touchUp({160, 30});
+    ASSERT_GT(delegate.predicted.y, 60) << take_over;  // it goes on beyond the finger
+    app.loop().runFor(5);
+    if (take_over) {
+      // The delegate's own animation wins over the deceleration.
+      EXPECT_EQ(scroll->contentOffset(), (Point{0, 40}));
+      EXPECT_EQ(delegate.stopped, 0);
+    } else {
+      // Within the last steps below the stopping speed.
+      EXPECT_NEAR(scroll->contentOffset().y, delegate.predicted.y, 5);
+      EXPECT_EQ(delegate.stopped, 1);
+    }
+    scroll->removeFromSuperview();
+  }
+}
+
 TEST_F(TouchEdgeTest, AnAlertShownMidDragEndsTheDragAndTheRestOfTheTouchGoesNowhere) {
   auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 320, 100});
   scroll->setContentSize({960, 100});
