@@ -26,7 +26,10 @@ dpkg-deb -f "$deb" Depends | grep -q 'fonts-urw-base35' || fail "the package lac
 
 dpkg-deb -x "$deb" "$tmp/root"
 for f in usr/bin/cirrodyne usr/bin/cirrodyne-server usr/share/doc/cirrodyne/copyright \
-  usr/share/applications/org.cirrodyne.Cirrodyne.desktop; do
+  usr/share/applications/org.cirrodyne.Cirrodyne.desktop \
+  usr/share/systemd/user/cirrodyne-server.service; do
   [ -e "$tmp/root/$f" ] || fail "the package has no /$f"
 done
+grep -qxF "ExecStart=/usr/bin/cirrodyne-server --port 8418 --source auto" \
+  "$tmp/root/usr/share/systemd/user/cirrodyne-server.service" || fail "the user service is not /usr's"
 "$(dirname "$0")/first_start.sh" "$tmp/root/usr"

@@ -19,7 +19,21 @@ fail() {
 
 "${CMAKE:-cmake}" --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" ||
   { cat "$tmp/install.log"; fail "cmake --install"; }
-# Nothing in the tree may depend on where it was installed.
+# The user service names the server where it was installed, the one path of the tree that does.
+unit=$tmp/prefix/share/systemd/user/cirrodyne-server.service
+grep -qxF "ExecStart=$tmp/prefix/bin/cirrodyne-server --port 8418 --source auto" "$unit" ||
+  { cat "$unit"; fail "the user service does not start the installed server"; }
+if command -v systemd-analyze >/dev/null; then
+  # In a folder of its own: verify reads every unit beside the one it checks.
+  # The user manager it starts for the check wants a runtime folder of its own.
+  mkdir -m 700 "$tmp/units" "$tmp/runtime"
+  cp "$unit" "$tmp/units/"
+  (cd "$tmp/units" && XDG_RUNTIME_DIR=$tmp/runtime SYSTEMD_LOG_LEVEL=warning \
+    systemd-analyze --user verify \
+    --man=no cirrodyne-server.service) >"$tmp/verify.log" 2>&1 ||
+    { cat "$tmp/verify.log"; fail "systemd-analyze verify"; }
+fi
+# Nothing else in the tree may depend on where it was installed.
 mv "$tmp/prefix" "$tmp/moved"
 root=$tmp/moved
 id=org.cirrodyne.Cirrodyne

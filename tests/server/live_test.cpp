@@ -303,8 +303,22 @@ TEST(Live_Source, TheServerListensWhereItIsTold) {
   Server_Process s({"--listen", "127.0.0.1"});
   EXPECT_NE(s.First_Line().find("listening on http://127.0.0.1:"), std::string::npos);
   EXPECT_EQ(Get(s, "/health").body, "ok");
-  Server_Process bad({"--listen", "localhost; rm -rf /"});
-  EXPECT_EQ(bad.Port(), 0);
+  // The IPv6 loopback, named in brackets in the first line.
+  Server_Process v6({"--listen", "::1"});
+  const std::string marker = "listening on http://[::1]:";
+  std::size_t at = v6.First_Line().find(marker);
+  ASSERT_NE(at, std::string::npos) << v6.First_Line();
+  httplib::Client c("::1", std::atoi(v6.First_Line().c_str() + at + marker.size()));
+  auto health = c.Get("/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->body, "ok");
+  // Only numeric addresses: a name or anything else is refused before the server starts.
+  for (const char* bad : {"localhost; rm -rf /", "localhost", "127.0.0.256", "", "::1%lo;x"}) {
+    SCOPED_TRACE(bad);
+    Server_Process refused({"--listen", bad});
+    EXPECT_EQ(refused.Port(), 0);
+    EXPECT_EQ(refused.First_Line().find("listening"), std::string::npos);
+  }
 }
 
 }  // namespace
