@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "Fake_Portal.h"
 #include "ServiceTestSupport.h"
 #include "platform/AlertView.h"
 #include "platform/services/ChildProcess.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/MailProgram.h"
 #include "platform/services/ShareSheet.h"
+#include "support/Private_Bus.h"
 
 namespace {
 
@@ -41,15 +43,27 @@ class DesktopProgramsTest : public services_test::ServiceTest {
     std::filesystem::create_directories(bin_);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     old_home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
-    // Only the fakes can be found: a real desktop program never starts from a test.
+    dbus_daemon_ = test_support::Find_Program("dbus-daemon");
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
+      old_env_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+    // Only the fakes can be found: a real desktop program never starts from a test, nor is the
+    // desktop's own bus ever asked.
     setenv("PATH", bin_.c_str(), 1);
     setenv("HOME", (Folder() + "/home").c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::filesystem::create_directories(Folder() + "/runtime");
+    setenv("XDG_RUNTIME_DIR", (Folder() + "/runtime").c_str(), 1);
     std::filesystem::create_directories(Folder() + "/home/Pictures");
     app().setHasWindow(true);
   }
   void TearDown() override {
     setenv("PATH", old_path_.c_str(), 1);
     setenv("HOME", old_home_.c_str(), 1);
+    for (const auto& [name, value] : old_env_)
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
     ServiceTest::TearDown();
   }
 
@@ -83,7 +97,8 @@ class DesktopProgramsTest : public services_test::ServiceTest {
     for (int i = 0; i < 50; ++i) app().loop().runFor(0.1);
   }
 
-  std::string bin_, old_path_, old_home_;
+  std::string bin_, old_path_, old_home_, dbus_daemon_;
+  std::vector<std::pair<std::string, std::string>> old_env_;
 };
 
 const std::string kHostile =
@@ -288,6 +303,100 @@ TEST_F(DesktopProgramsTest, WithoutAChooserProgramTheBuiltInOneOffersTheUsualFol
     ++saved;
   }
   EXPECT_EQ(saved, 1);
+}
+
+// The desktop's portal on a bus of the test's own, with zenity on PATH too: the portal comes
+// first, and zenity only when there is no portal's file chooser to ask.
+TEST_F(DesktopProgramsTest, SaveAsAsksTheDesktopsPortalFirst) {
+  test_support::Private_Bus bus;
+  if (dbus_daemon_.empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+  ASSERT_TRUE(bus.start(dbus_daemon_));
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  std::string zenity_target = Folder() + "/by zenity.png";
+  std::string chosen = Folder() + "/chosen by portal $(touch PWNED).png";
+  gchar* chosen_uri = g_filename_to_uri(chosen.c_str(), nullptr, nullptr);
+  std::string uri = chosen_uri;
+  g_free(chosen_uri);
+  using Mode = services_test::Fake_Portal::Mode;
+  struct Case {
+    const char* what;
+    bool portal;
+    Mode mode;
+    uint32_t code;
+    std::vector<std::string> uris;
+    std::string saved_at;  // "" when the person cancelled
+    bool zenity;           // whether zenity was asked
+  } cases[] = {
+      {"the portal's choice", true, Mode::Answer, 0, {uri}, chosen, false},
+      {"the portal's cancel", true, Mode::Answer, 1, {}, "", false},
+      {"a place that is not a file", true, Mode::Answer, 0, {"https://example.com/a.png"}, "",
+       false},
+      {"a portal without a file chooser", true, Mode::NoFileChooser, 0, {}, zenity_target, true},
+      {"no portal on the bus", false, Mode::Answer, 0, {}, zenity_target, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(chosen);
+    std::filesystem::remove(zenity_target);
+    std::filesystem::remove(bin_ + "/zenity.args");
+    fake("zenity", 0, zenity_target + "\n");
+    services_test::Fake_Portal portal(bus.address(), c.mode, c.code, c.uris);
+    if (c.portal) {
+      ASSERT_TRUE(portal.start());
+    }
+    Sheet_Done done;
+    auto sheet = makeSheet(done);
+    sheet->present();
+    app().topAlert()->press(3);
+    settle();
+    ASSERT_EQ(done.calls, 1);
+    EXPECT_EQ(done.completed, !c.saved_at.empty());
+    if (!c.saved_at.empty()) {
+      EXPECT_EQ(read(c.saved_at), std::string("\x89PNG\0\x07", 6));
+    }
+    if (c.saved_at != chosen) {
+      EXPECT_FALSE(std::filesystem::exists(chosen));
+    }
+    EXPECT_EQ(std::filesystem::exists(bin_ + "/zenity.args"), c.zenity);
+    EXPECT_FALSE(std::filesystem::exists("PWNED"));
+    if (c.mode == Mode::Answer && c.portal) {
+      auto calls = portal.calls();
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_EQ(calls[0].title, "Save Picture As\xE2\x80\xA6");
+      EXPECT_EQ(calls[0].current_name.rfind("Cirrodyne_", 0), 0u) << calls[0].current_name;
+      EXPECT_EQ(calls[0].current_folder, Folder() + "/home/Pictures");
+      EXPECT_TRUE(calls[0].modal);
+      EXPECT_TRUE(calls[0].png_filter);
+      EXPECT_EQ(calls[0].handle_token.rfind("cirrodyne_", 0), 0u);
+    }
+  }
+}
+
+TEST_F(DesktopProgramsTest, APortalThatLeavesWithItsDialogOpenCancelsTheSave) {
+  test_support::Private_Bus bus;
+  if (dbus_daemon_.empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+  ASSERT_TRUE(bus.start(dbus_daemon_));
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  fake("zenity", 0, Folder() + "/by zenity.png\n");
+  services_test::Fake_Portal portal(bus.address(), services_test::Fake_Portal::Mode::Silent);
+  ASSERT_TRUE(portal.start());
+  Sheet_Done done;
+  auto sheet = makeSheet(done);
+  sheet->present();
+  app().topAlert()->press(3);
+  // The dialog is open for as long as the portal is there.
+  for (int i = 0; i < 2000 && portal.calls().empty(); ++i) {
+    app().loop().runPending();
+    usleep(5000);
+  }
+  ASSERT_EQ(portal.calls().size(), 1u);
+  EXPECT_EQ(done.calls, 0);
+  portal.stop();
+  settle();
+  ASSERT_EQ(done.calls, 1);
+  EXPECT_FALSE(done.completed);
+  EXPECT_TRUE(sheet->wasCancelled());
+  EXPECT_FALSE(std::filesystem::exists(bin_ + "/zenity.args"));
 }
 
 TEST_F(DesktopProgramsTest, SendByMailAttachesThePicture) {

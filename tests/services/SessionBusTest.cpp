@@ -63,14 +63,16 @@ TEST(SessionBus, OnlyWhereNoBusRunsIsTheAddressSetToNone) {
     const char* address;  // nullptr: unset
     std::string runtime;  // "": unset
     std::string expected;
+    std::string found;  // the bus the application's own look-ups then find ("" for none)
   } cases[] = {
       {"a bus at a given address", "unix:path=/run/user/1000/bus", "",
-       "unix:path=/run/user/1000/bus"},
-      {"the user's bus socket", nullptr, with_bus.string(), "(unset)"},
-      {"the user's bus socket and an empty address", "", with_bus.string(), ""},
-      {"no bus at all", nullptr, "", "disabled:"},
-      {"an empty address and no runtime folder", "", "", "disabled:"},
-      {"a runtime folder without a socket", nullptr, without_bus.string(), "disabled:"},
+       "unix:path=/run/user/1000/bus", "unix:path=/run/user/1000/bus"},
+      {"the user's bus socket", nullptr, with_bus.string(), "(unset)", "unix:path=" + path},
+      {"the user's bus socket and an empty address", "", with_bus.string(), "",
+       "unix:path=" + path},
+      {"no bus at all", nullptr, "", "disabled:", ""},
+      {"an empty address and no runtime folder", "", "", "disabled:", ""},
+      {"a runtime folder without a socket", nullptr, without_bus.string(), "disabled:", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,6 +86,7 @@ TEST(SessionBus, OnlyWhereNoBusRunsIsTheAddressSetToNone) {
       setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
     platform::keepSessionBusFromAutolaunching();
     EXPECT_EQ(Address(), c.expected);
+    EXPECT_EQ(platform::sessionBusAddress(), c.found);
   }
   close(s);
   std::error_code ec;

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/services/ChildProcess.h"
 #include "platform/services/Choices.h"
+#include "platform/services/DesktopPortal.h"
 
 namespace platform {
 
@@ -28,6 +29,11 @@ std::string homeFolder() {
 std::string chosenPath(const std::string& output) {
   std::string path = output.substr(0, output.find('\n'));
   return !path.empty() && path.front() == '/' ? path : "";
+}
+
+std::string& parentWindow() {
+  static std::string parent;
+  return parent;
 }
 
 void builtInChooser(const std::string& name, std::function<void(const std::string&)> done) {
@@ -65,12 +71,15 @@ std::vector<std::pair<std::string, std::string>> builtInSaveFolders() {
   return out;
 }
 
-void chooseSavePath(const std::string& suggested_name,
-                    std::function<void(const std::string&)> done) {
-  auto finish = std::make_shared<std::function<void(const std::string&)>>(std::move(done));
-  std::string home = homeFolder();
-  std::string folder = isFolder(home + "/Pictures") ? home + "/Pictures" : home;
-  std::string suggested = (folder.empty() ? std::string(".") : folder) + "/" + suggested_name;
+void setFileChooserParent(const std::string& parent_window) {
+  parentWindow() = parent_window;
+}
+
+namespace {
+
+// zenity or kdialog where installed, else the built-in chooser.
+void programChooser(const std::string& suggested_name, const std::string& suggested,
+                    const std::shared_ptr<std::function<void(const std::string&)>>& finish) {
   std::vector<std::string> argv;
   if (!findOnPath("zenity").empty())
     argv = {"zenity",
@@ -94,6 +103,24 @@ void chooseSavePath(const std::string& suggested_name,
     // Exit status 1 is the person's cancel.
     (*finish)(r.exit_code == 0 ? chosenPath(r.output) : "");
   });
+}
+
+}  // namespace
+
+void chooseSavePath(const std::string& suggested_name,
+                    std::function<void(const std::string&)> done) {
+  auto finish = std::make_shared<std::function<void(const std::string&)>>(std::move(done));
+  std::string home = homeFolder();
+  std::string folder = isFolder(home + "/Pictures") ? home + "/Pictures" : home;
+  std::string suggested = (folder.empty() ? std::string(".") : folder) + "/" + suggested_name;
+  // The desktop's own dialog first, through its portal; without one, the programs that show one.
+  portalSaveFile("Save Picture As\u2026", suggested_name, folder, parentWindow(),
+                 [finish, suggested_name, suggested](PortalOutcome outcome, const std::string& p) {
+                   if (outcome == PortalOutcome::Unavailable)
+                     programChooser(suggested_name, suggested, finish);
+                   else
+                     (*finish)(outcome == PortalOutcome::Chosen ? p : "");
+                 });
 }
 
 }  // namespace platform

@@ -1,7 +1,13 @@
 // Keeps the desktop libraries from starting a D-Bus session bus of their own.
 #pragma once
 
+#include <string>
+
 namespace platform {
+
+// The address of the session bus that runs: DBUS_SESSION_BUS_ADDRESS, else the user's bus socket
+// in the runtime folder; "" when there is none (or the address names none, as set below).
+std::string sessionBusAddress();
 
 // When no session bus runs, libdbus and GLib start one on first use ("dbus-launch
 // --autolaunch"), and that daemon stays behind long after this program has ended. SDL asks for

@@ -11,10 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Image.h"
 #include "platform/render/PangoTextService.h"
 #include "platform/render/Renderer.h"
+#include "platform/services/FileChooser.h"
 #include "platform/services/SessionBus.h"
 #include "platform/window/Shortcuts.h"
+
+// Last: with X11 it brings Xlib, whose macros (None, Bool, Status) would rename what other
+// headers declare.
+#include <SDL_syswm.h>
 
 namespace platform {
 
@@ -55,6 +61,10 @@ bool startVideo(std::string& error) {
   useUtf8Characters();
   // SDL's video looks for the session bus as it starts.
   keepSessionBusFromAutolaunching();
+  // A Wayland desktop finds the window's menu entry and icon by the application's id, which is
+  // the name of its desktop entry; on X11 the window's class is the program's name, which the
+  // entry names too. Whoever set one already keeps it.
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.cirrodyne.Cirrodyne", 0);
   // The window's pixels go to the display as they are; SDL would otherwise show them through an
   // OpenGL texture, which on a machine without a GPU is a software OpenGL of its own.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -84,6 +94,53 @@ void paintOver(cairo_surface_t* target, cairo_surface_t* picture, int x, int y) 
   cairo_set_source_surface(cr, picture, x, y);
   cairo_paint(cr);
   cairo_destroy(cr);
+}
+
+// The application's icon on the window, for task bars and window switchers that do not look for
+// the menu entry (a run from the build tree has none).
+void setWindowIcon(SDL_Window* window) {
+  std::shared_ptr<Image> icon = Image::named("Icon.png");
+  if (!icon || !icon->surface()) return;
+  cairo_surface_t* s = icon->surface();
+  cairo_surface_flush(s);
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  if (!data || cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) return;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return;
+  // Cairo keeps colours multiplied by their alpha; SDL takes them as they are.
+  for (int y = 0; y < h; ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+    auto* to = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(out->pixels) +
+                                           static_cast<ptrdiff_t>(y) * out->pitch);
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = from[x], a = p >> 24;
+      if (a == 0 || a == 255) {
+        to[x] = a == 0 ? 0 : p;
+        continue;
+      }
+      auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+      to[x] = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+    }
+  }
+  SDL_SetWindowIcon(window, out);
+  SDL_FreeSurface(out);
+}
+
+// How the desktop's portal names the window, so that its dialogs stay above it.
+std::string portalWindowName(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return "";
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) {
+    char name[32];
+    std::snprintf(name, sizeof name, "x11:%lx", static_cast<unsigned long>(info.info.x11.window));
+    return name;
+  }
+#endif
+  return "";
 }
 
 }  // namespace
@@ -129,6 +186,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(Application& app, std::string
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kMinimumWindow, kMinimumWindow);
+  setWindowIcon(window);
+  setFileChooserParent(portalWindowName(window));
   auto w = std::unique_ptr<DesktopWindow>(new DesktopWindow(app, window));
   bool fresh = false;
   if (!w->surface_.acquire(fresh)) {
@@ -151,6 +210,7 @@ DesktopWindow::DesktopWindow(Application& app, SDL_Window* window)
 
 DesktopWindow::~DesktopWindow() {
   app_.setHasWindow(false);
+  setFileChooserParent("");
   renderer_.setPixelScale(0);
   SDL_StopTextInput();
   if (help_picture_) cairo_surface_destroy(help_picture_);
