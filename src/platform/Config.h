@@ -18,7 +18,10 @@ struct Config {
   std::string lang;         // first preferred language; empty = from LANGUAGE / LANG
   int screen_height = 480;  // 480 or 568 points
   double scale = 1;         // 1 or 2
-  std::string location = "40.714,-74.006";  // "LAT,LON" or "off"
+  // "LAT,LON" (a fixed position), "off" (services disabled) or "geoclue" (the desktop's location
+  // service). Without --location the window asks the desktop and the driver has the fixed one.
+  std::string location = "40.714,-74.006";
+  double location_timeout = 30;  // seconds the desktop's service may take for a position
   double clock = -1;     // start of the virtual clock; negative = the wall clock's now
   std::string tz;        // device time zone; empty = the system's
   std::string mail_dir;  // where composed mails and shared pictures go; empty = <documents>/Outbox

@@ -17,7 +17,7 @@ bool toDouble(const std::string& s, double& out) {
 }
 
 bool validLocation(const std::string& s) {
-  if (s == "off") return true;
+  if (s == "off" || s == "geoclue") return true;
   size_t comma = s.find(',');
   if (comma == std::string::npos) return false;
   double lat = 0, lon = 0;
@@ -49,7 +49,12 @@ const char* usageText() {
           "  --lang CODE             the device's first preferred language (en, ru, pt-PT, ...)\n"
           "  --screen 480|568        screen height in points\n"
           "  --scale 1|2             screen scale (the window's first size and its pictures)\n"
-          "  --location LAT,LON|off  what the location service reports\n"
+          "  --location LAT,LON|off|geoclue\n"
+          "                          what the location service reports: a fixed position,\n"
+          "                          disabled services, or the desktop's location service\n"
+          "                          (GeoClue); the window asks GeoClue unless told otherwise\n"
+          "  --location-timeout SECONDS\n"
+          "                          how long GeoClue may take to find the position (30)\n"
           "  --clock EPOCH           start of the virtual clock (driver mode)\n"
           "  --tz ZONE               the device time zone (e.g. Europe/Moscow)\n"
           "  --mail-dir DIR          where composed mails and shared pictures are written\n"
@@ -66,6 +71,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults
   bool& sat_given = p.sat_given;
   bool& radar_given = p.radar_given;
   bool& server_given = p.server_given;
+  bool location_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -131,10 +137,17 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults
       p.scale_given = true;
     } else if (a == "--location") {
       if (!validLocation(v)) {
-        p.error = "--location is LAT,LON in degrees or off";
+        p.error = "--location is LAT,LON in degrees, off or geoclue";
         return p;
       }
       c.location = v;
+      location_given = true;
+    } else if (a == "--location-timeout") {
+      if (!toDouble(v, d) || d <= 0 || d > 3600) {
+        p.error = "--location-timeout is a number of seconds up to 3600";
+        return p;
+      }
+      c.location_timeout = d;
     } else if (a == "--clock") {
       if (!toDouble(v, d) || d < 0) {
         p.error = "--clock needs seconds since 1970";
@@ -157,6 +170,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults
   // The bundled server answers all three; a picture server named on its own wins.
   if (server_given && !sat_given) c.sat_server = c.server + "/sat/";
   if (server_given && !radar_given) c.radar_server = c.server + "/radar/";
+  // A window on the desktop finds its position the desktop's way. The driver keeps its fixed
+  // position, so that a run never depends on the machine it runs on.
+  if (!location_given && !c.drive) c.location = "geoclue";
   return p;
 }
 

@@ -4,6 +4,8 @@
 #include "platform/Options.h"
 
 using platform::parseOptions;
+using platform::Config;
+using platform::ParsedOptions;
 
 namespace {
 
@@ -65,6 +67,29 @@ TEST(Options, WithoutAServerTheProgramStartsItsOwnOfTheChosenSource) {
   EXPECT_EQ(parseOptions({}, {}).config.source, "");
 }
 
+// The window asks the desktop where it is unless told otherwise; the driver asks it only when
+// told, so that a driven run never depends on the machine.
+TEST(Options, TheLocationSourceDependsOnTheModeUnlessGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string location;
+  } cases[] = {
+      {{}, "geoclue"},
+      {{"--inspect"}, "geoclue"},
+      {{"--drive"}, Config{}.location},
+      {{"--drive", "--location", "geoclue"}, "geoclue"},
+      {{"--location", "off"}, "off"},
+      {{"--location", "48.85,2.35", "--drive"}, "48.85,2.35"},
+  };
+  for (auto& c : cases) {
+    ParsedOptions p = parseOptions(c.args, {});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.config.location, c.location) << ::testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(parseOptions({}, {}).config.location_timeout, 30);
+  EXPECT_EQ(parseOptions({"--location-timeout", "2.5"}, {}).config.location_timeout, 2.5);
+}
+
 TEST(Options, BadValuesAreRefusedWithAReason) {
   struct Case {
     std::vector<std::string> args;
@@ -72,8 +97,11 @@ TEST(Options, BadValuesAreRefusedWithAReason) {
   } cases[] = {
       {{"--screen", "600"}, "--screen is 480 or 568"},
       {{"--scale", "3"}, "--scale is 1 or 2"},
-      {{"--location", "95,0"}, "--location is LAT,LON in degrees or off"},
-      {{"--location", "here"}, "--location is LAT,LON in degrees or off"},
+      {{"--location", "95,0"}, "--location is LAT,LON in degrees, off or geoclue"},
+      {{"--location", "here"}, "--location is LAT,LON in degrees, off or geoclue"},
+      {{"--location-timeout", "0"}, "--location-timeout is a number of seconds up to 3600"},
+      {{"--location-timeout", "soon"}, "--location-timeout is a number of seconds up to 3600"},
+      {{"--location-timeout", "1e9"}, "--location-timeout is a number of seconds up to 3600"},
       {{"--server", "file:///etc"}, "--server needs an http:// or https:// address"},
       {{"--clock", "soon"}, "--clock needs seconds since 1970"},
       {{"--lang"}, "option --lang needs a value"},

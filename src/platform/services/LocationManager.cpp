@@ -1,4 +1,4 @@
-// The location service backed by the run's location setting.
+// The location service backed by the run's location setting: a fixed position, none, or GeoClue.
 #include "platform/services/LocationManager.h"
 
 #include <charconv>
@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
+#include "platform/services/GeoClueLookup.h"
 
 namespace platform {
 
@@ -19,6 +20,8 @@ struct LocationManager::State {
   // Bumped by every start and stop, so that a delivery queued for an earlier start is dropped.
   uint64_t generation = 0;
   std::optional<Location> last;
+  // The desktop service's lookup while one is open.
+  std::unique_ptr<GeoClueLookup> geoclue;
 };
 
 namespace {
@@ -56,6 +59,7 @@ LocationManager::~LocationManager() {
   state_->owner = nullptr;
   state_->delegate = nullptr;
   state_->updating = false;
+  state_->geoclue.reset();
 }
 
 bool LocationManager::locationServicesEnabled() {
@@ -78,6 +82,15 @@ bool LocationManager::updating() const {
   return state_->updating;
 }
 
+namespace {
+
+// Hands a position or a failure to the delegate, unless the updates were stopped or started anew
+// (or the manager went) since the request was made.
+void deliver(const std::weak_ptr<LocationManager::State>& weak, uint64_t generation,
+             const std::optional<Location>& fix, const std::string& failure);
+
+}  // namespace
+
 void LocationManager::startUpdatingLocation() {
   log("LocationManager startUpdatingLocation");
   if (state_->updating) return;
@@ -87,6 +100,24 @@ void LocationManager::startUpdatingLocation() {
   if (!app) return;
 
   const std::string setting = config().location;
+  std::weak_ptr<State> weak = state_;
+  if (setting == "geoclue") {
+    state_->geoclue = std::make_unique<GeoClueLookup>(
+        *app, config().location_timeout, [weak, generation](const GeoClueLookup::Result& r) {
+          if (r.outcome == GeoClueLookup::Outcome::Found) {
+            Location l;
+            l.latitude = r.latitude;
+            l.longitude = r.longitude;
+            l.horizontal_accuracy = r.accuracy;
+            deliver(weak, generation, l, "");
+          } else if (r.outcome == GeoClueLookup::Outcome::Denied) {
+            deliver(weak, generation, std::nullopt, "Location services are disabled.");
+          } else {
+            deliver(weak, generation, std::nullopt, "The location is unknown.");
+          }
+        });
+    return;
+  }
   std::optional<Location> fix;
   std::string failure;
   double lat = 0, lon = 0;
@@ -99,30 +130,40 @@ void LocationManager::startUpdatingLocation() {
     l.horizontal_accuracy = 65;
     fix = l;
   } else {
-    log("LocationManager: the location setting is neither LAT,LON nor off");
+    log("LocationManager: the location setting is neither LAT,LON, off nor geoclue");
     failure = "The location is unknown.";
   }
-  std::weak_ptr<State> weak = state_;
   app->loop().after(FixDelay, [weak, generation, fix, failure] {
-    std::shared_ptr<State> s = weak.lock();
-    if (!s || !s->owner || !s->delegate || !s->updating || s->generation != generation) return;
-    LocationManager& manager = *s->owner;
-    if (fix) {
-      Location now = *fix;
-      if (Application* a = Application::currentOrNull()) now.timestamp = a->loop().now();
-      std::optional<Location> old = s->last;
-      s->last = now;
-      s->delegate->locationManagerDidUpdateToLocation(manager, now, old ? &*old : nullptr);
-    } else {
-      s->delegate->locationManagerDidFailWithError(manager, failure);
-    }
+    deliver(weak, generation, fix, failure);
   });
 }
+
+namespace {
+
+void deliver(const std::weak_ptr<LocationManager::State>& weak, uint64_t generation,
+             const std::optional<Location>& fix, const std::string& failure) {
+  std::shared_ptr<LocationManager::State> s = weak.lock();
+  if (!s || !s->owner || !s->delegate || !s->updating || s->generation != generation) return;
+  LocationManager& manager = *s->owner;
+  if (fix) {
+    Location now = *fix;
+    if (Application* a = Application::currentOrNull()) now.timestamp = a->loop().now();
+    std::optional<Location> old = s->last;
+    s->last = now;
+    s->delegate->locationManagerDidUpdateToLocation(manager, now, old ? &*old : nullptr);
+  } else {
+    s->delegate->locationManagerDidFailWithError(manager, failure);
+  }
+}
+
+}  // namespace
 
 void LocationManager::stopUpdatingLocation() {
   if (state_->updating) log("LocationManager stopUpdatingLocation");
   state_->updating = false;
   ++state_->generation;
+  // The desktop's service is told at once that the position is no longer wanted.
+  state_->geoclue.reset();
 }
 
 }  // namespace platform

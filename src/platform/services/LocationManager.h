@@ -1,6 +1,7 @@
 // The location service: whether it is enabled, a desired accuracy, start and stop, and a delegate
 // that hears of a position or a failure later on the run loop. What it reports comes from the
-// setting config().location: "LAT,LON" is a fixed position, "off" means services are disabled.
+// setting config().location: "LAT,LON" is a fixed position, "off" means services are disabled,
+// "geoclue" asks the desktop's location service, whose refusal, absence or silence is a failure.
 #pragma once
 
 #include <memory>
@@ -41,7 +42,8 @@ class LocationManager {
   LocationManager(const LocationManager&) = delete;
   LocationManager& operator=(const LocationManager&) = delete;
 
-  // False when the setting says "off".
+  // False when the setting says "off". The desktop's service counts as enabled until asked: only
+  // a request tells whether it is there and willing.
   static bool locationServicesEnabled();
 
   void setDelegate(LocationManagerDelegate* delegate);
@@ -50,8 +52,8 @@ class LocationManager {
   double desiredAccuracy() const;
 
   // Asks for the position; the delegate hears of it (or of a failure) once, later on the run loop.
-  // The position does not move, so nothing more comes until the updates are stopped and started
-  // again.
+  // Only the first position is reported, so nothing more comes until the updates are stopped and
+  // started again.
   void startUpdatingLocation();
   // Nothing further is delivered until the next start.
   void stopUpdatingLocation();

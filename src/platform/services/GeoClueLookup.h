@@ -1,0 +1,64 @@
+// One position lookup through the desktop's location service, GeoClue2 on the system bus, at city
+// accuracy: the client is created, started, its first position read, then stopped and deleted.
+// Its D-Bus traffic runs on a GLib main context of its own that the run loop polls while the
+// lookup is under way, so the answer arrives on the loop's thread and nothing wakes when no
+// lookup runs.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/RunLoop.h"
+
+namespace platform {
+
+class Application;
+
+class GeoClueLookup : public EventSource {
+ public:
+  // The name GeoClue and the desktop's permission prompt know the application by: the file name
+  // of its desktop entry without ".desktop".
+  static constexpr const char* DesktopId = "org.cirrodyne.Cirrodyne";
+  // Seconds a started lookup waits for its first position when no other time-out is given.
+  static constexpr double DefaultTimeout = 30;
+
+  enum class Outcome { Found, Denied, Unavailable, TimedOut };
+  struct Result {
+    Outcome outcome = Outcome::Unavailable;
+    double latitude = 0;
+    double longitude = 0;
+    double accuracy = -1;  // metres; negative when unknown
+    std::string detail;    // what went wrong, for the log
+  };
+  using Done = std::function<void(const Result&)>;
+
+  // Starts asking. `done` is called once, from a call queued on the application's loop, unless
+  // the lookup is destroyed first. `timeout` counts real seconds from the moment the service has
+  // accepted the request (a permission prompt may come before that).
+  GeoClueLookup(Application& app, double timeout, Done done);
+  // Stops the request if it is still open; the service is told to stop and forget the client.
+  ~GeoClueLookup() override;
+  GeoClueLookup(const GeoClueLookup&) = delete;
+  GeoClueLookup& operator=(const GeoClueLookup&) = delete;
+
+  bool finished() const;
+
+  // EventSource: busy until the outcome is known, so a virtual clock waits for the service.
+  bool busy() const override;
+  bool poll(double seconds) override;
+
+  struct Request;
+
+ private:
+  // Queues the outcome for the loop once it is known; answers whether it did so now.
+  bool deliverIfDone();
+
+  Application* app_;
+  Done done_;
+  std::shared_ptr<Request> request_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool delivered_ = false;
+};
+
+}  // namespace platform
