@@ -25,8 +25,9 @@ struct Bench_App {
     platform::config().location = "off";
     platform::config().server = "http://127.0.0.1:1";
     platform::EventLog::shared().setQuiet(true);
-    app = std::make_unique<platform::Application>(
-        std::make_unique<platform::VirtualClock>(1765000000), 480, 2);
+    auto virtual_clock = std::make_unique<platform::VirtualClock>(1765000000);
+    clock = virtual_clock.get();
+    app = std::make_unique<platform::Application>(std::move(virtual_clock), 480, 2);
     iface = Launch_Application(*app).interface.get();
     std::vector<platform::AlertView*> alerts;
     for (const auto& a : app->alerts()) alerts.push_back(a.get());
@@ -42,5 +43,6 @@ struct Bench_App {
 
   std::filesystem::path dir;
   std::unique_ptr<platform::Application> app;
+  platform::VirtualClock* clock = nullptr;  // the application's, for stepping its animations
   Interface* iface = nullptr;
 };

@@ -11,10 +11,9 @@
 
 namespace {
 
-// The recorded answers of the weather tests, found next to this file's folder.
+// The recorded answers of the weather tests.
 std::string Recorded(const std::string& name) {
-  std::filesystem::path path =
-      std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/data/weather" / name;
+  std::filesystem::path path = std::filesystem::path(CIRRODYNE_TEST_DATA) / "weather" / name;
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();

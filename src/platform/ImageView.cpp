@@ -60,12 +60,18 @@ void ImageView::scheduleFrame() {
   Application* app = Application::currentOrNull();
   if (!app || !app->hasWindow() || frames_.size() < 2 || !isOnScreen()) return;
   double step = cycle() / static_cast<double>(frames_.size());
-  double elapsed = std::max(0.0, app->loop().now() - started_);
-  double next = (std::floor(elapsed / step + 1e-9) + 1) * step;
+  double now = app->loop().now();
+  double k = std::floor(std::max(0.0, now - started_) / step + 1e-9) + 1;
+  // The change is due at a moment on the clock, strictly after now: a delay of a few rounding
+  // errors would be lost against the clock's magnitude and the call would come back at once,
+  // again and again.
+  double due = started_ + k * step;
+  while (!(due > now) && std::isfinite(due)) due = started_ + ++k * step;
+  if (!std::isfinite(due)) return;
   std::weak_ptr<View> weak = weak_from_this();
   uint64_t gen = generation_;
   ticking_ = true;
-  app->loop().after(next - elapsed, [weak, gen] {
+  app->loop().after(due - now, [weak, gen] {
     auto self = std::static_pointer_cast<ImageView>(weak.lock());
     if (!self || self->generation_ != gen) return;
     self->ticking_ = false;

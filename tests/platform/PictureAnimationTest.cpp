@@ -101,4 +101,23 @@ TEST(Animations, FrameAnimationsShowTheFrameOfTheirTime) {
   EXPECT_EQ(view->imageAt(0.15), nullptr);
 }
 
+// At the clock's magnitude of today a picture change falls a rounding error before or after the
+// moment it was asked for; the loop must still move on to the next one.
+TEST(Animations, AFrameAnimationOnTodaysClockAsksForEachPictureOnce) {
+  const double start = 1765000000;
+  Application app(std::make_unique<VirtualClock>(start), 480, 1);
+  app.setHasWindow(true);
+  auto view = std::make_shared<ImageView>(Rect{0, 0, 30, 30});
+  std::vector<std::shared_ptr<Image>> frames;
+  for (int i = 1; i <= 5; ++i) frames.push_back(Image::named("Point_" + std::to_string(i) + ".png"));
+  view->setAnimationImages(frames);
+  view->setAnimationDuration(0.7);
+  app.window()->addSubview(view);
+  view->startAnimating();
+  app.loop().runFor(70);
+  EXPECT_NEAR(app.loop().now(), start + 70, 1e-6);
+  EXPECT_EQ(app.loop().pendingCalls(), 1u);
+  EXPECT_EQ(view->imageAt(start + 70.07), frames[0]);
+}
+
 }  // namespace
