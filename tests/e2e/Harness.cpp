@@ -10,9 +10,22 @@
 #include <thread>
 #include <utility>
 
+#include "support/Pinned_Fonts.h"
 #include "support/Temp_Folder.h"
 
 namespace e2e {
+
+namespace {
+
+// The programs the tests start set their text in the pinned fonts too, so that what they measure
+// and draw does not change with the machine's fonts.
+[[maybe_unused]] const bool fonts_pinned = [] {
+  std::string config = test_support::Pinned_Fonts_Config();
+  if (!config.empty()) setenv("FONTCONFIG_FILE", config.c_str(), 1);
+  return !config.empty();
+}();
+
+}  // namespace
 
 std::string binaryDir() {
   return CIRRODYNE_BINARY_DIR;

@@ -11,6 +11,7 @@
 #include "platform/render/GraphicsContext.h"
 #include "render/RenderSupport.h"
 #include "support/Expected_Output.h"
+#include "support/Pinned_Fonts.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ Pixel At(const platform::Image& image, int x, int y) {
   return {channel(16), channel(8), channel(0), a};
 }
 
-// Compares with tests/data/graphs/NAME.png: a pixel differs when a colour channel is more than 40
-// off, and at most 1% may differ (text antialiasing and font versions).
+// Compares the colours seen with tests/data/graphs/NAME.png.
 void Expect_Matches_Stored(cairo_surface_t* surface, const std::string& name) {
   test_support::Tolerance tol;
   tol.alpha = false;
@@ -47,7 +47,7 @@ class GraphsRenderingTest : public GraphsTest {
  protected:
   void SetUp() override {
     GraphsTest::SetUp();
-    rendertest::pinnedText();
+    if (!test_support::Use_Pinned_Fonts()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
   }
 
   // The landscape form as the screen shows it, with the given page scrolled into view.

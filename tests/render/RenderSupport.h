@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,43 +18,20 @@
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/PangoTextService.h"
 #include "support/Expected_Output.h"
+#include "support/Pinned_Fonts.h"
 
 namespace rendertest {
 
 using namespace platform;
 
-// The folder of the metric-compatible Helvetica stand-in, found through the machine's own
-// fontconfig set-up; empty when it is not installed.
+// The folder of the pinned fonts, "" when they are not installed.
 inline std::string nimbusFolder() {
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Nimbus Sans:bold"));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  std::string folder;
-  FcChar8* file = nullptr;
-  FcChar8* family = nullptr;
-  if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-      FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-      std::string(reinterpret_cast<char*>(family)) == "Nimbus Sans")
-    folder = std::filesystem::path(reinterpret_cast<char*>(file)).parent_path().string();
-  if (match) FcPatternDestroy(match);
-  FcPatternDestroy(pattern);
-  return folder;
+  return test_support::Pinned_Font_Folder();
 }
 
-// Pictures of text depend on the fonts; these tests use only the URW fonts, whatever else the
-// machine has installed.
+// Pictures of text depend on the fonts; these tests use only the pinned ones.
 inline PangoTextService& pinnedText() {
-  static std::string folder = nimbusFolder();
-  PangoTextService* installed = PangoTextService::installed();
-  static PangoTextService* pinned = nullptr;
-  if (!installed || installed != pinned) {
-    auto service = std::make_unique<PangoTextService>(folder);
-    pinned = service.get();
-    TextService::install(std::move(service));
-  }
-  return *pinned;
+  return test_support::Pinned_Text();
 }
 
 // A disc with a soft shadow, drawn off screen: the test layout's picture.

@@ -18,8 +18,7 @@ using rendertest::expectMatchesStored;
 class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (rendertest::nimbusFolder().empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
-    rendertest::pinnedText();
+    if (!test_support::Use_Pinned_Fonts()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
   }
 };
 

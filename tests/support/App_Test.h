@@ -1,6 +1,6 @@
 // The fixture of every test that runs the application, or a part of it, in a fresh documents
-// folder with a fixed configuration (English, UTC, no location, no server that answers); the
-// configuration is put back and the folder removed after each test.
+// folder with a fixed configuration (English, UTC, no location, no server that answers, text in
+// the pinned fonts); the configuration is put back and the folder removed after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "platform/Config.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "support/Pinned_Fonts.h"
 #include "support/Temp_Folder.h"
 
 class App_Test : public ::testing::Test {
@@ -38,6 +39,8 @@ class App_Test : public ::testing::Test {
     c.mail_dir.clear();
     // No server: a request of the update cycle fails at once.
     c.server = "http://127.0.0.1:1";
+    // Text is measured as the window sets it, in fonts that do not change with the machine.
+    test_support::Pinned_Text();
   }
 
   void TearDown() override {

@@ -38,10 +38,13 @@ inline void Expect_Text_Matches_File(const std::string& actual, const std::strin
   EXPECT_EQ(expected.str(), actual) << path << " differs; the actual output is:\n" << actual;
 }
 
+// The text is set in the pinned fonts, so the pictures come out the same on every run; the slack
+// is for the last bit of rounding another processor's compositing code may give, while a line of
+// text moved by one pixel or a button drawn anew fails.
 struct Tolerance {
-  int channel = 40;        // a pixel differs when one channel is further off than this
-  double fraction = 0.01;  // share of pixels that may differ
-  bool alpha = true;       // whether coverage counts, or only the colour seen over black
+  int channel = 8;          // a pixel differs when one channel is further off than this
+  double fraction = 0.001;  // share of pixels that may differ
+  bool alpha = true;        // whether coverage counts, or only the colour seen over black
 };
 
 // Compares `surface` with the picture at `expected`. A mismatch leaves the actual picture in
