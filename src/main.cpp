@@ -11,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/Driver.h"
 #include "platform/Options.h"
+#include "platform/StartupTrace.h"
 #include "platform/render/PangoTextService.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/BundledServer.h"
@@ -93,6 +94,8 @@ int runWindow(platform::Config& c, bool scale_given, const platform::BundledServ
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The start-up trace takes its descriptor before any program is started from this one.
+  platform::StartupTrace::shared();
   std::vector<std::string> args(argv + 1, argv + argc);
   platform::ParsedOptions parsed = platform::parseOptions(args, platform::config());
   if (parsed.help) {

@@ -20,6 +20,7 @@
 #include "platform/Dates.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
+#include "platform/StartupTrace.h"
 #include "platform/TextService.h"
 #include "push/Notifications.h"
 #include "satellite/Earth.h"
@@ -284,6 +285,7 @@ void Main_Form::Draw_Temperature(int index) {
       if (auto* v = glyph(tag)) v->setHidden(true);
     return;
   }
+  platform::StartupTrace::shared().weatherDrawn();
   int t = iface->util->Get_Temp(temperature.asInt(), iface->settings.temp_format);
   int magnitude = std::abs(t);
 

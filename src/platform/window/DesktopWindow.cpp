@@ -13,6 +13,7 @@
 
 #include "platform/Image.h"
 #include "platform/render/PangoTextService.h"
+#include "platform/StartupTrace.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/FileChooser.h"
 #include "platform/services/SessionBus.h"
@@ -449,6 +450,7 @@ bool DesktopWindow::present(bool force) {
   if (all) drawOverlays(box, surface_.width(), surface_.height());
   for (Rect& r : rects) r = {r.x + box.x, r.y + box.y, r.width, r.height};
   surface_.show(rects, all);
+  StartupTrace::shared().frameShown();
   ++presents_;
   last_present_ms_ = SDL_GetTicks64();
   return true;
