@@ -199,6 +199,20 @@ TEST(WmoCodes, EveryCodeHasADayAndANightPictureThatAgreeWithTheSky) {
   for (int unknown : {-1, 4, 42, 60, 100}) EXPECT_FALSE(Wmo_Codes::Sky_Of(unknown, false));
 }
 
+TEST(WmoCodes, EveryCodeByDayAndByNightReadsInEveryLanguage) {
+  for (const int* c = Wmo_Codes::Known_Begin(); c != Wmo_Codes::Known_End(); ++c)
+    for (bool night : {false, true}) {
+      auto sky = Wmo_Codes::Sky_Of(*c, night);
+      ASSERT_TRUE(sky) << *c;
+      EXPECT_EQ(Descriptions::Translate(sky->description, "en"), sky->description);
+      for (const auto& lang : Descriptions::Languages()) {
+        std::string text = Descriptions::Translate(sky->description, lang);
+        EXPECT_FALSE(text.empty()) << *c << " " << lang;
+        EXPECT_NE(text, sky->description) << *c << (night ? " night " : " day ") << lang;
+      }
+    }
+}
+
 TEST(Descriptions, EveryTextHasItsOwnWordsInEveryLanguage) {
   ASSERT_EQ(Descriptions::Languages().size(), 8u);
   for (const auto& lang : Descriptions::Languages()) {

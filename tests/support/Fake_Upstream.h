@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -53,7 +54,7 @@ class Fake_Upstream {
  public:
   // The kinds of fault a test can queue: "429", "500", "hang", "cut", "garbage", "error"
   // (Open-Meteo's JSON refusal with status 400), "sparse" (the recorded answer with missing
-  // fields), "ok".
+  // fields), "nulls" (the recorded New York answer with every current value null), "ok".
   Fake_Upstream() {
     server_.Get("/v1/forecast", [this](const httplib::Request& req, httplib::Response& res) {
       Count("forecast", req);
@@ -159,6 +160,11 @@ class Fake_Upstream {
           "application/json; charset=utf-8");
     } else if (f == "garbage") {
       res.set_content("<html>Service temporarily unavailable</html>", "application/json");
+    } else if (f == "nulls") {
+      nlohmann::json j = nlohmann::json::parse(Recorded("new_york_detailed.json"));
+      for (auto& [key, value] : j["current"].items())
+        if (key != "time" && key != "interval") value = nullptr;
+      res.set_content(j.dump(), "application/json; charset=utf-8");
     } else if (f == "sparse") {
       res.set_content(Recorded("sparse_detailed.json"), "application/json; charset=utf-8");
     } else if (f == "hang") {
