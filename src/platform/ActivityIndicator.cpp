@@ -41,6 +41,9 @@ void ActivityIndicator::tick() {
   constexpr double step = 1.0 / 12;
   double elapsed = std::max(0.0, app->loop().now() - started_);
   double next = (std::floor(elapsed / step + 1e-9) + 1) * step;
+  // Clock times of this size carry only about a microsecond: a step boundary just ahead may be
+  // no later than now once added to it, and the wheel would wake at once, over and over.
+  if (next - elapsed < step / 2) next += step;
   std::weak_ptr<View> weak = weak_from_this();
   uint64_t gen = generation_;
   ticking_ = true;

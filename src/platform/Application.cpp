@@ -117,6 +117,8 @@ void Application::presentAlert(std::shared_ptr<AlertView> alert) {
   else if (target)
     target->touchesCancelled(makeTouch(touch_last_, 1));
   markDirty();
+  // What the alert holds comes on screen with it.
+  alerts_.back()->notifyOnScreen();
 }
 
 void Application::removeAlert(AlertView* alert) {
@@ -128,6 +130,7 @@ void Application::removeAlert(AlertView* alert) {
   }
   if (alert_touch_ == alert) alert_touch_ = nullptr;
   markDirty();
+  if (AlertView* top = topAlert()) top->notifyOnScreen();
 }
 
 Rect Application::alertFrame(const AlertView& alert) const {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/AlertView.h"
 #include "platform/Application.h"
 #include "platform/ScrollView.h"
 
@@ -293,7 +294,8 @@ bool View::isOnScreen() const {
     if (v->hidden_) return false;
     root = v;
   }
-  return root == app->window();
+  // What an alert holds (a spinner, say) is on screen while that alert is the one drawn.
+  return root == app->window() || (root != this && root == app->topAlert());
 }
 
 void View::notifyOnScreen() {
@@ -312,8 +314,18 @@ bool View::screenArea(Rect& out) const {
     if (v->hidden_) return false;
     root = v;
   }
-  if (root != app->window()) return false;
-  Rect area = drawnBounds(originOnScreen());
+  Point origin = originOnScreen();
+  if (root != app->window()) {
+    // Inside the alert on top: its card is where the alert's contents are drawn.
+    const AlertView* alert = app->topAlert();
+    if (root == this || root != alert) return false;
+    Rect card = app->alertFrame(*alert);
+    Point in_card{origin.x - alert->frame_.x, origin.y - alert->frame_.y};
+    Rect area = drawnBounds({in_card.x + card.x, in_card.y + card.y});
+    out = intersection(area, card);
+    return true;
+  }
+  Rect area = drawnBounds(origin);
   // Views above that clip their content keep the area inside their frames.
   for (const View* v = superview_; v && !isEmptyRect(area); v = v->superview_) {
     if (!clipsContent(*v)) continue;

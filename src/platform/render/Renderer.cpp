@@ -75,6 +75,8 @@ class ViewPainter {
 
   // Draws `view` with its frame's origin, as a child is drawn in its parent.
   void paintView(cairo_t* cr, const View& view) { paint(cr, view, true); }
+  // The views are drawn on the light card of an alert.
+  void setOnLightCard(bool on) { on_light_card_ = on; }
   // Draws `view` with its top-left corner at the origin.
   void paintAtOrigin(cairo_t* cr, const View& view) { paint(cr, view, false); }
 
@@ -332,6 +334,10 @@ class ViewPainter {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_width(cr, size / 10);
     Color c = spinner.color();
+    // A light wheel would vanish on the light card of an alert: there it takes the message's
+    // colour, as the dark wheel of a light alert.
+    if (on_light_card_ && 0.299 * c.r + 0.587 * c.g + 0.114 * c.b > 0.75)
+      c = {kMessage.r, kMessage.g, kMessage.b, c.a};
     for (int i = 0; i < 12; ++i) {
       int behind = (head - i + 12) % 12;
       double angle = i * M_PI / 6 - M_PI / 2;
@@ -348,6 +354,7 @@ class ViewPainter {
   bool animations_;
   const std::vector<Rect>* damage_;
   PangoTextService* text_;
+  bool on_light_card_ = false;
 };
 
 namespace {
@@ -508,7 +515,7 @@ void Renderer::paint(const DamageRegion& damage) {
   if (AlertView* alert = app_.topAlert(); alert && !last_damage_.empty()) {
     setSourceColor(cr, kDim);
     cairo_paint(cr);
-    drawAlert(cr, *alert);
+    drawAlert(cr, *alert, now);
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
@@ -516,7 +523,7 @@ void Renderer::paint(const DamageRegion& damage) {
   ++frames_;
 }
 
-void Renderer::drawAlert(cairo_t* cr, const AlertView& alert) {
+void Renderer::drawAlert(cairo_t* cr, const AlertView& alert, double now) {
   const PangoTextService& text = PangoTextService::ensureInstalled();
   Rect f = app_.alertFrame(alert);
   const double radius = 14;
@@ -578,6 +585,17 @@ void Renderer::drawAlert(cairo_t* cr, const AlertView& alert) {
     st.lines = 0;
     st.centre_vertically = text.measure(alert.message(), mf, width).height < room;
     text.drawText(cr, alert.message(), st, {f.x + inset, y, width, room});
+  }
+  // What the alert holds (a spinner under its message) in the card's coordinates.
+  if (!alert.subviews().empty()) {
+    cairo_save(cr);
+    addRoundedRect(cr, f, radius);
+    cairo_clip(cr);
+    cairo_translate(cr, f.x, f.y);
+    ViewPainter painter(this, now, true);
+    painter.setOnLightCard(true);
+    for (const auto& child : alert.subviews()) painter.paintView(cr, *child);
+    cairo_restore(cr);
   }
   for (int i = 0; i < n; ++i) {
     Rect b = app_.alertButtonFrame(alert, i);

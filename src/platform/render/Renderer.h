@@ -79,7 +79,7 @@ class Renderer {
   void takePushSnapshots(View& view, double now);
   // Repaints the parts of the frame in `damage` (screen points; all of it when isAll()).
   void paint(const DamageRegion& damage);
-  void drawAlert(cairo_t* cr, const AlertView& alert);
+  void drawAlert(cairo_t* cr, const AlertView& alert, double now);
   const Snapshot* snapshotFor(const View* view, double begin) const;
 
   Application& app_;
