@@ -43,6 +43,7 @@ constexpr Rgba Sky_Top{0.035, 0.086, 0.20, 1};
 constexpr Rgba Sky_Mid{0.075, 0.19, 0.38, 1};
 constexpr Rgba Sky_Bottom{0.16, 0.34, 0.58, 1};
 constexpr Rgba Glass{0.04, 0.10, 0.24, 0.46};
+constexpr Rgba Block_Ground{0.05, 0.11, 0.25, 1};
 constexpr Rgba Glass_Light{0.55, 0.70, 0.95, 0.16};
 constexpr Rgba Edge{1, 1, 1, 0.22};
 constexpr Rgba Amber{1.0, 0.71, 0.18, 1};
@@ -1012,6 +1013,11 @@ void panels() {
     cairo_new_path(cr);
   });
   emit("Detailed_Big_Box.png", 320, 155, [](cairo_t* cr, double w, double h) {
+    // The enlarged blocks lie over the home form: an opaque ground keeps its texts from showing
+    // through the glass.
+    rounded_rect(cr, 6.5, 4.5, w - 13, h - 9, 14);
+    set(cr, Block_Ground);
+    cairo_fill(cr);
     glass_panel(cr, 6, 4, w - 12, h - 8, 14);
     // A faint rule between the header line and the values.
     cairo_rectangle(cr, 18, 62, w - 36, 1);
