@@ -187,7 +187,7 @@ TEST_F(GeoClueLocationTest, RefusalsSilenceAndAMissingServiceAreFailures) {
       ASSERT_TRUE(bus_.startService(c.mode));
     else
       bus_.stopService();
-    events("log");
+    Events("log");
     LocationManager manager;
     Listener listener;
     manager.setDelegate(&listener);
@@ -195,7 +195,7 @@ TEST_F(GeoClueLocationTest, RefusalsSilenceAndAMissingServiceAreFailures) {
     app().loop().runFor(3);
     EXPECT_TRUE(listener.positions.empty());
     ASSERT_EQ(listener.failures.size(), 1u);
-    std::vector<std::string> lines = events("log");
+    std::vector<std::string> lines = Events("log");
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
       return l.rfind(c.log, 0) == 0;
     })) << c.log;

@@ -26,9 +26,6 @@ class ServiceTest : public App_Test {
   }
 
   std::string documents() const { return platform::config().data_dir; }
-  // The former names of Folder() and Events(), kept while work written against them lands.
-  std::string folder() const { return Folder(); }
-  std::vector<std::string> events(const std::string& kind) { return Events(kind); }
 };
 
 }  // namespace services_test
