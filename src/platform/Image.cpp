@@ -161,9 +161,13 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
 }
 
 std::shared_ptr<Image> Image::named(const std::string& name) {
+  return namedAt(name, config().scale);
+}
+
+std::shared_ptr<Image> Image::namedAt(const std::string& name, double scale) {
   if (name.empty()) return nullptr;
   const Config& c = config();
-  std::string key = name + (c.scale >= 2 ? "@2" : "@1");
+  std::string key = name + (scale >= 2 ? "@2" : "@1");
   auto& entries = cache();
   if (auto it = entries.find(key); it != entries.end())
     if (auto image = it->second.lock()) return image;
@@ -177,11 +181,12 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     ext = ".png";
   }
   std::shared_ptr<Image> image;
-  if (c.scale >= 2 && base.find("@2x") == std::string::npos && fileExists(dir + base + "@2x" + ext))
+  if (scale >= 2 && base.find("@2x") == std::string::npos && fileExists(dir + base + "@2x" + ext))
     image = fromFile(dir + base + "@2x" + ext, 2);
   if (!image) image = fromFile(dir + base + ext, 1);
   if (!image) return nullptr;
   image->name_ = name;
+  image->bundled_ = true;
   entries[key] = image;
   // The pictures used last stay loaded even when no view holds them, so that pictures drawn
   // into graphs and tiles again and again are read and decoded once.
@@ -190,6 +195,14 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
   if (kept.size() >= kRecent) kept.erase(kept.begin());
   kept.push_back(image);
   return image;
+}
+
+std::shared_ptr<Image> Image::sharperFor(double pixels_per_point) const {
+  // Only a bundle picture has a sibling with more pixels, and only one with fewer pixels than
+  // it is shown at needs it.
+  if (!bundled_ || scale_ >= 2 || pixels_per_point <= scale_ * 1.01) return nullptr;
+  auto sharper = namedAt(name_, 2);
+  return sharper && sharper->scale() > scale_ ? sharper : nullptr;
 }
 
 void Image::clearCache() {

@@ -30,6 +30,8 @@ class Image {
   // A picture of the bundle, "Name.png" or "Name@2x.png" on a scale-2 screen when it exists;
   // cached by name like the platform does. nullptr when missing or unreadable.
   static std::shared_ptr<Image> named(const std::string& name);
+  // The same for a screen of `scale` (the "@2x" file from 2 up).
+  static std::shared_ptr<Image> namedAt(const std::string& name, double scale);
   static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
   static std::shared_ptr<Image> fromData(const std::vector<uint8_t>& bytes, double scale = 1);
   // Wraps a Cairo image surface (takes one reference).
@@ -52,11 +54,17 @@ class Image {
 
   cairo_surface_t* surface() const { return surface_; }
 
+  // A bundle picture shown at `pixels_per_point` with fewer pixels than that (its 1x file in an
+  // enlarged window): the same picture from its "@2x" file, so that it stays sharp; nullptr
+  // when there is none or this one is sharp enough.
+  std::shared_ptr<Image> sharperFor(double pixels_per_point) const;
+
  private:
   Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_(scale) {}
   cairo_surface_t* surface_;
   double scale_;
   std::string name_;
+  bool bundled_ = false;  // loaded by name from the bundle
 };
 
 }  // namespace platform

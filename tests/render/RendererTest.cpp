@@ -8,6 +8,9 @@
 #include "platform/ActivityIndicator.h"
 #include "platform/Application.h"
 #include "platform/Button.h"
+#include "platform/Config.h"
+#include "platform/Image.h"
+#include "platform/ImageView.h"
 #include "platform/TextField.h"
 #include "platform/render/Renderer.h"
 #include "render/RenderSupport.h"
@@ -264,6 +267,58 @@ TEST_F(RendererTest, LandscapeTurnsTheSurface) {
   EXPECT_EQ(r.pixelWidth(), 480);
   EXPECT_EQ(r.pixelHeight(), 320);
   EXPECT_EQ(at(r, 470, 10), 0x0000FFu);
+}
+
+// A window enlarged past the pictures' scale draws bundle pictures from their "@2x" files, so that
+// they stay sharp; other pictures, and a screen at the pictures' own scale, are left as they are.
+TEST_F(RendererTest, AnEnlargedScreenTakesBundlePicturesFromTheirSharperFiles) {
+  Config saved = config();
+  std::string dir = std::string(CIRRODYNE_BINARY_DIR) + "/render-actual/bundle";
+  std::filesystem::create_directories(dir + "/pictures");
+  // A picture in one colour per file: red at 1x, blue at 2x; green has no 2x file.
+  auto write = [&](const std::string& name, int side, double r, double g, double b) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(s, (dir + "/pictures/" + name).c_str());
+    cairo_surface_destroy(s);
+  };
+  write("Dot.png", 4, 1, 0, 0);
+  write("Dot@2x.png", 8, 0, 0, 1);
+  write("Green.png", 4, 0, 1, 0);
+  config().resource_dir = dir;
+  config().scale = 1;
+  Image::clearCache();
+  auto dot = std::make_shared<ImageView>(Rect{0, 0, 4, 4});
+  dot->setImageNamed("Dot");
+  auto green = std::make_shared<ImageView>(Rect{10, 0, 4, 4});
+  green->setImageNamed("Green");
+  auto loose = std::make_shared<ImageView>(Rect{20, 0, 4, 4});
+  loose->setImage(Image::fromFile(dir + "/pictures/Dot.png"));
+  for (auto& v : {dot, green, loose}) app.window()->addSubview(v);
+  ASSERT_EQ(dot->image()->scale(), 1);
+
+  Renderer r(app);
+  const struct {
+    double scale;
+    uint32_t dot, green, loose;
+  } cases[] = {
+      {1, 0xFF0000, 0x00FF00, 0xFF0000},
+      {1.5, 0x0000FF, 0x00FF00, 0xFF0000},
+      {2, 0x0000FF, 0x00FF00, 0xFF0000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    r.setPixelScale(c.scale);
+    r.render();
+    EXPECT_EQ(at(r, 2, 2, c.scale), c.dot);
+    EXPECT_EQ(at(r, 12, 2, c.scale), c.green);
+    EXPECT_EQ(at(r, 22, 2, c.scale), c.loose);
+  }
+  config() = saved;
+  Image::clearCache();
 }
 
 TEST_F(RendererTest, ScreenshotsWriteTheWindowsPixels) {

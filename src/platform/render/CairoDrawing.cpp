@@ -13,8 +13,15 @@ void setSourceColor(cairo_t* cr, const Color& c) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
 }
 
-void paintImage(cairo_t* cr, const Image& image, const Rect& rect, double alpha) {
+void paintImage(cairo_t* cr, const Image& shown, const Rect& rect, double alpha) {
   if (rect.width <= 0 || rect.height <= 0 || alpha <= 0) return;
+  // On a surface of more pixels per point than the picture has (its 1x file in an enlarged
+  // window), a bundle picture comes from its "@2x" file instead.
+  double ax = 1, ay = 0, bx = 0, by = 1;
+  cairo_user_to_device_distance(cr, &ax, &ay);
+  cairo_user_to_device_distance(cr, &bx, &by);
+  std::shared_ptr<Image> sharper = shown.sharperFor(std::max(std::hypot(ax, ay), std::hypot(bx, by)));
+  const Image& image = sharper ? *sharper : shown;
   int pw = image.pixelWidth(), ph = image.pixelHeight();
   cairo_save(cr);
   cairo_translate(cr, rect.x, rect.y);

@@ -12,12 +12,11 @@
 #include <cstring>
 
 #include "platform/Image.h"
-#include "platform/render/PangoTextService.h"
 #include "platform/StartupTrace.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/FileChooser.h"
 #include "platform/services/SessionBus.h"
-#include "platform/window/Shortcuts.h"
+#include "platform/window/ChromePanels.h"
 
 // Last: with X11 it brings Xlib, whose macros (None, Bool, Status) would rename what other
 // headers declare.
@@ -321,35 +320,6 @@ void DesktopWindow::followTurn() {
   SDL_SetWindowSize(window_, want_w, want_h);
 }
 
-cairo_surface_t* DesktopWindow::textPicture(const std::string& text, int max_width,
-                                            double font_size, double opacity, int& w, int& h) {
-  const PangoTextService& pango = PangoTextService::ensureInstalled();
-  double d = density();
-  Font font{"Helvetica", font_size};
-  double pad = 8;
-  double width = std::max(40.0, max_width / d - 2 * pad);
-  Size measured = pango.measure(text, font, width);
-  double pw = std::min(width, std::ceil(measured.width) + 1) + 2 * pad;
-  double ph = std::ceil(measured.height) + 2 * pad;
-  w = std::max(1, static_cast<int>(std::ceil(pw * d)));
-  h = std::max(1, static_cast<int>(std::ceil(ph * d)));
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, d, d);
-  cairo_set_source_rgba(cr, 0.08, 0.08, 0.1, opacity);
-  cairo_paint(cr);
-  TextStyle style;
-  style.font = font;
-  style.color = Color::white();
-  style.lines = 0;
-  style.centre_vertically = false;
-  style.truncate = false;
-  pango.drawText(cr, text, style, {pad, pad, pw - 2 * pad, ph - 2 * pad});
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  return surface;
-}
-
 bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
   bool drawn = false;
   // The window's own text grows with the screen it stands beside, up to twice its size.
@@ -367,7 +337,7 @@ bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
     if (hint != hint_text_ || room != hint_for_width_ || text_scale != hint_scale_) {
       if (hint_picture_) cairo_surface_destroy(hint_picture_);
       hint_picture_ =
-          textPicture(hint, std::max(1, room - 8), 13 * text_scale, 0.86, hint_w_, hint_h_);
+          hintPanel(hint, std::max(1, room - 8), 13 * text_scale, density(), hint_w_, hint_h_);
       hint_scale_ = text_scale;
       hint_text_ = hint;
       hint_for_width_ = room;
@@ -389,16 +359,12 @@ bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
     }
   }
   if (!help_shown_) return drawn;
-  if (!help_picture_ || help_for_width_ != ow || help_scale_ != text_scale) {
+  if (!help_picture_ || help_for_width_ != ow || help_for_height_ != oh ||
+      help_scale_ != text_scale) {
     if (help_picture_) cairo_surface_destroy(help_picture_);
-    int count = 0;
-    const Shortcut* list = desktopShortcuts(count);
-    std::string text = "Keys and pointer\n";
-    for (int i = 0; i < count; ++i) text += std::string("\n") + list[i].keys + ": " + list[i].what;
-    text += "\n\nF1 or Escape closes this list.";
-    help_picture_ =
-        textPicture(text, std::max(1, ow - 16), 13 * text_scale, 0.96, help_w_, help_h_);
+    help_picture_ = keysPanel(ow, oh, text_scale, density(), help_w_, help_h_);
     help_for_width_ = ow;
+    help_for_height_ = oh;
     help_scale_ = text_scale;
   }
   if (!help_picture_) return drawn;

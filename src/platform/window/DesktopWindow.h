@@ -78,10 +78,6 @@ class DesktopWindow : public EventSource {
   void updateTitle();
   // Window pixels per window coordinate (2 on a HiDPI Wayland output, else 1).
   double density() const;
-  // A picture of `text` set in white on a dark panel of `opacity`, at most `max_width` pixels
-  // wide.
-  cairo_surface_t* textPicture(const std::string& text, int max_width, double font_size,
-                               double opacity, int& w, int& h);
   // Draws the window's own panels over the window; answers whether it drew any.
   bool drawOverlays(const Letterbox& box, int ow, int oh);
   // Milliseconds until the next frame may be shown (0 when it may be now).
@@ -93,7 +89,7 @@ class DesktopWindow : public EventSource {
   WindowSurface surface_;
   uint64_t frame_interval_ms_ = 16;
   cairo_surface_t* help_picture_ = nullptr;
-  int help_w_ = 0, help_h_ = 0, help_for_width_ = 0;
+  int help_w_ = 0, help_h_ = 0, help_for_width_ = 0, help_for_height_ = 0;
   double help_scale_ = 0, hint_scale_ = 0;
   cairo_surface_t* hint_picture_ = nullptr;
   int hint_w_ = 0, hint_h_ = 0;
