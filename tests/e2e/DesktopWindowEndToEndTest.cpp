@@ -370,11 +370,26 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   ASSERT_TRUE(waitFor([&] { return !w.view("city_select_view/20").contains("focused"); }));
   EXPECT_EQ(w.state()["active_form"], 2);
 
-  // Escape goes back: the list's "Done", then the menu's "Back to Home Screen".
+  // Escape goes back: the list's "Done" to the menu.
   w.key("Escape");
   ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 1; }));
+
+  // The menu does not turn: a wide window keeps it in portrait between bars.
+  ASSERT_TRUE(w.resize(720, 480));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(w.state()["orientation_code"], 1);
+  EXPECT_EQ(w.facts()["screen"], json::array({200, 0, 320, 480}));
+  EXPECT_TRUE(w.screenshot("refused-turn"));
+  // The menu's "Back to Home Screen": the home form may turn, and the wide window turns it.
   w.key("Escape");
-  ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 0; }));
+  ASSERT_TRUE(waitFor([&] {
+    json s = w.state();
+    return s["orientation_code"] == 4 && s["active_form"] == 6;
+  })) << w.state().dump();
+  ASSERT_TRUE(w.resize(480, 720));
+  ASSERT_TRUE(waitFor([&] {
+    json s = w.state();
+    return s["orientation_code"] == 1 && s["active_form"] == 0;
+  })) << w.state().dump();
 
   // F1 lists the keys.
   w.key("F1");
@@ -382,6 +397,14 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   EXPECT_TRUE(w.screenshot("keys"));
   w.key("Escape");
   ASSERT_TRUE(waitFor([&] { return w.facts()["help"] == false; }));
+
+  // The screen at its own size and at twice it: text, shapes and the button pictures are drawn
+  // for the pixels they get (the pictures from their @2x files), never stretched.
+  for (int scale : {1, 2}) {
+    ASSERT_TRUE(w.resize(320 * scale, 480 * scale));
+    EXPECT_DOUBLE_EQ(w.facts()["scale"].get<double>(), scale);
+    EXPECT_TRUE(w.screenshot("home-" + std::to_string(scale) + "x"));
+  }
 }
 
 }  // namespace

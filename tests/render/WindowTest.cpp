@@ -275,10 +275,21 @@ TEST_F(WindowTest, TheWindowsShapeTurnsTheDeviceAndTheScreenIsLetterboxedAtAnySc
   EXPECT_EQ(taps, 0);
   button->removeFromSuperview();
 
-  // Allowed, the next change of shape turns it; taller turns it back.
+  // Once allowed, the screen takes the shape the window has had all along, as a phone held
+  // sideways turns once the screen lets it; taller turns it back.
   rules.allow = true;
-  SDL_SetWindowSize(sdl, 721, 480);
   ASSERT_TRUE(pollUntil(*window, [&] { return app.isLandscape(); }));
+  SDL_SetWindowSize(sdl, 480, 720);
+  ASSERT_TRUE(pollUntil(*window, [&] { return !app.isLandscape(); }));
+  // A key says which way the person wants it: a refused wide shape then waits no longer.
+  rules.allow = false;
+  SDL_SetWindowSize(sdl, 722, 480);
+  ASSERT_TRUE(pollUntil(*window, [&] { return window->letterbox().x == 201; }));
+  push(key(window->windowId(), SDLK_UP, KMOD_LCTRL));
+  window->poll(0.05);
+  rules.allow = true;
+  for (int i = 0; i < 10; ++i) window->poll(0.01);
+  EXPECT_FALSE(app.isLandscape());
   SDL_SetWindowSize(sdl, 480, 720);
   ASSERT_TRUE(pollUntil(*window, [&] { return !app.isLandscape(); }));
   // 1.5 points per pixel: text and shapes are drawn at that scale, not stretched.

@@ -294,13 +294,30 @@ void DesktopWindow::followShape(int w, int h) {
     reshape_pending_ = false;
     if (arrived) return;
   }
+  shape_turn_pending_ = !turnToShape(w, h);
+}
+
+bool DesktopWindow::turnToShape(int w, int h) {
   int want = orientationForShape(w, h);
-  // A refused turn keeps the screen as it is, letterboxed in the window's shape.
+  bool turned = true;
   if (want > 0 && !app_.isLandscape())
-    app_.rotate(Application::LandscapeLeft);
+    turned = app_.rotate(Application::LandscapeLeft);
   else if (want < 0 && app_.isLandscape())
-    app_.rotate(Application::Portrait);
+    turned = app_.rotate(Application::Portrait);
   shown_orientation_ = app_.statusBarOrientation();
+  return turned;
+}
+
+void DesktopWindow::retryShapeTurn() {
+  // A refused turn keeps the screen as it is, letterboxed in the window's shape, until the
+  // screen allows it (back on the home form, the satellite viewer closed): a phone held
+  // sideways turns then too. Not in the middle of a touch, a slide or an alert.
+  if (!shape_turn_pending_ || reshape_pending_ || mouse_down_ ||
+      app_.isIgnoringInteractionEvents() || app_.topAlert())
+    return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (turnToShape(w, h)) shape_turn_pending_ = false;
 }
 
 void DesktopWindow::followTurn() {
@@ -381,6 +398,7 @@ uint64_t DesktopWindow::untilNextFrame() const {
 bool DesktopWindow::present(bool force) {
   if (closed_) return false;
   updateTitle();
+  retryShapeTurn();
   if (app_.statusBarOrientation() != shown_orientation_) followTurn();
   int ow = 1, oh = 1;
   SDL_GetWindowSizeInPixels(window_, &ow, &oh);
@@ -472,12 +490,12 @@ void DesktopWindow::handleKey(const SDL_Event& e) {
     app_.keyReturn();
   } else if (key == SDLK_BACKSPACE) {
     app_.keyBackspace();
-  } else if (ctrl && key == SDLK_LEFT) {
-    app_.rotate(Application::LandscapeLeft);
-  } else if (ctrl && key == SDLK_RIGHT) {
-    app_.rotate(Application::LandscapeRight);
-  } else if (ctrl && key == SDLK_UP) {
-    app_.rotate(Application::Portrait);
+  } else if (ctrl && (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP)) {
+    // The keys say which way the person wants the device; the window's shape no longer does.
+    shape_turn_pending_ = false;
+    app_.rotate(key == SDLK_LEFT    ? Application::LandscapeLeft
+                : key == SDLK_RIGHT ? Application::LandscapeRight
+                                    : Application::Portrait);
   }
 }
 

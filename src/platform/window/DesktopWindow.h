@@ -72,6 +72,10 @@ class DesktopWindow : public EventSource {
   void handleWheel(const SDL_Event& e);
   // The window's shape changed: a wider window turns the device to landscape, a taller one back.
   void followShape(int w, int h);
+  // Turns the device the way a window of w × h asks; false when the turn was refused.
+  bool turnToShape(int w, int h);
+  // Once the screen allows it, the turn the window's shape asked for and was refused.
+  void retryShapeTurn();
   // The device turned: a window not held at its size (full screen, maximised) takes the turned
   // screen's shape at the same scale.
   void followTurn();
@@ -103,6 +107,8 @@ class DesktopWindow : public EventSource {
   // A size the window was asked to take after a turn: its shape does not count as the person's
   // until it arrives (or a second has passed).
   bool reshape_pending_ = false;
+  // The window's shape asks for a turn that the screen refused.
+  bool shape_turn_pending_ = false;
   uint64_t reshape_asked_ms_ = 0;
   bool mouse_down_ = false;
   double focus_lost_at_ = -1;
