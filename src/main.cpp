@@ -69,7 +69,8 @@ int runDriver(const platform::Config& c, double start, const platform::BundledSe
   return driver.run(std::cin, std::cout);
 }
 
-int runWindow(platform::Config& c, bool scale_given, const platform::BundledServer& own) {
+int runWindow(platform::Config& c, bool scale_given, bool server_given,
+              const platform::BundledServer& own) {
   // The window opens at the display's density unless the command line chose a scale. It can
   // then be resized to any size, so its pictures are the scale-2 ones, which stay sharp when
   // enlarged, unless scale 1 was asked for.
@@ -83,6 +84,11 @@ int runWindow(platform::Config& c, bool scale_given, const platform::BundledServ
       app,
       [&](platform::DesktopWindow& window) {
         Launch_Application(app);
+        // A server named on the command line is asked what its weather is, for the title.
+        if (server_given)
+          platform::askServerSource(c.server, [&app] {
+            app.setWeatherNote(Localized("synthetic weather"));
+          });
         if (!c.inspect) return;
         inspector = std::make_unique<platform::Inspector>(app, the_interface());
         inspector->setWindow(&window);
@@ -124,5 +130,5 @@ int main(int argc, char** argv) {
   platform::BundledServer own;
   if (!parsed.server_given) startOwnServer(own, c, parsed, start);
   if (c.drive) return runDriver(c, start, own);
-  return runWindow(c, parsed.scale_given, own);
+  return runWindow(c, parsed.scale_given, parsed.server_given, own);
 }

@@ -177,38 +177,83 @@ TEST_F(OwnServerEndToEnd, TheServerEndsWhenTheDriverEndsHoweverItEnds) {
   }
 }
 
-TEST_F(OwnServerEndToEnd, TheWindowsTitleSaysSyntheticAndKillingTheWindowEndsItsServer) {
-  if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
-  test_support::Private_Display display;
-  ASSERT_TRUE(display.start("1280x1024x24")) << "Xvfb did not start";
-  std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-  setenv("DISPLAY", display.name().c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("SDL_VIDEODRIVER");
+// The title of the window of `app` (started with --inspect) once `done` holds, or the last one.
+std::string titleWhen(e2e::Process& app, const std::function<bool(const std::string&)>& done) {
+  std::string title;
+  waitFor([&] {
+    app.writeLine("window");
+    json w = json::parse(app.readLine(kPatience), nullptr, false);
+    if (!w.is_object() || !w["window"].is_object()) return false;
+    title = w["window"]["title"].get<std::string>();
+    return done(title);
+  });
+  return title;
+}
+
+class OwnServerWindow : public OwnServerEndToEnd {
+ protected:
+  void SetUp() override {
+    OwnServerEndToEnd::SetUp();
+    if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(display_.start("1280x1024x24")) << "Xvfb did not start";
+    old_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", display_.name().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  void TearDown() override {
+    if (old_.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", old_.c_str(), 1);
+    OwnServerEndToEnd::TearDown();
+  }
+  test_support::Private_Display display_;
+  std::string old_;
+};
+
+TEST_F(OwnServerWindow, ANamedServerTellsTheTitleWhetherItsWeatherIsSynthetic) {
+  auto contains = [](const std::string& t) { return t.find("synthetic") != std::string::npos; };
+  {
+    e2e::Server synthetic({}, 1765000000);
+    e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                     withDocuments({"--inspect", "--location", "off", "--scale", "1", "--server",
+                                    synthetic.base()},
+                                   home_ + "/docs"),
+                     true);
+    std::string title = titleWhen(app, contains);
+    EXPECT_EQ(title, "Cirrodyne \u2014 synthetic weather");
+    EXPECT_TRUE(serversOf(app.pid()).empty());
+    app.terminate();
+    app.wait(kPatience);
+  }
+  // A server with no /source answer (here: nothing listens) leaves the title alone.
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                   withDocuments({"--inspect", "--location", "off", "--scale", "1", "--server",
+                                  "http://127.0.0.1:9"},
+                                 home_ + "/docs2"),
+                   true);
+  std::string title = titleWhen(app, [](const std::string& t) { return !t.empty(); });
+  EXPECT_EQ(title.find("synthetic"), std::string::npos) << title;
+  app.terminate();
+  app.wait(kPatience);
+}
+
+TEST_F(OwnServerWindow, TheWindowsTitleSaysSyntheticAndKillingTheWindowEndsItsServer) {
   // The window's own server uses auto: the upstream does not answer here, so the weather shown
   // is synthetic and the title says so.
   e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
                    withDocuments({"--inspect", "--location", "off", "--scale", "1"},
                                  home_ + "/docs"),
                    true);
-  std::string title;
-  bool said = waitFor([&] {
-    app.writeLine("window");
-    json w = json::parse(app.readLine(kPatience), nullptr, false);
-    if (!w.is_object() || !w["window"].is_object()) return false;
-    title = w["window"]["title"].get<std::string>();
-    return title.find("synthetic weather") != std::string::npos;
-  });
-  EXPECT_TRUE(said) << title;
+  std::string title = titleWhen(
+      app, [](const std::string& t) { return t.find("synthetic weather") != std::string::npos; });
+  EXPECT_NE(title.find("synthetic weather"), std::string::npos) << title;
   EXPECT_EQ(title.rfind("Cirrodyne", 0), 0u) << title;
   std::vector<int> servers = serversOf(app.pid());
   ASSERT_EQ(servers.size(), 1u);
   app.kill9();
   EXPECT_TRUE(waitFor([&] { return ended(servers[0]); })) << "server " << servers[0] << " lives on";
-  if (old.empty())
-    unsetenv("DISPLAY");
-  else
-    setenv("DISPLAY", old.c_str(), 1);
 }
 
 }  // namespace

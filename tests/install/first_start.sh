@@ -58,4 +58,11 @@ sed -i '/^msgid "Sounds"$/{n;s/^msgstr .*/msgstr "Installierte Töne"/}' \
   "$root/share/cirrodyne/locale/de.po"
 drive de "$tmp/documents-de" 'advance 1' alert
 expect 2 '"title":"Installierte Töne"'
+# Without --server the installed program starts the server installed beside it, and the weather
+# comes from there.
+printf '%s\n' 'advance 1' 'press 1' 'advance 2' 'press 0' 'advance 8' state 'city 0' quit |
+  "$root/bin/cirrodyne" --drive --data-dir "$tmp/documents-own" --clock 1765000000 --lang en \
+    >"$tmp/answers" 2>"$tmp/log" || { cat "$tmp/log"; fail "the installed program failed alone"; }
+expect 6 '"weather_note":"synthetic weather"'
+expect 7 '"current_weather":{'
 echo "first start of $root/bin/cirrodyne: ok"

@@ -12,8 +12,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <thread>
+
+#include "platform/net/UrlConnection.h"
 
 namespace platform {
 
@@ -183,6 +186,45 @@ void BundledServer::stop() {
 
 BundledServer::~BundledServer() {
   stop();
+}
+
+namespace {
+
+// One question, kept until its answer: it owns its connection and ends itself.
+class Source_Question : public UrlConnectionDelegate {
+ public:
+  static constexpr std::size_t Largest_Answer = 64;
+
+  Source_Question(const std::string& server, std::function<void()> synthetic)
+      : synthetic_(std::move(synthetic)) {
+    UrlRequest request = UrlRequest::get(server + "/source", 10);
+    request.max_body = Largest_Answer;
+    connection_ = std::make_unique<UrlConnection>(std::move(request), this);
+  }
+  void connectionDidReceiveData(UrlConnection&, std::span<const uint8_t> data) override {
+    body_.append(reinterpret_cast<const char*>(data.data()), data.size());
+  }
+  void connectionDidFinishLoading(UrlConnection& c) override {
+    while (!body_.empty() && (body_.back() == '\n' || body_.back() == '\r')) body_.pop_back();
+    if (c.statusCode() == 200 && body_ == "synthetic" && synthetic_) synthetic_();
+    delete this;
+  }
+  void connectionDidFailWithError(UrlConnection&, const std::string&) override { delete this; }
+
+ private:
+  std::function<void()> synthetic_;
+  std::string body_;
+  std::unique_ptr<UrlConnection> connection_;
+};
+
+}  // namespace
+
+void askServerSource(const std::string& server, std::function<void()> synthetic) {
+  try {
+    new Source_Question(server, std::move(synthetic));
+  } catch (const std::exception&) {
+    // Without a run loop or a transfer there is no one to ask; the title says nothing then.
+  }
 }
 
 std::string bundledServerProgram() {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ class BundledServer {
   std::string base_;
   bool synthetic_ = true;
 };
+
+// Asks a server named on the command line what kind of weather it gives (cirrodyne-server
+// answers GET /source with "synthetic" or "live"); `done` hears true on the run loop only when
+// it says synthetic. Any other server, or none, says nothing.
+void askServerSource(const std::string& server, std::function<void()> synthetic);
 
 // The cirrodyne-server that belongs to this program: beside it in an installed tree
 // (<prefix>/bin), else the one built with it. Empty when there is none.
