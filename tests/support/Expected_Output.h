@@ -38,6 +38,14 @@ inline void Expect_Text_Matches_File(const std::string& actual, const std::strin
   EXPECT_EQ(expected.str(), actual) << path << " differs; the actual output is:\n" << actual;
 }
 
+// What a mismatch of pictures may be owed to, when the fonts are not those of the stored pictures.
+inline std::string Font_Note() {
+  return std::string(CIRRODYNE_TEST_FONTS_STATE) == "changed"
+             ? "; the pinned fonts differ from those the stored pictures were made with "
+               "(tests/data/fonts/SHA256SUMS)"
+             : "";
+}
+
 // The text is set in the pinned fonts, so the pictures come out the same on every run; the slack
 // is for the last bit of rounding another processor's compositing code may give, while a line of
 // text moved by one pixel or a button drawn anew fails.
@@ -97,7 +105,7 @@ inline void Expect_Picture_Matches_File(cairo_surface_t* surface, const std::str
   EXPECT_TRUE(same_size) << expected << ": the size differs; actual in " << actual;
   EXPECT_LE(differing, allowed) << expected << ": " << differing << " pixels differ by more than "
                                 << tol.channel << " (allowed " << allowed << "); actual in "
-                                << actual;
+                                << actual << Font_Note();
 }
 
 }  // namespace test_support
