@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,23 @@ TEST_F(WheelTest, AFingerTakesOverFromTheWheel) {
   EXPECT_TRUE(sv->isDragging());
   app.touchUp({100, 150});
   EXPECT_FALSE(sv->isDragging());
+}
+
+// The page on the window lists the same keys, word for word, in the same order.
+TEST(Shortcuts, TheDesktopPageListsEveryShortcutInTheTablesOrder) {
+  std::ifstream doc(CIRRODYNE_TEST_DATA "/../../docs/desktop.md");
+  ASSERT_TRUE(doc) << "docs/desktop.md";
+  std::vector<std::string> rows;
+  std::string line;
+  while (std::getline(doc, line))
+    if (line.rfind("| ", 0) == 0 && line.find("| keys or pointer |") == std::string::npos)
+      rows.push_back(line);
+  int count = 0;
+  const Shortcut* list = desktopShortcuts(count);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(rows[static_cast<size_t>(i)],
+              std::string("| ") + list[i].keys + " | " + list[i].what + " |");
 }
 
 TEST(Shortcuts, TheHelpTextListsEveryShortcut) {

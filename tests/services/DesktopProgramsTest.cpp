@@ -317,6 +317,7 @@ TEST_F(DesktopProgramsTest, SaveAsAsksTheDesktopsPortalFirst) {
   gchar* chosen_uri = g_filename_to_uri(chosen.c_str(), nullptr, nullptr);
   std::string uri = chosen_uri;
   g_free(chosen_uri);
+  std::string web = "https://example.com/a.png";
   using Mode = services_test::Fake_Portal::Mode;
   struct Case {
     const char* what;
@@ -329,8 +330,7 @@ TEST_F(DesktopProgramsTest, SaveAsAsksTheDesktopsPortalFirst) {
   } cases[] = {
       {"the portal's choice", true, Mode::Answer, 0, {uri}, chosen, false},
       {"the portal's cancel", true, Mode::Answer, 1, {}, "", false},
-      {"a place that is not a file", true, Mode::Answer, 0, {"https://example.com/a.png"}, "",
-       false},
+      {"a place that is not a file", true, Mode::Answer, 0, {web}, "", false},
       {"a portal without a file chooser", true, Mode::NoFileChooser, 0, {}, zenity_target, true},
       {"no portal on the bus", false, Mode::Answer, 0, {}, zenity_target, true},
   };

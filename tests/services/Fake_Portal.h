@@ -82,7 +82,8 @@ class Fake_Portal {
     if (g_variant_lookup(options, "current_folder", "^&ay", &s)) c.current_folder = s;
     gboolean modal = FALSE;
     if (g_variant_lookup(options, "modal", "b", &modal)) c.modal = modal;
-    if (GVariant* filters = g_variant_lookup_value(options, "filters", G_VARIANT_TYPE("a(sa(us))"))) {
+    if (GVariant* filters =
+            g_variant_lookup_value(options, "filters", G_VARIANT_TYPE("a(sa(us))"))) {
       gchar* text = g_variant_print(filters, FALSE);
       c.png_filter = std::string(text).find("'*.png'") != std::string::npos;
       g_free(text);
@@ -130,9 +131,9 @@ class Fake_Portal {
           "</interface></node>",
           nullptr);
       static const GDBusInterfaceVTable vtable{onMethod, nullptr, nullptr, {}};
-      object = g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop",
-                                                 node->interfaces[0], &vtable, this, nullptr,
-                                                 nullptr);
+      object =
+          g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop",
+                                            node->interfaces[0], &vtable, this, nullptr, nullptr);
       ok = object != 0;
     }
     if (ok) {

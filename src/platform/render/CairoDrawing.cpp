@@ -20,7 +20,8 @@ void paintImage(cairo_t* cr, const Image& shown, const Rect& rect, double alpha)
   double ax = 1, ay = 0, bx = 0, by = 1;
   cairo_user_to_device_distance(cr, &ax, &ay);
   cairo_user_to_device_distance(cr, &bx, &by);
-  std::shared_ptr<Image> sharper = shown.sharperFor(std::max(std::hypot(ax, ay), std::hypot(bx, by)));
+  std::shared_ptr<Image> sharper =
+      shown.sharperFor(std::max(std::hypot(ax, ay), std::hypot(bx, by)));
   const Image& image = sharper ? *sharper : shown;
   int pw = image.pixelWidth(), ph = image.pixelHeight();
   cairo_save(cr);

@@ -253,11 +253,10 @@ void onConnected(GObject*, GAsyncResult* result, gpointer data) {
                           g_variant_new_bytestring(r->folder.c_str()));
   g_variant_builder_add(&options, "{sv}", "filters",
                         g_variant_new_parsed("[(%s, [(uint32 0, %s)])]", "PNG", "*.png"));
-  g_dbus_connection_call(
-      bus, kPortal, kPortalPath, kFileChooser, "SaveFile",
-      g_variant_new("(ssa{sv})", r->parent.c_str(), r->title.c_str(), &options),
-      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, r->cancel, onSaveFileAnswer,
-      hold(r));
+  g_dbus_connection_call(bus, kPortal, kPortalPath, kFileChooser, "SaveFile",
+                         g_variant_new("(ssa{sv})", r->parent.c_str(), r->title.c_str(), &options),
+                         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, r->cancel,
+                         onSaveFileAnswer, hold(r));
 }
 
 }  // namespace

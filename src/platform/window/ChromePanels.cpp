@@ -48,8 +48,8 @@ TextStyle textStyle(const Font& font, Color color) {
 
 }  // namespace
 
-cairo_surface_t* hintPanel(const std::string& text, int max_width, double font_size,
-                           double density, int& w, int& h) {
+cairo_surface_t* hintPanel(const std::string& text, int max_width, double font_size, double density,
+                           int& w, int& h) {
   const PangoTextService& pango = PangoTextService::ensureInstalled();
   Font font{"Helvetica", font_size};
   double width = std::max(40.0, max_width / density - 2 * kPad);
@@ -65,8 +65,8 @@ cairo_surface_t* hintPanel(const std::string& text, int max_width, double font_s
   return surface;
 }
 
-cairo_surface_t* keysPanel(int max_width, int max_height, double text_scale, double density,
-                           int& w, int& h) {
+cairo_surface_t* keysPanel(int max_width, int max_height, double text_scale, double density, int& w,
+                           int& h) {
   const PangoTextService& pango = PangoTextService::ensureInstalled();
   int count = 0;
   const Shortcut* list = desktopShortcuts(count);

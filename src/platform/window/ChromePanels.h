@@ -10,13 +10,13 @@ namespace platform {
 
 // A picture (ARGB32, owned by the caller) of `text` set in white on a dark rounded panel, at
 // most `max_width` pixels wide, `density` pixels per point; its size in `w` and `h`.
-cairo_surface_t* hintPanel(const std::string& text, int max_width, double font_size,
-                           double density, int& w, int& h);
+cairo_surface_t* hintPanel(const std::string& text, int max_width, double font_size, double density,
+                           int& w, int& h);
 
 // The list of keys as a table, keys in bold beside what they do, on a dark rounded panel that
 // fits `max_width` × `max_height` pixels: at `text_scale` times the screen's text size when it
 // fits, smaller when it must be.
-cairo_surface_t* keysPanel(int max_width, int max_height, double text_scale, double density,
-                           int& w, int& h);
+cairo_surface_t* keysPanel(int max_width, int max_height, double text_scale, double density, int& w,
+                           int& h);
 
 }  // namespace platform
