@@ -28,6 +28,21 @@ void RunLoop::removeSource(EventSource* source) {
   sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
 }
 
+void RunLoop::setWaker(std::function<void()> waker) {
+  std::lock_guard<std::mutex> lock(waker_mutex_);
+  waker_ = std::move(waker);
+}
+
+bool RunLoop::hasWaker() const {
+  std::lock_guard<std::mutex> lock(waker_mutex_);
+  return static_cast<bool>(waker_);
+}
+
+void RunLoop::wake() const {
+  std::lock_guard<std::mutex> lock(waker_mutex_);
+  if (waker_) waker_();
+}
+
 double RunLoop::nextDue() const {
   return calls_.empty() ? -1 : calls_.begin()->first.first;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,13 @@ class RunLoop {
   void run();
   void stop() { stopped_ = true; }
 
+  // Work done on another thread ends the loop's wait through `wake`, which any thread may call.
+  // The source that does the long waits (the window) says how to end its wait; without one,
+  // such work keeps its source busy so that the loop looks often.
+  void setWaker(std::function<void()> waker);
+  bool hasWaker() const;
+  void wake() const;
+
   // How long the real-clock loop may sleep between polls while a source is busy, so that its
   // events (a request's answer) are delivered promptly.
   void setMaxWait(double seconds) { max_wait_ = seconds; }
@@ -95,6 +103,8 @@ class RunLoop {
   std::vector<EventSource*> sources_;
   bool stopped_ = false;
   double max_wait_ = 0.01;
+  mutable std::mutex waker_mutex_;
+  std::function<void()> waker_;
 };
 
 }  // namespace platform

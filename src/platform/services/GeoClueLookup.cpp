@@ -5,11 +5,12 @@
 #include <geoclue.h>
 #include <gio/gio.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
-#include <vector>
+#include <mutex>
+#include <thread>
 
 #include "platform/Application.h"
 #include "platform/Log.h"
@@ -21,51 +22,39 @@ namespace {
 constexpr const char* Bus_Name = "org.freedesktop.GeoClue2";
 constexpr const char* Manager_Path = "/org/freedesktop/GeoClue2/Manager";
 
-// The one GLib context on which every lookup's replies and signals are dispatched. GLib's global
-// default context is run by nobody here; this one is run by the loop while a lookup is open.
-GMainContext* lookupContext() {
-  static GMainContext* context = g_main_context_new();
-  return context;
-}
-
-// While GLib is called, the lookups' context is the thread's default, so that what GLib starts
-// reports back on it.
-class ContextScope {
+// The thread on which every lookup's D-Bus work runs, around a GLib main context of its own
+// that is its default: replies, signals and the time-out are dispatched there, and the thread
+// sleeps in poll while nothing is under way. Made on first use and kept for the process.
+class GlibWorker {
  public:
-  ContextScope() { g_main_context_push_thread_default(lookupContext()); }
-  ~ContextScope() { g_main_context_pop_thread_default(lookupContext()); }
-  ContextScope(const ContextScope&) = delete;
-  ContextScope& operator=(const ContextScope&) = delete;
-};
-
-// The time-out is a wait on the service, like a network time-out: real seconds whatever clock
-// the loop runs on.
-double steadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Waits up to `seconds` for the context's sources and dispatches what is ready.
-void iterateContext(double seconds) {
-  GMainContext* context = lookupContext();
-  ContextScope scope;
-  gint priority = 0;
-  g_main_context_prepare(context, &priority);
-  std::vector<GPollFD> fds(8);
-  gint timeout_ms = -1;
-  gint count = 0;
-  for (;;) {
-    count = g_main_context_query(context, priority, &timeout_ms, fds.data(),
-                                 static_cast<gint>(fds.size()));
-    if (count <= static_cast<gint>(fds.size())) break;
-    fds.resize(static_cast<size_t>(count));
+  static GlibWorker& shared() {
+    static GlibWorker* worker = new GlibWorker();
+    return *worker;
   }
-  int wait = static_cast<int>(std::ceil(std::clamp(seconds, 0.0, 3600.0) * 1000));
-  if (timeout_ms >= 0) wait = std::min(wait, static_cast<int>(timeout_ms));
-  g_poll(fds.data(), static_cast<guint>(count), wait);
-  g_main_context_check(context, priority, fds.data(), count);
-  g_main_context_dispatch(context);
-}
+  GMainContext* context() const { return context_; }
+
+  // Runs `work` on the worker thread, after what was handed over before it.
+  void invoke(std::function<void()> work) {
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(work)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+ private:
+  GlibWorker() : context_(g_main_context_new()) {
+    GMainLoop* loop = g_main_loop_new(context_, FALSE);
+    std::thread([this, loop] {
+      g_main_context_push_thread_default(context_);
+      g_main_loop_run(loop);
+    }).detach();
+  }
+  GMainContext* context_;
+};
 
 bool isCancelled(const GError* error) {
   return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
@@ -92,18 +81,40 @@ bool cachedDouble(GDBusProxy* proxy, const char* name, double& out) {
 
 }  // namespace
 
+// Where the worker leaves the outcome for the loop's thread.
+struct GeoClueLookup::Mailbox {
+  std::mutex mutex;
+  std::condition_variable posted;
+  bool ready = false;
+  Result result;
+  RunLoop* loop = nullptr;  // cleared when the lookup goes
+
+  void post(const Result& r) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (ready) return;
+    ready = true;
+    result = r;
+    posted.notify_all();
+    if (loop) loop->wake();
+  }
+};
+
+// The lookup's D-Bus conversation; it lives on the worker thread, which alone touches it.
 struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Request> {
+  explicit Request(std::shared_ptr<Mailbox> box, double seconds)
+      : mailbox(std::move(box)), timeout(seconds) {}
+
+  std::shared_ptr<Mailbox> mailbox;
   GCancellable* cancellable = g_cancellable_new();
   GDBusConnection* bus = nullptr;
   GClueManager* manager = nullptr;
   std::string client_path;
   GClueClient* client = nullptr;
   gulong updated_handler = 0;
+  GSource* timer = nullptr;
   bool fetching = false;
   bool finished = false;
-  double timeout = DefaultTimeout;
-  double deadline = -1;  // steady seconds; negative until the service has accepted the request
-  Result result;
+  double timeout;
 
   ~Request() {
     release();
@@ -117,12 +128,12 @@ struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Requ
     return *owned;
   }
 
-  void finish(Result r) {
+  void finish(const Result& r) {
     if (finished) return;
     finished = true;
-    result = std::move(r);
     g_cancellable_cancel(cancellable);
     release();
+    mailbox->post(r);
   }
 
   void fail(const GError* error, const char* step) {
@@ -132,14 +143,18 @@ struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Requ
     r.outcome = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED) ? Outcome::Denied
                                                                                  : Outcome::Unavailable;
     r.detail = std::string(step) + ": " + describe(error);
-    finish(std::move(r));
+    finish(r);
   }
 
   // Tells the service that this client is done (Stop, then DeleteClient, neither waiting for an
   // answer) and closes the connection after them. Had they not arrived, the service would still
   // forget the client when its connection goes.
   void release() {
-    ContextScope scope;
+    if (timer) {
+      g_source_destroy(timer);
+      g_source_unref(timer);
+      timer = nullptr;
+    }
     if (client) {
       if (updated_handler) g_signal_handler_disconnect(client, updated_handler);
       updated_handler = 0;
@@ -151,8 +166,7 @@ struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Requ
     client_path.clear();
     g_clear_object(&manager);
     if (bus) {
-      // Closing drops what is still queued, so the few short messages are written out first:
-      // a write to the local bus's socket, which does not wait for the service.
+      // Closing drops what is still queued, so the few short messages are written out first.
       if (!g_dbus_connection_is_closed(bus)) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
       g_dbus_connection_close(bus, nullptr, nullptr, nullptr);
       g_clear_object(&bus);
@@ -162,7 +176,6 @@ struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Requ
   // A connection of the lookup's own to the system bus rather than GLib's shared one: the shared
   // one ends the process when the bus goes away, and once closed it is handed out again closed.
   void start() {
-    ContextScope scope;
     GError* error = nullptr;
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
     if (!address) {
@@ -271,9 +284,21 @@ struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Requ
       return;
     }
     if (r->finished) return;
-    r->deadline = steadySeconds() + r->timeout;
+    r->timer = g_timeout_source_new(static_cast<guint>(std::ceil(r->timeout * 1000)));
+    g_source_set_callback(r->timer, &Request::timedOut, r.get(), nullptr);
+    g_source_attach(r->timer, g_main_context_get_thread_default());
     // The service may know the position already.
     if (r->client) r->fetch(gclue_client_get_location(r->client));
+  }
+
+  // The timer goes with the request's release, so it never outlives the request.
+  static gboolean timedOut(gpointer self) {
+    Request* r = static_cast<Request*>(self);
+    Result late;
+    late.outcome = Outcome::TimedOut;
+    late.detail = "no position within " + std::to_string(static_cast<int>(r->timeout)) + " s";
+    r->finish(late);
+    return G_SOURCE_REMOVE;
   }
 
   static void locationUpdated(GClueClient*, const char*, const char* now, gpointer self) {
@@ -310,64 +335,57 @@ struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Requ
       Result bad;
       bad.outcome = Outcome::Unavailable;
       bad.detail = "location: the service gave no usable position";
-      r->finish(std::move(bad));
+      r->finish(bad);
       return;
     }
-    r->finish(std::move(found));
+    r->finish(found);
   }
 };
 
 GeoClueLookup::GeoClueLookup(Application& app, double timeout, Done done)
-    : app_(&app), done_(std::move(done)), request_(std::make_shared<Request>()) {
-  request_->timeout = timeout > 0 ? timeout : DefaultTimeout;
+    : app_(&app), done_(std::move(done)), mailbox_(std::make_shared<Mailbox>()) {
+  mailbox_->loop = &app.loop();
+  request_ = std::make_shared<Request>(mailbox_, timeout > 0 ? timeout : DefaultTimeout);
   app.loop().addSource(this);
-  request_->start();
+  GlibWorker::shared().invoke([r = request_] { r->start(); });
 }
 
 GeoClueLookup::~GeoClueLookup() {
-  *alive_ = false;
-  if (Application::currentOrNull() == app_) app_->loop().removeSource(this);
-  if (!request_->finished) {
-    Result abandoned;
-    abandoned.detail = "stopped";
-    request_->finish(std::move(abandoned));
+  {
+    std::lock_guard<std::mutex> lock(mailbox_->mutex);
+    mailbox_->loop = nullptr;
   }
-  // What is ready already (the cancelled calls) is settled now; later answers wait for the next
-  // lookup.
-  iterateContext(0);
-}
-
-bool GeoClueLookup::finished() const {
-  return request_->finished;
+  if (Application::currentOrNull() == app_) app_->loop().removeSource(this);
+  // Ends the conversation on the worker; its outcome goes nowhere.
+  GlibWorker::shared().invoke([r = std::move(request_)] {
+    Result stopped;
+    stopped.detail = "stopped";
+    r->finish(stopped);
+  });
 }
 
 bool GeoClueLookup::busy() const {
-  return !request_->finished;
+  if (delivered_) return false;
+  // A loop that can be woken from the worker need not look often; a virtual clock must stand
+  // still until the outcome is in.
+  return app_->loop().isVirtual() || !app_->loop().hasWaker();
 }
 
 bool GeoClueLookup::poll(double seconds) {
-  std::shared_ptr<Request> r = request_;
-  if (r->finished) {
-    iterateContext(0);
-    return deliverIfDone();
-  }
-  double wait = std::max(0.0, seconds);
-  if (r->deadline >= 0) wait = std::min(wait, std::max(0.0, r->deadline - steadySeconds()));
-  iterateContext(wait);
-  if (!r->finished && r->deadline >= 0 && steadySeconds() >= r->deadline) {
-    Result late;
-    late.outcome = Outcome::TimedOut;
-    late.detail = "no position within " + std::to_string(static_cast<int>(r->timeout)) + " s";
-    r->finish(std::move(late));
-  }
-  return deliverIfDone();
+  if (delivered_) return false;
+  std::unique_lock<std::mutex> lock(mailbox_->mutex);
+  if (!mailbox_->ready && seconds > 0 && busy())
+    mailbox_->posted.wait_for(lock, std::chrono::duration<double>(seconds));
+  if (!mailbox_->ready) return false;
+  Result result = mailbox_->result;
+  lock.unlock();
+  deliver(result);
+  return true;
 }
 
-bool GeoClueLookup::deliverIfDone() {
-  if (!request_->finished || delivered_) return false;
+void GeoClueLookup::deliver(const Result& r) {
   delivered_ = true;
-  if (Application::currentOrNull() == app_) app_->loop().removeSource(this);
-  const Result& r = request_->result;
+  app_->loop().removeSource(this);
   switch (r.outcome) {
     case Outcome::Found:
       log("GeoClue: position found");
@@ -384,12 +402,9 @@ bool GeoClueLookup::deliverIfDone() {
   }
   std::weak_ptr<bool> alive = alive_;
   Done done = done_;
-  Result result = r;
-  app_->loop().after(0, [alive, done, result] {
-    std::shared_ptr<bool> still = alive.lock();
-    if (still && *still && done) done(result);
+  app_->loop().after(0, [alive, done, r] {
+    if (alive.lock() && done) done(r);
   });
-  return true;
 }
 
 }  // namespace platform

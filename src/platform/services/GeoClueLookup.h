@@ -1,8 +1,8 @@
 // One position lookup through the desktop's location service, GeoClue2 on the system bus, at city
 // accuracy: the client is created, started, its first position read, then stopped and deleted.
-// Its D-Bus traffic runs on a GLib main context of its own that the run loop polls while the
-// lookup is under way, so the answer arrives on the loop's thread and nothing wakes when no
-// lookup runs.
+// The D-Bus conversation runs on a GLib worker thread that sleeps until the bus or the time-out
+// has something; the outcome is handed to the run loop's thread, waking the loop's wait (the
+// window's) when it can be woken, and nothing wakes when no lookup runs.
 #pragma once
 
 #include <functional>
@@ -42,20 +42,20 @@ class GeoClueLookup : public EventSource {
   GeoClueLookup(const GeoClueLookup&) = delete;
   GeoClueLookup& operator=(const GeoClueLookup&) = delete;
 
-  bool finished() const;
-
-  // EventSource: busy until the outcome is known, so a virtual clock waits for the service.
+  // EventSource: busy until the outcome is in while the loop runs a virtual clock (which then
+  // waits for the service) or cannot be woken from another thread.
   bool busy() const override;
   bool poll(double seconds) override;
 
+  struct Mailbox;
   struct Request;
 
  private:
-  // Queues the outcome for the loop once it is known; answers whether it did so now.
-  bool deliverIfDone();
+  void deliver(const Result& result);
 
   Application* app_;
   Done done_;
+  std::shared_ptr<Mailbox> mailbox_;
   std::shared_ptr<Request> request_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool delivered_ = false;

@@ -198,6 +198,15 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(Application& app, std::string
   if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate >= 20)
     w->frame_interval_ms_ = static_cast<uint64_t>(1000 / mode.refresh_rate);
   app.setHasWindow(true);
+  // Work finished on another thread (a location lookup) ends the window's wait with an event of
+  // its own, which the window then ignores.
+  static const Uint32 wake_event = SDL_RegisterEvents(1);
+  if (wake_event != static_cast<Uint32>(-1))
+    app.loop().setWaker([] {
+      SDL_Event e{};
+      e.type = wake_event;
+      SDL_PushEvent(&e);
+    });
   SDL_StartTextInput();
   w->shown_orientation_ = app.statusBarOrientation();
   w->updateTitle();
@@ -209,6 +218,7 @@ DesktopWindow::DesktopWindow(Application& app, SDL_Window* window)
     : app_(app), renderer_(Renderer::forApplication(app)), window_(window), surface_(window) {}
 
 DesktopWindow::~DesktopWindow() {
+  app_.loop().setWaker(nullptr);
   app_.setHasWindow(false);
   setFileChooserParent("");
   renderer_.setPixelScale(0);
