@@ -133,6 +133,23 @@ TEST_F(WindowTest, TapsTypesTurnsAndCloses) {
   push(key(id, SDLK_BACKSPACE));
   window->poll(0.05);
   EXPECT_EQ(field->text(), "Pari");
+  // Ctrl+V pastes the clipboard's first line, without control characters and cut to a city
+  // name's length at a character's start.
+  const struct {
+    std::string clipboard, pasted;
+  } pastes[] = {
+      {"s\tFrance\nsecond line", "sFrance"},
+      {std::string(199, 'x') + "\xC3\xA9" + "tail", std::string(199, 'x')},
+      {"\n", ""},
+  };
+  for (const auto& p : pastes) {
+    field->setText("");
+    ASSERT_EQ(SDL_SetClipboardText(p.clipboard.c_str()), 0) << SDL_GetError();
+    push(key(id, SDLK_v, KMOD_LCTRL));
+    window->poll(0.05);
+    EXPECT_EQ(field->text(), p.pasted);
+  }
+  field->setText("Pari");
 
   push(key(id, SDLK_LEFT, KMOD_LCTRL));
   window->poll(0.05);

@@ -96,6 +96,24 @@ void paintOver(cairo_surface_t* target, cairo_surface_t* picture, int x, int y) 
   cairo_destroy(cr);
 }
 
+// Clipboard text as a text field takes it: its first line, without control characters, at most
+// kMaxPaste bytes cut at a character's start (a city name, not whatever was copied last).
+constexpr size_t kMaxPaste = 200;
+std::string pastedLine(const char* text) {
+  std::string out;
+  for (const char* p = text; *p && *p != '\n' && *p != '\r'; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) continue;
+    out += static_cast<char>(c);
+  }
+  if (out.size() > kMaxPaste) {
+    size_t cut = kMaxPaste;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+  }
+  return out;
+}
+
 // The application's icon on the window, for task bars and window switchers that do not look for
 // the menu entry (a run from the build tree has none).
 void setWindowIcon(SDL_Window* window) {
@@ -500,6 +518,12 @@ void DesktopWindow::handleKey(const SDL_Event& e) {
     app_.keyReturn();
   } else if (key == SDLK_BACKSPACE) {
     app_.keyBackspace();
+  } else if (ctrl && key == SDLK_v) {
+    if (char* text = SDL_GetClipboardText()) {
+      std::string pasted = pastedLine(text);
+      SDL_free(text);
+      if (!pasted.empty()) app_.typeText(pasted);
+    }
   } else if (ctrl && (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP)) {
     // The keys say which way the person wants the device; the window's shape no longer does.
     shape_turn_pending_ = false;

@@ -18,6 +18,7 @@ constexpr Shortcut kShortcuts[] = {
     {"Escape", "the alert's cancel button; else back, or close what is open"},
     {"Return", "the alert's default button; in a text field, its return key"},
     {"typing, Backspace", "go to the text field that has the keyboard"},
+    {"Ctrl+V", "paste into the text field that has the keyboard"},
     {"F11", "full screen on and off"},
     {"F1", "this list of keys on and off"},
 };
