@@ -30,6 +30,6 @@ for f in usr/bin/cirrodyne usr/bin/cirrodyne-server usr/share/doc/cirrodyne/copy
   usr/share/systemd/user/cirrodyne-server.service; do
   [ -e "$tmp/root/$f" ] || fail "the package has no /$f"
 done
-grep -qxF "ExecStart=/usr/bin/cirrodyne-server --port 8418 --source auto" \
+grep -qxF "ExecStart=/usr/bin/cirrodyne-server --port 8418 --source auto --no-controls" \
   "$tmp/root/usr/share/systemd/user/cirrodyne-server.service" || fail "the user service is not /usr's"
 "$(dirname "$0")/first_start.sh" "$tmp/root/usr"

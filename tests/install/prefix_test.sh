@@ -21,7 +21,7 @@ fail() {
   { cat "$tmp/install.log"; fail "cmake --install"; }
 # The user service names the server where it was installed, the one path of the tree that does.
 unit=$tmp/prefix/share/systemd/user/cirrodyne-server.service
-grep -qxF "ExecStart=$tmp/prefix/bin/cirrodyne-server --port 8418 --source auto" "$unit" ||
+grep -qxF "ExecStart=$tmp/prefix/bin/cirrodyne-server --port 8418 --source auto --no-controls" "$unit" ||
   { cat "$unit"; fail "the user service does not start the installed server"; }
 if command -v systemd-analyze >/dev/null; then
   # In a folder of its own: verify reads every unit beside the one it checks.

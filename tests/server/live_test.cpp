@@ -303,6 +303,13 @@ TEST(Live_Source, TheServerListensWhereItIsTold) {
   Server_Process s({"--listen", "127.0.0.1"});
   EXPECT_NE(s.First_Line().find("listening on http://127.0.0.1:"), std::string::npos);
   EXPECT_EQ(Get(s, "/health").body, "ok");
+  EXPECT_EQ(Get(s, "/control/clock").status, 200);
+  // A server for people has no test controls, even on loopback.
+  Server_Process served({"--no-controls"});
+  EXPECT_EQ(Get(served, "/health").body, "ok");
+  for (const char* control : {"/control/clock", "/control/log", "/control/registrations"})
+    EXPECT_EQ(Get(served, control).status, 404) << control;
+  EXPECT_EQ(Post(served, "/control/script", "path=/iphone8/detailed.php&answer=drop").status, 404);
   // The IPv6 loopback, named in brackets in the first line.
   Server_Process v6({"--listen", "::1"});
   const std::string marker = "listening on http://[::1]:";

@@ -51,6 +51,7 @@ struct Server_Options {
   double upstream_timeout = 5;
   int watch_fd = -1;  // the server ends when this pipe closes
   int threads = 0;    // 0: by the number of processors
+  bool controls = true;  // the test controls, on a loopback address only
 };
 
 class Application_Server {

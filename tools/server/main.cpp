@@ -47,6 +47,8 @@ void Usage(std::FILE* out) {
       "  --freeze            keep the clock standing at its start\n"
       "  --fixtures DIR      serve canned bodies from DIR/<path>/<city code or any>\n"
       "  --verbose           one line on standard error per request\n"
+      "  --no-controls       no test controls (a server that serves people: the application's\n"
+      "                      own, the user service)\n"
       "The environment variable CIRRODYNE_UPSTREAM, when set, is the base of every source\n"
       "that no option names.\n",
       Open_Meteo::Default_Base);
@@ -86,6 +88,10 @@ std::optional<Server_Options> Parse_Options(int argc, char** argv) {
     }
     if (a == "--verbose") {
       o.verbose = true;
+      continue;
+    }
+    if (a == "--no-controls") {
+      o.controls = false;
       continue;
     }
     if (a == "--help" || a == "-h") {
@@ -261,7 +267,7 @@ int main(int argc, char** argv) {
   }
 
   bool loopback = Is_Loopback(options->listen);
-  server.Install_Routes(loopback);
+  server.Install_Routes(loopback && options->controls);
   auto& http = server.Http();
   int threads = options->threads;
   if (threads == 0)

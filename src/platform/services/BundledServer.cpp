@@ -85,8 +85,10 @@ bool BundledServer::start(const std::string& program, const std::vector<std::str
     error = "cannot start " + program + ": " + std::strerror(errno);
     return false;
   }
-  std::vector<std::string> all{program, "--port", "0", "--listen", "127.0.0.1", "--watch-fd",
-                               std::to_string(Watch_Fd)};
+  // No test controls: another local program must not script what this one is shown.
+  std::vector<std::string> all{program,      "--port",     "0",
+                               "--listen",   "127.0.0.1",  "--no-controls",
+                               "--watch-fd", std::to_string(Watch_Fd)};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
