@@ -168,7 +168,10 @@ void GraphicsBox::Init_Box() {
     scroll->setContentSize(
         {static_cast<double>(g.Picture_Width_48()), Graph_Geometry::Content_Height});
   }
-  Draw_Forecast();
+  // The pictures are drawn when the graphs are shown (Goto_Form draws them then); only a start
+  // on the graphs form needs them now. At a start on the home form they would cost more than
+  // the rest of the start together.
+  if (iface.settings.active_form == Form_Graphs) Draw_Forecast();
 }
 
 void GraphicsBox::Draw_Forecast() {

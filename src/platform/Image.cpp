@@ -63,6 +63,27 @@ bool fileExists(const std::string& path) {
   return std::ifstream(path).good();
 }
 
+// The pixel size a PNG file announces, read from its first bytes; false when the file is not a
+// PNG, is larger than a picture may be, or announces sides a picture may not have.
+bool measurePng(const std::string& path, int& width, int& height) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  std::streamoff size = in.tellg();
+  if (size < 24 || static_cast<uint64_t>(size) > Image::Max_File_Bytes) return false;
+  std::vector<uint8_t> head(24);
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(head.data()), 24)) return false;
+  static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (std::memcmp(head.data(), sig, 8) != 0 || !pngSidesFit(head)) return false;
+  auto be32 = [&](size_t at) {
+    return (int{head[at]} << 24) | (int{head[at + 1]} << 16) | (int{head[at + 2]} << 8) |
+           int{head[at + 3]};
+  };
+  width = be32(16);
+  height = be32(20);
+  return true;
+}
+
 struct PngReader {
   const std::vector<uint8_t>* bytes;
   size_t pos = 0;
@@ -124,8 +145,36 @@ bool isJpeg(const std::vector<uint8_t>& b) {
 
 }  // namespace
 
+Image::Image(cairo_surface_t* surface, double scale)
+    : surface_(surface),
+      scale_(scale),
+      width_(cairo_image_surface_get_width(surface)),
+      height_(cairo_image_surface_get_height(surface)) {}
+
+Image::Image(std::string path, int width, int height, double scale)
+    : surface_(nullptr), scale_(scale), width_(width), height_(height), pending_(std::move(path)) {}
+
 Image::~Image() {
   if (surface_) cairo_surface_destroy(surface_);
+}
+
+cairo_surface_t* Image::decode() const {
+  if (surface_) return surface_;
+  std::vector<uint8_t> bytes;
+  cairo_surface_t* s = nullptr;
+  if (readFile(pending_, bytes) && isPng(bytes) && pngSidesFit(bytes)) {
+    PngReader reader{&bytes};
+    s = cairo_image_surface_create_from_png_stream(readPng, &reader);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_image_surface_get_width(s) != width_ || cairo_image_surface_get_height(s) != height_) {
+      cairo_surface_destroy(s);
+      s = nullptr;
+    }
+  }
+  if (!s) s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);  // transparent
+  surface_ = s;
+  pending_.clear();
+  return surface_;
 }
 
 std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale) {
@@ -181,9 +230,18 @@ std::shared_ptr<Image> Image::namedAt(const std::string& name, double scale) {
     ext = ".png";
   }
   std::shared_ptr<Image> image;
+  // A PNG is measured now and decoded when drawn; anything else is decoded now.
+  auto load = [](const std::string& path, double scale) -> std::shared_ptr<Image> {
+    int w = 0, h = 0;
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
+      if (!measurePng(path, w, h)) return nullptr;
+      return std::shared_ptr<Image>(new Image(path, w, h, scale));
+    }
+    return fromFile(path, scale);
+  };
   if (scale >= 2 && base.find("@2x") == std::string::npos && fileExists(dir + base + "@2x" + ext))
-    image = fromFile(dir + base + "@2x" + ext, 2);
-  if (!image) image = fromFile(dir + base + ext, 1);
+    image = load(dir + base + "@2x" + ext, 2);
+  if (!image) image = load(dir + base + ext, base.find("@2x") != std::string::npos ? 2 : 1);
   if (!image) return nullptr;
   image->name_ = name;
   image->bundled_ = true;
@@ -214,10 +272,10 @@ Size Image::size() const {
   return {pixelWidth() / scale_, pixelHeight() / scale_};
 }
 int Image::pixelWidth() const {
-  return cairo_image_surface_get_width(surface_);
+  return width_;
 }
 int Image::pixelHeight() const {
-  return cairo_image_surface_get_height(surface_);
+  return height_;
 }
 
 std::shared_ptr<Image> Image::crop(const Rect& pixels) const {
@@ -227,10 +285,11 @@ std::shared_ptr<Image> Image::crop(const Rect& pixels) const {
   double y1 = std::min<double>(pixelHeight(), std::floor(pixels.y + pixels.height));
   int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
   if (w <= 0 || h <= 0) return nullptr;
-  cairo_surface_t* out = cairo_image_surface_create(cairo_image_surface_get_format(surface_), w, h);
+  cairo_surface_t* source = surface();
+  cairo_surface_t* out = cairo_image_surface_create(cairo_image_surface_get_format(source), w, h);
   cairo_t* cr = cairo_create(out);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, surface_, -x0, -y0);
+  cairo_set_source_surface(cr, source, -x0, -y0);
   cairo_paint(cr);
   cairo_destroy(cr);
   return fromSurface(out, scale_);
@@ -243,7 +302,7 @@ std::shared_ptr<Image> Image::scaledTo(Size points, double scale) const {
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(out);
   cairo_scale(cr, static_cast<double>(w) / pixelWidth(), static_cast<double>(h) / pixelHeight());
-  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_set_source_surface(cr, surface(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   // Padding keeps the edges of an enlarged picture from fading into transparency.
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
@@ -254,23 +313,25 @@ std::shared_ptr<Image> Image::scaledTo(Size points, double scale) const {
 
 std::vector<uint8_t> Image::pngData() const {
   std::vector<uint8_t> out;
-  cairo_surface_flush(surface_);
-  if (cairo_surface_write_to_png_stream(surface_, writePng, &out) != CAIRO_STATUS_SUCCESS)
+  cairo_surface_t* source = surface();
+  cairo_surface_flush(source);
+  if (cairo_surface_write_to_png_stream(source, writePng, &out) != CAIRO_STATUS_SUCCESS)
     out.clear();
   return out;
 }
 
 std::vector<uint8_t> Image::jpegData(double quality) const {
   std::vector<uint8_t> out;
-  cairo_surface_flush(surface_);
+  cairo_surface_t* source = surface();
+  cairo_surface_flush(source);
   tjhandle tj = tjInitCompress();
   if (!tj) return out;
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
   int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
   // Premultiplied alpha is dropped: JPEG has none, and the app only encodes opaque pictures.
-  if (tjCompress2(tj, cairo_image_surface_get_data(surface_), pixelWidth(),
-                  cairo_image_surface_get_stride(surface_), pixelHeight(), TJPF_BGRX, &jpeg, &size,
+  if (tjCompress2(tj, cairo_image_surface_get_data(source), pixelWidth(),
+                  cairo_image_surface_get_stride(source), pixelHeight(), TJPF_BGRX, &jpeg, &size,
                   TJSAMP_420, q, 0) == 0)
     out.assign(jpeg, jpeg + size);
   if (jpeg) tjFree(jpeg);

@@ -28,7 +28,10 @@ class Image {
   Image& operator=(const Image&) = delete;
 
   // A picture of the bundle, "Name.png" or "Name@2x.png" on a scale-2 screen when it exists;
-  // cached by name like the platform does. nullptr when missing or unreadable.
+  // cached by name like the platform does. nullptr when missing or unreadable. A PNG is only
+  // measured here (its header) and decoded when it is first drawn: many of the pictures a
+  // screen's views are given at start are never shown (the landscape background, the enlarged
+  // box, the tutorial's bubbles).
   static std::shared_ptr<Image> named(const std::string& name);
   // The same for a screen of `scale` (the "@2x" file from 2 up).
   static std::shared_ptr<Image> namedAt(const std::string& name, double scale);
@@ -52,7 +55,10 @@ class Image {
   std::vector<uint8_t> pngData() const;
   std::vector<uint8_t> jpegData(double quality) const;  // quality 0..1
 
-  cairo_surface_t* surface() const { return surface_; }
+  // The pixels, decoded now if their decoding was put off.
+  cairo_surface_t* surface() const { return surface_ ? surface_ : decode(); }
+  // Whether the pixels are in memory (a bundle picture not drawn yet is not).
+  bool decoded() const { return surface_ != nullptr; }
 
   // A bundle picture shown at `pixels_per_point` with fewer pixels than that (its 1x file in an
   // enlarged window): the same picture from its "@2x" file, so that it stays sharp; nullptr
@@ -60,9 +66,17 @@ class Image {
   std::shared_ptr<Image> sharperFor(double pixels_per_point) const;
 
  private:
-  Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_(scale) {}
-  cairo_surface_t* surface_;
+  Image(cairo_surface_t* surface, double scale);
+  // A bundle PNG of the given size, read from `path` when first drawn.
+  Image(std::string path, int width, int height, double scale);
+  // A file that changed or broke since it was measured becomes a transparent picture of the
+  // measured size: a view that holds it draws nothing rather than failing.
+  cairo_surface_t* decode() const;
+
+  mutable cairo_surface_t* surface_;
   double scale_;
+  int width_ = 0, height_ = 0;
+  mutable std::string pending_;  // the file to decode; empty once decoded
   std::string name_;
   bool bundled_ = false;  // loaded by name from the bundle
 };

@@ -360,14 +360,17 @@ Value PropertyList::parse(std::string_view text) {
     if (child.type() != pugi::node_element) continue;
     bool ok = true;
     Value v = convert(child, 0, ok);
-    return ok ? v : Value();
+    // Returned as it is, not through a conditional expression, which would copy the whole tree.
+    if (!ok) return {};
+    return v;
   }
   return {};
 }
 
 Value PropertyList::parseArray(std::string_view xml) {
   Value v = parse(xml);
-  return v.isArray() ? v : Value();
+  if (!v.isArray()) return {};
+  return v;
 }
 
 bool PropertyList::writeToFile(const Value& root, const std::string& path) {
