@@ -329,6 +329,9 @@ int main(int argc, char** argv) {
     }
   }
   bool ready = done();
+  // The processor time the start took: on a busy machine the wall-clock figures wait for the
+  // processor, this one does not.
+  double ready_cpu = ready ? Cpu_Seconds(child) : -1;
   // Settling: the program finishes what its start began (its first updates, its first pictures).
   const double settled = Now() + o.settle;
   while (ready && Now() < settled && Alive(child)) {
@@ -362,8 +365,10 @@ int main(int argc, char** argv) {
   auto ms = [](double s) { return s < 0 ? -1.0 : s * 1000; };
   std::printf(
       "ok=%d first_window_ms=%.1f first_frame_ms=%.1f weather_frame_ms=%.1f peak_rss_mb=%.1f "
-      "peak_threads=%ld idle_cpu_percent=%.3f idle_wakeups_per_s=%.2f wakeups_from=%s\n",
+      "peak_threads=%ld idle_cpu_percent=%.3f idle_wakeups_per_s=%.2f start_cpu_ms=%.0f "
+      "wakeups_from=%s\n",
       ready && alive ? 1 : 0, ms(first_window), ms(first_frame), ms(weather_frame),
-      alive ? peak_mb : -1.0, sample.peak_threads, idle_cpu, idle_wakeups, switches.Source());
+      alive ? peak_mb : -1.0, sample.peak_threads, idle_cpu, idle_wakeups, ms(ready_cpu),
+      switches.Source());
   return ready && alive ? 0 : 1;
 }

@@ -4,9 +4,12 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/Config.h"
 #include "platform/Image.h"
 
 namespace {
@@ -79,6 +82,66 @@ TEST(PictureLimits, AFileLargerThanAnyPictureIsNotRead) {
   ASSERT_TRUE(Image::fromData(big));
   big.resize(Image::Max_File_Bytes + 1, 0);
   EXPECT_EQ(Image::fromData(big), nullptr);
+}
+
+void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A bundle picture is measured when it is named and decoded when first drawn; what cannot be
+// decoded then is a transparent picture of the measured size, never a crash.
+TEST(PictureLimits, BundlePicturesAreDecodedWhenFirstDrawn) {
+  auto dir = std::filesystem::temp_directory_path() / "cirrodyne-picture-limits";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "pictures");
+  cairo_surface_t* red = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 6);
+  cairo_t* cr = cairo_create(red);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  Write(dir / "pictures" / "Red@2x.png", Image::fromSurface(red, 2)->pngData());
+  std::vector<uint8_t> broken = Png(5, 5);
+  broken.resize(40);  // the header, then nothing of the pixels
+  Write(dir / "pictures" / "Broken.png", broken);
+  Write(dir / "pictures" / "Huge.png", Png_Claiming(16000, 16000));
+
+  platform::Config saved = platform::config();
+  platform::config().resource_dir = dir.string();
+  platform::config().scale = 2;
+  Image::clearCache();
+
+  auto picture = Image::named("Red.png");
+  ASSERT_TRUE(picture);
+  EXPECT_FALSE(picture->decoded());
+  EXPECT_EQ(picture->pixelWidth(), 8);
+  EXPECT_EQ(picture->size().width, 4);
+  EXPECT_EQ(picture->size().height, 3);
+  EXPECT_FALSE(picture->decoded()) << "measuring does not decode";
+  cairo_surface_t* s = picture->surface();
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(picture->decoded());
+  cairo_surface_flush(s);
+  uint32_t pixel;
+  std::memcpy(&pixel, cairo_image_surface_get_data(s), 4);
+  EXPECT_EQ(pixel, 0xFFFF0000u);
+  EXPECT_EQ(Image::named("Red.png"), picture) << "named once, shared";
+
+  auto unreadable = Image::named("Broken.png");
+  ASSERT_TRUE(unreadable);
+  cairo_surface_t* empty = unreadable->surface();
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(cairo_image_surface_get_width(empty), 5);
+  EXPECT_EQ(cairo_image_surface_get_height(empty), 5);
+  std::memcpy(&pixel, cairo_image_surface_get_data(empty), 4);
+  EXPECT_EQ(pixel, 0u) << "transparent";
+
+  EXPECT_EQ(Image::named("Huge.png"), nullptr) << "refused from its header";
+  EXPECT_EQ(Image::named("Missing.png"), nullptr);
+
+  Image::clearCache();
+  platform::config() = saved;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
