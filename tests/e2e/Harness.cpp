@@ -31,6 +31,15 @@ std::string binaryDir() {
   return CIRRODYNE_BINARY_DIR;
 }
 
+bool waitFor(const std::function<bool()>& done, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
 std::string makeTempDir(const std::string& prefix) {
   std::string folder = test_support::Make_Temp_Folder(prefix);
   if (folder.empty()) throw std::runtime_error("no temporary folder for " + prefix);

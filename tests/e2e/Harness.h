@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ class Driver {
   std::string data_dir_;
   std::unique_ptr<Process> process_;
 };
+
+// Long enough for a loaded two-core machine running the sanitizer build.
+constexpr double Patience = 60;
+
+// Asks `done` every few milliseconds until it holds or `seconds` of real time have passed, for
+// what another process does in its own time; answers its last answer.
+bool waitFor(const std::function<bool()>& done, double seconds = Patience);
 
 std::string makeTempDir(const std::string& prefix);
 // Marks the settings file in `data_dir` as one whose owner declined the tutorial, so that a later

@@ -18,18 +18,10 @@
 namespace {
 
 using e2e::json;
+using e2e::waitFor;
 
 // Long enough for a loaded two-core machine running the sanitizer build.
 constexpr double kPatience = 60;
-
-bool waitFor(const std::function<bool()>& done, double seconds = kPatience) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  }
-  return done();
-}
 
 void xdotool(const std::vector<std::string>& args, std::string* first = nullptr) {
   e2e::Process p(test_support::Find_Program("xdotool"), args, true);

@@ -21,17 +21,9 @@
 namespace {
 
 using e2e::json;
+using e2e::waitFor;
 
 constexpr double kPatience = 60;
-
-bool waitFor(const std::function<bool()>& done, double seconds = kPatience) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
 
 // /proc/PID/stat: "pid (comm) state ppid ..."; the name may hold spaces and parentheses.
 bool readStat(int pid, std::string& comm, char& state, int& ppid) {
@@ -173,7 +165,8 @@ TEST_F(OwnServerEndToEnd, TheServerEndsWhenTheDriverEndsHoweverItEnds) {
         app.kill9();
         break;
     }
-    EXPECT_TRUE(waitFor([&] { return ended(servers[0]); })) << "server " << servers[0] << " lives on";
+    EXPECT_TRUE(waitFor([&] { return ended(servers[0]); }))
+        << "server " << servers[0] << " lives on";
   }
 }
 
@@ -242,10 +235,9 @@ TEST_F(OwnServerWindow, ANamedServerTellsTheTitleWhetherItsWeatherIsSynthetic) {
 TEST_F(OwnServerWindow, TheWindowsTitleSaysSyntheticAndKillingTheWindowEndsItsServer) {
   // The window's own server uses auto: the upstream does not answer here, so the weather shown
   // is synthetic and the title says so.
-  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
-                   withDocuments({"--inspect", "--location", "off", "--scale", "1"},
-                                 home_ + "/docs"),
-                   true);
+  e2e::Process app(
+      e2e::binaryDir() + "/src/cirrodyne",
+      withDocuments({"--inspect", "--location", "off", "--scale", "1"}, home_ + "/docs"), true);
   std::string title = titleWhen(
       app, [](const std::string& t) { return t.find("synthetic weather") != std::string::npos; });
   EXPECT_NE(title.find("synthetic weather"), std::string::npos) << title;

@@ -30,7 +30,7 @@ inline std::string Find_Program(const std::string& name) {
 class Child_Process {
  public:
   struct Options {
-    bool input = true;       // standard input on a pipe the test writes to
+    bool input = true;       // standard input on a pipe the test writes to (else /dev/null)
     bool output = true;      // standard output on a pipe the test reads
     std::string error_file;  // standard error into this file (empty: the test's own)
   };
@@ -47,6 +47,8 @@ class Child_Process {
     if (options.input) {
       posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
       posix_spawn_file_actions_addclose(&actions, to_child[1]);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
     if (options.output) {
       posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
