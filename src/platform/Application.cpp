@@ -252,6 +252,7 @@ void Application::setFirstResponder(TextField* field) {
   if (first_responder_ == field) return;
   first_responder_ = field;
   markDirty();
+  if (field) field->caretMoved();
 }
 
 void Application::typeText(const std::string& utf8) {

@@ -1,6 +1,8 @@
 // A one-line editable text with a placeholder.
 #include "platform/TextField.h"
 
+#include <cmath>
+
 #include "platform/Application.h"
 
 namespace platform {
@@ -8,6 +10,7 @@ namespace platform {
 void TextField::setText(const std::string& text) {
   text_ = text;
   setNeedsDisplay();
+  if (isFirstResponder()) caretMoved();
 }
 
 void TextField::setPlaceholder(const std::string& p) {
@@ -65,6 +68,7 @@ bool TextField::isFirstResponder() const {
 void TextField::insertText(const std::string& utf8) {
   text_ += utf8;
   setNeedsDisplay();
+  caretMoved();
 }
 
 void TextField::deleteBackward() {
@@ -74,6 +78,37 @@ void TextField::deleteBackward() {
   while (i > 0 && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) --i;
   text_.erase(i);
   setNeedsDisplay();
+  caretMoved();
+}
+
+bool TextField::caretVisibleAt(double now) const {
+  if (!isFirstResponder()) return false;
+  double phase = std::fmod(std::max(0.0, now - caret_since_), 2 * Caret_Blink);
+  // A hair of slack: a frame drawn at the very moment of a change shows the new state.
+  return phase < Caret_Blink - 1e-6 || phase > 2 * Caret_Blink - 1e-6;
+}
+
+void TextField::caretMoved() {
+  Application* app = Application::currentOrNull();
+  if (!app) return;
+  caret_since_ = app->loop().now();
+  blinkLater(++blink_generation_);
+}
+
+// Each change of the caret asks for one small frame; nothing is scheduled once the field has
+// lost the keyboard or left the screen, so an idle screen without a focused field stays asleep.
+void TextField::blinkLater(uint64_t generation) {
+  Application* app = Application::currentOrNull();
+  if (!app || !app->hasWindow() || !isFirstResponder() || !isOnScreen()) return;
+  double elapsed = std::max(0.0, app->loop().now() - caret_since_);
+  double next = (std::floor(elapsed / Caret_Blink + 1e-6) + 1) * Caret_Blink;
+  std::weak_ptr<View> weak = weak_from_this();
+  app->loop().after(std::max(next - elapsed, Caret_Blink / 2), [weak, generation] {
+    auto self = std::static_pointer_cast<TextField>(weak.lock());
+    if (!self || self->blink_generation_ != generation || !self->isFirstResponder()) return;
+    self->setNeedsDisplay();
+    self->blinkLater(generation);
+  });
 }
 
 void TextField::returnKey() {

@@ -47,12 +47,22 @@ class TextField : public View {
   bool resignFirstResponder();
   bool isFirstResponder() const;
 
+  // The caret blinks while the field has the keyboard: shown for the first half of each second
+  // since it last moved (focus or typing), hidden for the second half.
+  static constexpr double Caret_Blink = 0.5;
+  bool caretVisibleAt(double now) const;
+  // Focus came or the text changed: the caret shows at once and blinks from now on.
+  void caretMoved();
+
   // Keyboard input while focused.
   void insertText(const std::string& utf8);
   void deleteBackward();
   void returnKey();
 
   void touchesEnded(const Touch& touch) override;
+  void didComeOnScreen() override {
+    if (isFirstResponder()) caretMoved();
+  }
   void touchesBegan(const Touch&) override {}
   void describe(Dict& out) const override;
 
@@ -64,6 +74,9 @@ class TextField : public View {
   bool shrink_ = false;
   double minimum_size_ = 0;
   TextFieldDelegate* delegate_ = nullptr;
+  double caret_since_ = 0;
+  uint64_t blink_generation_ = 0;
+  void blinkLater(uint64_t generation);
 };
 
 }  // namespace platform

@@ -256,6 +256,46 @@ TEST_F(RendererTest, ControlsShowTheirState) {
   EXPECT_EQ(caretColumns(), 2);  // a blue bar two points wide
 }
 
+TEST_F(RendererTest, TheCaretBlinksWithSmallFramesOnlyWhileTheFieldHasTheKeyboard) {
+  app.setHasWindow(true);
+  auto field = std::make_shared<TextField>(Rect{0, 100, 200, 30});
+  field->setBackgroundColor(Color::white());
+  app.window()->addSubview(field);
+  Renderer r(app);
+  r.render();
+  auto caret = [&] {
+    int n = 0;
+    for (int x = 0; x < 200; ++x)
+      n += (at(r, x, 115) & 0xFF) > 0xC0 && ((at(r, x, 115) >> 16) & 0xFF) < 0x80;
+    return n > 0;
+  };
+  field->becomeFirstResponder();
+  r.update();
+  EXPECT_TRUE(caret());
+  // Half a second on, half a second off; each change repaints the field and nothing else.
+  for (bool shown : {false, true, false}) {
+    app.loop().runFor(TextField::Caret_Blink);
+    ASSERT_TRUE(r.needsRedraw()) << shown;
+    r.update();
+    EXPECT_EQ(caret(), shown);
+    Rect drawn = r.lastDamage().bounds();
+    EXPECT_TRUE(drawn.y >= 98 && drawn.maxY() <= 132 && drawn.width <= 202) << shown;
+  }
+  // Typing shows the caret at once and starts the blink again.
+  app.loop().runFor(0.1);
+  field->insertText("a");
+  r.update();
+  EXPECT_TRUE(caret());
+  app.loop().runFor(TextField::Caret_Blink * 0.9);
+  EXPECT_FALSE(r.needsRedraw());
+  // Without the keyboard the caret is gone and the screen asks for no more frames.
+  field->resignFirstResponder();
+  r.update();
+  EXPECT_FALSE(caret());
+  app.loop().runFor(3);
+  EXPECT_FALSE(r.needsRedraw());
+}
+
 TEST_F(RendererTest, LandscapeTurnsTheSurface) {
   app.window()->addSubview(box({0, 0, 480, 320}, {0, 0, 1, 1}));
   Renderer r(app);

@@ -296,7 +296,7 @@ class ViewPainter {
       style.truncate = !focused;
       text_->drawText(cr, text, style, {x, 0, focused ? std::max(w, tw + room) : w, h});
     }
-    if (focused) {
+    if (focused && field.caretVisibleAt(now_)) {
       double ch = font.size * 1.2;
       setSourceColor(cr, kCaret);
       cairo_rectangle(cr, std::clamp(x + tw + 1, 0.0, std::max(0.0, w - 2)), (h - ch) / 2, 2, ch);
