@@ -383,6 +383,16 @@ struct Loader {
       double h = 0;
       if (!parseDouble(value, h) || h <= 0) return Outcome::Malformed;
       table->setRowHeight(h);
+    } else if (auto* lined = dynamic_cast<platform::TableView*>(&scroll);
+               lined && key == "separator") {
+      if (value != "none" && value != "line") return Outcome::Malformed;
+      lined->setSeparatorStyle(value == "none" ? platform::TableView::Separator::None
+                                               : platform::TableView::Separator::SingleLine);
+    } else if (auto* coloured = dynamic_cast<platform::TableView*>(&scroll);
+               coloured && key == "separator_color") {
+      Color c;
+      if (!parseColor(value, c)) return Outcome::Malformed;
+      coloured->setSeparatorColor(c);
     } else {
       return Outcome::Unknown;
     }

@@ -74,6 +74,7 @@ void ScrollView::animateStep(uint64_t generation, Point from, Point to, double b
   double t = app ? std::clamp((now() - begin) / kAnimation, 0.0, 1.0) : 1.0;
   double e = t * t * (3 - 2 * t);
   applyOffset({from.x + (to.x - from.x) * e, from.y + (to.y - from.y) * e});
+  if (settling_page_) showIndicators();
   if (t >= 1) {
     // A page settling after a drag ends as a deceleration, once the offset is on the page; an
     // offset set from code ends as a scrolling animation.
@@ -142,6 +143,7 @@ void ScrollView::continueDrag(const Touch& touch) {
   last_touch_ = touch.screen_location;
   last_time_ = touch.timestamp;
   applyOffset(clamp(target));
+  showIndicators();
 }
 
 void ScrollView::endDrag(const Touch& touch) {
@@ -275,6 +277,7 @@ void ScrollView::decelerateStep(uint64_t generation) {
     if (next.x != o.x + self->velocity_.x * kStep) self->velocity_.x = 0;
     if (next.y != o.y + self->velocity_.y * kStep) self->velocity_.y = 0;
     self->applyOffset(next);
+    self->showIndicators();
     if (std::hypot(self->velocity_.x, self->velocity_.y) < kStopSpeed) {
       self->decelerating_ = false;
       if (self->delegate_) self->delegate_->scrollViewDidEndDecelerating(self.get());
@@ -282,6 +285,66 @@ void ScrollView::decelerateStep(uint64_t generation) {
     }
     self->decelerateStep(generation);
   });
+}
+
+void ScrollView::showIndicators() {
+  if (!shows_vertical_ && !shows_horizontal_) return;
+  Application* app = Application::currentOrNull();
+  if (!app) return;
+  bool was_shown = indicators_until_ > app->loop().now();
+  indicators_until_ = app->loop().now() + Indicator_Linger;
+  // A moving offset redraws the view anyway; only their first showing and their going need a
+  // frame of their own.
+  if (!was_shown) setNeedsDisplay();
+  if (!indicator_timer_) hideIndicatorsLater(Indicator_Linger);
+}
+
+// One timer at a time: when it fires early because the content moved on meanwhile, it waits for
+// the rest of the time.
+void ScrollView::hideIndicatorsLater(double delay) {
+  Application* app = Application::currentOrNull();
+  if (!app) return;
+  indicator_timer_ = true;
+  std::weak_ptr<View> weak = weak_from_this();
+  app->loop().after(delay, [weak] {
+    auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+    if (!self) return;
+    Application* a = Application::currentOrNull();
+    double left = a ? self->indicators_until_ - a->loop().now() : 0;
+    if (left > 1e-6) {
+      self->hideIndicatorsLater(left);
+      return;
+    }
+    self->indicator_timer_ = false;
+    self->setNeedsDisplay();
+  });
+}
+
+ScrollView::Indicators ScrollView::indicatorsAt(double now) const {
+  Indicators out;
+  if (!(now < indicators_until_)) return out;
+  const double thickness = 3, inset = 2, shortest = 24;
+  double w = frame().width, h = frame().height;
+  Point o = contentOffset();
+  auto bar = [&](double visible, double content, double offset, double room) {
+    // Length in proportion to the visible share, position in proportion to the offset.
+    double length = std::clamp(room * visible / content, std::min(shortest, room), room);
+    double max_offset = content - visible;
+    double at = max_offset > 0 ? std::clamp(offset / max_offset, 0.0, 1.0) * (room - length) : 0;
+    return std::pair<double, double>{at, length};
+  };
+  bool both = shows_vertical_ && shows_horizontal_ && content_size_.height > h &&
+              content_size_.width > w;
+  double corner = both ? thickness + inset : 0;
+  if (shows_vertical_ && content_size_.height > h && h > 2 * inset) {
+    auto [at, length] = bar(h, content_size_.height, o.y, h - 2 * inset - corner);
+    out.vertical = {w - inset - thickness, inset + at, thickness, length};
+  }
+  if (shows_horizontal_ && content_size_.width > w && w > 2 * inset) {
+    auto [at, length] = bar(w, content_size_.width, o.x, w - 2 * inset - corner);
+    out.horizontal = {inset + at, h - inset - thickness, length, thickness};
+  }
+  return out;
 }
 
 void ScrollView::describe(Dict& out) const {

@@ -44,6 +44,20 @@ class ScrollView : public View {
   void setDelegate(ScrollViewDelegate* d) { delegate_ = d; }
   ScrollViewDelegate* delegate() const { return delegate_; }
 
+  // Thin bars along the right and bottom edges tell, while the content moves under a finger or
+  // the wheel and for a moment after, where the visible part lies in the whole.
+  bool showsVerticalScrollIndicator() const { return shows_vertical_; }
+  void setShowsVerticalScrollIndicator(bool shows) { shows_vertical_ = shows; }
+  bool showsHorizontalScrollIndicator() const { return shows_horizontal_; }
+  void setShowsHorizontalScrollIndicator(bool shows) { shows_horizontal_ = shows; }
+  static constexpr double Indicator_Linger = 0.5;
+  // The bars to draw at loop time `now` in the view's own coordinates (empty rectangles for
+  // none).
+  struct Indicators {
+    Rect vertical, horizontal;
+  };
+  Indicators indicatorsAt(double now) const;
+
   bool isDragging() const { return dragging_; }
   bool isDecelerating() const { return decelerating_; }
   // Where the content will come to rest if nothing stops it: the present offset unless it is
@@ -73,6 +87,9 @@ class ScrollView : public View {
   void decelerateStep(uint64_t generation);
   void endWheel(uint64_t generation);
   void animateStep(uint64_t generation, Point from, Point to, double begin);
+  // The person moved the content: the bars show now and until a moment after the last move.
+  void showIndicators();
+  void hideIndicatorsLater(double delay);
   Point clamp(Point p) const;
 
   Size content_size_;
@@ -81,6 +98,10 @@ class ScrollView : public View {
   bool paging_ = false;
   bool scroll_enabled_ = true;
   bool bounces_ = true;
+  bool shows_vertical_ = true;
+  bool shows_horizontal_ = true;
+  double indicators_until_ = -1;
+  bool indicator_timer_ = false;
   ScrollViewDelegate* delegate_ = nullptr;
 
   bool dragging_ = false;

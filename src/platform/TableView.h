@@ -83,6 +83,21 @@ class TableView : public ScrollView {
     reloadData();
   }
 
+  // A thin line under every row, from 15 points in to the right edge; tables whose rows draw
+  // their own borders turn it off.
+  enum class Separator { None, SingleLine };
+  Separator separatorStyle() const { return separator_; }
+  void setSeparatorStyle(Separator style) {
+    separator_ = style;
+    setNeedsDisplay();
+  }
+  const Color& separatorColor() const { return separator_color_; }
+  void setSeparatorColor(const Color& c) {
+    separator_color_ = c;
+    setNeedsDisplay();
+  }
+  static constexpr double Separator_Inset = 15;
+
   // A cell put aside by a reload under this identifier, or nullptr.
   std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& id);
   void reloadData();
@@ -115,6 +130,8 @@ class TableView : public ScrollView {
   TableViewDataSource* data_source_ = nullptr;
   TableViewDelegate* table_delegate_ = nullptr;
   double row_height_ = 44;
+  Separator separator_ = Separator::SingleLine;
+  Color separator_color_{0.78, 0.78, 0.8, 1};
   bool editing_ = false;
   std::vector<std::shared_ptr<TableViewCell>> cells_;
   std::multimap<std::string, std::shared_ptr<TableViewCell>> reuse_;

@@ -6,11 +6,14 @@
 #include <filesystem>
 
 #include "platform/ActivityIndicator.h"
+#include "platform/AlertView.h"
 #include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/Config.h"
 #include "platform/Image.h"
 #include "platform/ImageView.h"
+#include "platform/ScrollView.h"
+#include "platform/TableView.h"
 #include "platform/TextField.h"
 #include "platform/render/Renderer.h"
 #include "render/RenderSupport.h"
@@ -294,6 +297,129 @@ TEST_F(RendererTest, TheCaretBlinksWithSmallFramesOnlyWhileTheFieldHasTheKeyboar
   EXPECT_FALSE(caret());
   app.loop().runFor(3);
   EXPECT_FALSE(r.needsRedraw());
+}
+
+TEST_F(RendererTest, ScrollIndicatorsShowWhileTheContentMovesAndAMomentAfter) {
+  auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 320, 200});
+  scroll->setBackgroundColor(Color::white());
+  scroll->setContentSize({320, 800});
+  app.window()->addSubview(scroll);
+  auto wide = std::make_shared<ScrollView>(Rect{0, 220, 320, 100});
+  wide->setBackgroundColor(Color::white());
+  wide->setContentSize({960, 100});
+  wide->setShowsHorizontalScrollIndicator(false);
+  app.window()->addSubview(wide);
+  Renderer r(app);
+  r.render();
+  // Dark pixels in the column just inside the right edge, from y0 to y1.
+  auto bar_rows = [&](double x, double y0, double y1) {
+    int n = 0;
+    for (double y = y0; y < y1; ++y) n += (at(r, x, y) & 0xFF) < 0xC0;
+    return n;
+  };
+  EXPECT_EQ(bar_rows(316.5, 0, 200), 0);
+  EXPECT_TRUE(scroll->indicatorsAt(app.loop().now()).vertical.width == 0);
+
+  app.touchDown({160, 150});
+  for (int i = 1; i <= 10; ++i) {
+    app.loop().runFor(1.0 / 60);
+    app.touchMove({160, 150 - 10.0 * i});
+  }
+  app.touchUp({160, 50});
+  r.update();
+  ScrollView::Indicators bars = scroll->indicatorsAt(app.loop().now());
+  // A quarter of the content shows: a bar a quarter as long, moved down with the offset.
+  EXPECT_NEAR(bars.vertical.height, (200 - 4) / 4.0, 0.01);
+  EXPECT_GT(bars.vertical.y, 2);
+  EXPECT_EQ(bars.horizontal.width, 0);  // the content is no wider than the view
+  EXPECT_GT(bar_rows(316.5, 0, 200), 30);
+  EXPECT_EQ(bar_rows(316.5, 220, 320), 0);  // the other view did not move
+
+  // Once it has come to rest they go, with one more frame, and then nothing is asked for.
+  app.loop().runFor(5);
+  ASSERT_TRUE(r.needsRedraw());
+  r.update();
+  EXPECT_EQ(bar_rows(316.5, 0, 200), 0);
+  app.loop().runFor(2);
+  EXPECT_FALSE(r.needsRedraw());
+
+  // A view that hides its horizontal bar shows none while it pages sideways.
+  app.touchDown({300, 270});
+  for (int i = 1; i <= 10; ++i) {
+    app.loop().runFor(1.0 / 60);
+    app.touchMove({300 - 20.0 * i, 270});
+  }
+  EXPECT_EQ(wide->indicatorsAt(app.loop().now()).horizontal.width, 0);
+  app.touchUp({100, 270});
+}
+
+class Three_Rows : public TableViewDataSource {
+ public:
+  int tableViewNumberOfRowsInSection(TableView*, int) override { return 3; }
+  std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView* t, IndexPath) override {
+    auto cell = t->dequeueReusableCellWithIdentifier("row");
+    return cell ? cell : std::make_shared<TableViewCell>("row");
+  }
+};
+
+TEST_F(RendererTest, TableRowsAreSeparatedByALineUnlessTheTableTurnsItOff) {
+  for (double scale : {1.0, 2.0}) {
+    Application big(std::make_unique<VirtualClock>(0), 480, scale);
+    Three_Rows rows;
+    auto table = std::make_shared<TableView>(Rect{0, 0, 320, 300});
+    table->setBackgroundColor(Color::white());
+    table->setRowHeight(44);
+    table->setDataSource(&rows);
+    big.window()->addSubview(table);
+    table->reloadData();
+    Renderer r(big);
+    r.render();
+    // The separator of each row lies on its last pixel row, 15 points in; one pixel high.
+    for (int row = 0; row < 3; ++row) {
+      double bottom = 44.0 * (row + 1);
+      EXPECT_NE(at(r, 100, bottom - 0.5 / scale, scale), 0xFFFFFFu) << row << " at " << scale;
+      EXPECT_EQ(at(r, 100, bottom - 1.5 / scale, scale), 0xFFFFFFu) << row << " at " << scale;
+      EXPECT_EQ(at(r, 100, bottom + 0.5 / scale, scale), 0xFFFFFFu) << row << " at " << scale;
+      EXPECT_EQ(at(r, 10, bottom - 0.5 / scale, scale), 0xFFFFFFu) << row << " at " << scale;
+    }
+    EXPECT_EQ(at(r, 100, 200, scale), 0xFFFFFFu);  // no rows, no lines
+    table->setSeparatorStyle(TableView::Separator::None);
+    r.update();
+    EXPECT_EQ(at(r, 100, 44 - 0.5 / scale, scale), 0xFFFFFFu) << scale;
+  }
+}
+
+TEST_F(RendererTest, AnAlertButtonLooksPressedWhileTheFingerIsOnIt) {
+  std::shared_ptr<AlertView> alert =
+      AlertView::show("Sounds", "Do you want to enable sound effects?", nullptr, "No", {"Yes"});
+  Renderer r(app);
+  r.render();
+  // Inside each button, beside its title.
+  std::vector<Point> spots;
+  for (int i = 0; i < 2; ++i) {
+    Rect b = app.alertButtonFrame(*alert, i);
+    spots.push_back({b.x + 8, b.y + b.height / 2});
+  }
+  std::vector<uint32_t> up;
+  for (Point p : spots) up.push_back(at(r, p.x, p.y));
+  for (int i = 0; i < 2; ++i) {
+    app.touchDown(spots[static_cast<size_t>(i)]);
+    r.update();
+    for (int k = 0; k < 2; ++k) {
+      uint32_t now = at(r, spots[static_cast<size_t>(k)].x, spots[static_cast<size_t>(k)].y);
+      if (k == i)
+        EXPECT_LT(now & 0xFF, up[static_cast<size_t>(k)] & 0xFF) << "button " << i << " held";
+      else
+        EXPECT_EQ(now, up[static_cast<size_t>(k)]) << "button " << k << " while " << i << " held";
+    }
+    // Sliding off lets it go back; lifting there presses nothing.
+    app.touchMove({5, 5});
+    r.update();
+    EXPECT_EQ(at(r, spots[static_cast<size_t>(i)].x, spots[static_cast<size_t>(i)].y),
+              up[static_cast<size_t>(i)]);
+    app.touchUp({5, 5});
+    EXPECT_TRUE(alert->isVisible());
+  }
 }
 
 TEST_F(RendererTest, LandscapeTurnsTheSurface) {

@@ -69,6 +69,8 @@ TEST_F(City_Rows_Test, LongNamesMarksAndBorders) {
   iface.Goto_Form(Form_City_List, 0);
   auto* table = iface.city_select_view->viewWithTag<TableView>(Tag_City_Table);
   ASSERT_NE(table, nullptr);
+  // The row pictures draw their own borders: no separator lines between them.
+  EXPECT_EQ(table->separatorStyle(), TableView::Separator::None);
   // The first found city is marked for "Delete Selected", as a tap on its row does.
   iface.city_select->tableViewDidSelectRowAtIndexPath(table, {0, first_found});
   for (int row = 0; row < cities.City_Count(); ++row) {
@@ -99,6 +101,7 @@ TEST_F(City_Rows_Test, LongNamesMarksAndBorders) {
   iface.Goto_Form(Form_Search_Results, 0);
   auto* results = iface.search_city_view->viewWithTag<TableView>(Tag_Results_Table);
   ASSERT_NE(results, nullptr);
+  EXPECT_EQ(results->separatorStyle(), TableView::Separator::None);
   results->reloadData();
   for (int row = 0; row < cities.Founded_Count(); ++row) {
     TableViewCell* cell = results->cellForRowAtIndexPath({0, row});

@@ -206,7 +206,23 @@ class ViewPainter {
     Rect b = view.bounds();
     cairo_translate(cr, -b.x, -b.y);
     for (const auto& child : view.subviews()) paintView(cr, *child);
+    cairo_translate(cr, b.x, b.y);
+    if (auto* scroll = dynamic_cast<const ScrollView*>(&view)) paintIndicators(cr, *scroll);
     cairo_restore(cr);
+  }
+
+  // Dark bars with a light rim, so they show over light and dark content alike.
+  void paintIndicators(cairo_t* cr, const ScrollView& scroll) {
+    ScrollView::Indicators bars = scroll.indicatorsAt(now_);
+    for (const Rect& r : {bars.vertical, bars.horizontal}) {
+      if (r.width <= 0 || r.height <= 0) continue;
+      addRoundedRect(cr, r, std::min(r.width, r.height) / 2);
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+      cairo_set_line_width(cr, 0.5);
+      cairo_stroke(cr);
+    }
   }
 
   void paintContent(cairo_t* cr, const View& view, double w, double h) {
@@ -309,6 +325,16 @@ class ViewPainter {
     if (cell.isSelected() && cell.selectionStyle() != 0) {
       setSourceColor(cr, kSelectedRow);
       cairo_rectangle(cr, 0, 0, w, h);
+      cairo_fill(cr);
+    }
+    // The separator is one device pixel high, on the row's last pixel row.
+    if (auto* table = dynamic_cast<const TableView*>(cell.superview());
+        table && table->separatorStyle() == TableView::Separator::SingleLine) {
+      double px = 1, py = 1;
+      cairo_device_to_user_distance(cr, &px, &py);
+      setSourceColor(cr, table->separatorColor());
+      cairo_rectangle(cr, TableView::Separator_Inset, h - std::fabs(py), w - TableView::Separator_Inset,
+                      std::fabs(py));
       cairo_fill(cr);
     }
     if (cell.showsReorderControl()) {
