@@ -15,6 +15,7 @@ constexpr int Form_Home = 0;
 constexpr int Form_City_List = 2;
 constexpr int Form_Search_Results = 3;
 constexpr int Form_Graphics = 6;
+constexpr int Finished_Hint_Step = 7;
 
 // The forms a start can resume on: every form with a view of its own except the graphs and the
 // search results, which start-up turns into others.
@@ -67,13 +68,7 @@ bool Prefs::Load_Prefs() {
     return false;
   }
   settings_->Load_From_Bytes(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-  // The graphs need the landscape orientation and the search results need a search, so neither is
-  // resumed.
-  if (settings_->active_form == Form_Graphics) settings_->active_form = Form_Home;
-  if (settings_->active_form == Form_Search_Results) settings_->active_form = Form_City_List;
-  // A form this version does not know would leave a blank screen that nothing leaves; it
-  // resumes on the home form, and so is not written back.
-  if (!Resumable(settings_->active_form)) settings_->active_form = Form_Home;
+  Bring_Into_Range();
   std::optional<std::string> cities_path = Get_Path_For_File(Cities_File);
   if (cities_path) cities_->load_from_file(*cities_path);
   Clamp_To_List();
@@ -99,6 +94,22 @@ void Prefs::Keep_Unused_List() {
       return;
     }
   }
+}
+
+void Prefs::Bring_Into_Range() {
+  // The graphs need the landscape orientation and the search results need a search, so neither is
+  // resumed.
+  if (settings_->active_form == Form_Graphics) settings_->active_form = Form_Home;
+  if (settings_->active_form == Form_Search_Results) settings_->active_form = Form_City_List;
+  // A form this version does not know would leave a blank screen that nothing leaves; it
+  // resumes on the home form, and so is not written back.
+  if (!Resumable(settings_->active_form)) settings_->active_form = Form_Home;
+  // The detailed box has two pages; any other page would scroll it off its content (and its
+  // offset off the range of numbers), so a record that names one opens on the default page.
+  if (settings_->main_forecast != 0 && settings_->main_forecast != 1) settings_->main_forecast = 1;
+  // A tutorial step the tutorial does not have is taken as the tutorial finished.
+  if (settings_->hint_step < 0 || settings_->hint_step > Finished_Hint_Step)
+    settings_->hint_step = Finished_Hint_Step;
 }
 
 void Prefs::Clamp_To_List() {

@@ -38,13 +38,17 @@ class Prefs {
 
   // Reads up to 268 bytes of "Settings8.tmp" over the record (a shorter file overwrites only the
   // leading bytes it holds), turns a stored form 6 into 0, 3 into 2 and a form without a view
-  // into 0, then loads the city list and brings `current_city` into it. Answers whether the
+  // into 0, brings the fields that name a page or a step into their ranges, then loads the city
+  // list and brings `current_city` into it. Answers whether the
   // settings file could be read; when not, the city list file is not read, only kept aside.
   bool Load_Prefs();
 
  private:
   // Copies a city list file that a first start is about to replace.
   void Keep_Unused_List();
+  // The record's values that no screen could use made usable: the resumed form, the detailed
+  // box's page, the tutorial step.
+  void Bring_Into_Range();
   // The record's values that depend on the list, or that no screen could use, made usable.
   void Clamp_To_List();
 

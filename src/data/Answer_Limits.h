@@ -26,6 +26,9 @@ class Answer_Limits {
   // A time (seconds since 1970) or a clock offset beyond this magnitude, about the year 33658, is
   // no time at all.
   static constexpr double Max_Seconds = 1e12;
+  // Coordinates beyond these (degrees) are off the globe; such a coordinate is taken as missing.
+  static constexpr double Max_Latitude = 90;
+  static constexpr double Max_Longitude = 180;
 
   // The body as text: valid UTF-8 with the characters an XML 1.0 file cannot hold left out.
   // Nothing when the body is not valid UTF-8 (such a body counts as an empty answer).

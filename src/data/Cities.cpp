@@ -242,6 +242,26 @@ double Double_Of(const Value& v, bool& ok) {
   return 0.0;
 }
 
+// A coordinate off the globe, or one that is no number at all (not a number, infinite), has no
+// place on the map or the globe: it is left out, and the city reads as one without coordinates.
+// A value of the wrong kind stays, for the reader's own exception.
+void Drop_Coordinates_Off_The_Globe(Value& record) {
+  if (!record.isDict()) return;
+  const struct {
+    const char* key;
+    double limit;
+  } coordinates[] = {{"latitude", Answer_Limits::Max_Latitude},
+                     {"longitude", Answer_Limits::Max_Longitude}};
+  platform::Dict& d = record.dict();
+  for (const auto& c : coordinates) {
+    auto it = d.find(c.key);
+    if (it == d.end()) continue;
+    bool ok = true;
+    double v = Double_Of(it->second, ok);
+    if (ok && !(v >= -c.limit && v <= c.limit)) d.erase(it);
+  }
+}
+
 }  // namespace
 
 // A coordinate of city `index` as a float; a value that is not a number shows the operation's
@@ -356,6 +376,7 @@ int Cities::Add_New_City(const std::string& name, const std::string& state,
   // "0" is how the server says that it has no coordinate.
   if (latitude && *latitude != "0") r["latitude"] = *latitude;
   if (longitude && *longitude != "0") r["longitude"] = *longitude;
+  Drop_Coordinates_Off_The_Globe(r);
   r["last_update_current"] = Value::real(-1.0);
   r["last_update_forecast"] = Value::real(-1.0);
   r["need_update_current"] = true;
@@ -523,6 +544,7 @@ void Cities::load_from_file(const std::string& path) {
   for (Value& element : stored.array()) {
     if (!element.isDict()) continue;
     Answer_Limits::Clean_City_Record(element);
+    Drop_Coordinates_Off_The_Globe(element);
     city_.push_back(std::make_shared<CityRecord>(std::move(element)));
   }
 }

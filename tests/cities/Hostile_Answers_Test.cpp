@@ -47,6 +47,30 @@ TEST_F(CitiesTest, SearchAnswersThatCannotBeShownAreReportedAndAddNothing) {
   }
 }
 
+TEST_F(CitiesTest, CoordinatesOffTheGlobeAreTakenAsMissing) {
+  const struct {
+    const char* latitude;
+    const char* longitude;
+    bool kept;
+  } cases[] = {
+      {"48.86", "2.35", true},   {"90", "-180", true},  {"90.01", "2.35", false},
+      {"48.86", "180.5", false}, {"1e39", "-1e39", false}, {"1e400", "2", false},
+      {"-91", "0.5", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.latitude) + " " + c.longitude);
+    Close_Alerts();
+    iface().Goto_Form(Form_City_List, 0);
+    std::vector<uint8_t> bytes =
+        Bytes(Answer({"[START]", "1", "Paris", "", "France", "254612", c.latitude, c.longitude}));
+    iface().city_select->Connection_Ready(&bytes);
+    ASSERT_EQ(iface().cities->Founded_Count(), 1);
+    const platform::Value& found = *iface().cities->founded().front();
+    // A coordinate off the globe leaves its city without coordinates, as "0" does.
+    EXPECT_EQ(found.has("latitude") && found.has("longitude"), c.kept);
+  }
+}
+
 TEST_F(CitiesTest, ControlCharactersOfASearchAnswerAreNotKept) {
   iface().Goto_Form(Form_City_List, 0);
   std::vector<uint8_t> bytes = Bytes(Answer({"[START]", "1", "Pa\x01ris", "",
