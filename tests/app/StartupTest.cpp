@@ -116,6 +116,7 @@ Settings Stored_Record(int active_form) {
   // The detailed box settles on its stored page when the application leaves, so the page must be
   // one it has.
   s.main_forecast = 1;
+  s.hint_step = 4;
   s.show_tutorial_at_start = 0;
   s.landscape_first_form = 6;
   s.prev_form_id = 9;

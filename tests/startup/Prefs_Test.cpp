@@ -117,8 +117,10 @@ TEST_F(Prefs_Test, AFreshRecordIsAllZeros) {
 
 TEST_F(Prefs_Test, UnusedFieldsAndPadBytesAreKeptByteForByte) {
   std::string stored = Pattern(268, 5);
-  Put_Int(stored, 28, 1);  // a form that is resumed as it stands
-  Put_Int(stored, 32, 1);  // a city of the list
+  Put_Int(stored, 28, 1);   // a form that is resumed as it stands
+  Put_Int(stored, 32, 1);   // a city of the list
+  Put_Int(stored, 40, 0);   // a page of the detailed box
+  Put_Int(stored, 240, 3);  // a step of the tutorial
   Write_File("Settings8.tmp", stored);
   ASSERT_TRUE(prefs_.Load_Prefs());
   EXPECT_EQ(Image_Of(settings_), stored);
@@ -130,6 +132,8 @@ TEST_F(Prefs_Test, BytesBeyondTheRecordAreIgnored) {
   std::string stored = Pattern(300, 9);
   Put_Int(stored, 28, 0);
   Put_Int(stored, 32, 0);
+  Put_Int(stored, 40, 1);
+  Put_Int(stored, 240, 7);
   Write_File("Settings8.tmp", stored);
   ASSERT_TRUE(prefs_.Load_Prefs());
   EXPECT_EQ(Image_Of(settings_), stored.substr(0, 268));
@@ -144,6 +148,7 @@ TEST_F(Prefs_Test, AShorterFileOverwritesOnlyTheBytesItHolds) {
   Put_Int(stored, 28, 2);  // active_form
   Put_Int(stored, 32, 1);  // current_city
   Put_Int(stored, 36, 1);  // sounds
+  Put_Int(stored, 40, 0);  // main_forecast
   Write_File("Settings8.tmp", stored);
   std::string before = Image_Of(settings_);
   ASSERT_TRUE(prefs_.Load_Prefs());
