@@ -119,12 +119,6 @@ void Give_Weather(Value& city, double v) {
 
 class Hostile_Files_Test : public AppTest {
  protected:
-  void Remove_Alerts() {
-    std::vector<platform::AlertView*> alerts;
-    for (const auto& a : app().alerts()) alerts.push_back(a.get());
-    for (platform::AlertView* a : alerts) app().removeAlert(a);
-  }
-
   void Run(double seconds) {
     app().loop().runFor(seconds);
     Remove_Alerts();
@@ -222,7 +216,7 @@ TEST_F(Hostile_Files_Test, AStoredFieldOutOfItsRangeOpensEveryFormAndIsBroughtIn
     record.landscape_first_form = Form_Graphs;
     record.home_city = 65535;
     c.set(record);
-    Write(Prefs::Settings_File, &record, Settings::Size);
+    Write_File(Prefs::Settings_File, &record, Settings::Size);
     Interface& iface = Start();
     EXPECT_TRUE(c.in_range(iface.settings));
     Visit_Everything(iface);
@@ -239,13 +233,13 @@ TEST_F(Hostile_Files_Test, RandomSettingsRecordsOpenEveryFormAndAreWrittenBackSa
     SCOPED_TRACE("seed " + std::to_string(seed));
     ASSERT_TRUE(platform::PropertyList::writeToFile(Value(list), Path(Prefs::Cities_File)));
     std::vector<uint8_t> record = Random_Record(seed);
-    Write(Prefs::Settings_File, record.data(), record.size());
+    Write_File(Prefs::Settings_File, record.data(), record.size());
     Interface& iface = Start();
     Visit_Everything(iface);
     EXPECT_EQ(iface.cities->City_Count(), 3) << "the cities are kept";
     EXPECT_GE(iface.settings.current_city, 0);
     EXPECT_LT(iface.settings.current_city, 3);
-    std::vector<uint8_t> written = Read(Prefs::Settings_File);
+    std::vector<uint8_t> written = Read_Bytes(Prefs::Settings_File);
     EXPECT_EQ(written.size(), Settings::Size);
   }
 }
@@ -322,7 +316,7 @@ TEST_F(Hostile_Files_Test, WeatherAndCoordinatesNoScreenCanShowAreReadAsMissing)
       record.main_forecast = u.press_format % 2;
       record.landscape_first_form = Form_Graphs;
       record.home_city = 65535;
-      Write(Prefs::Settings_File, &record, Settings::Size);
+      Write_File(Prefs::Settings_File, &record, Settings::Size);
       Interface& iface = Start();
       ASSERT_EQ(iface.cities->City_Count(), 2);
       EXPECT_TRUE(c.missing(iface.city(0)));
