@@ -1,6 +1,8 @@
 // A line (or lines) of text in one font, colour and alignment, with an optional shadow.
 #include "platform/Label.h"
 
+#include <algorithm>
+
 namespace platform {
 
 void Label::setText(const std::string& text) {
@@ -68,8 +70,26 @@ double Label::textWidth() const {
 }
 
 double Label::effectiveFontSize() const {
-  if (!shrink_ || lines_ != 1) return font_.size;
-  return TextService::shared().fittingSize(text_, font_, frame().width, minimum_size_);
+  if (!shrink_) return font_.size;
+  TextService& ts = TextService::shared();
+  if (lines_ == 1) return ts.fittingSize(text_, font_, frame().width, minimum_size_);
+  // A text on several lines breaks between words; a word wider than the label would be broken
+  // inside itself ("Автоанимац-ия"), so the text gets smaller until its longest word fits.
+  double size = font_.size;
+  size_t start = 0;
+  while (start < text_.size()) {
+    // Lines break at spaces and after hyphens.
+    size_t end = std::min(text_.find_first_of(" \n-", start), text_.size());
+    size_t next = end + 1;
+    if (end < text_.size() && text_[end] == '-') end = next;  // the hyphen ends its part
+    if (end > start) {
+      std::string word = text_.substr(start, end - start);
+      if (ts.measureWidth(word, {font_.name, size}) > frame().width)
+        size = std::min(size, ts.fittingSize(word, font_, frame().width, minimum_size_));
+    }
+    start = next;
+  }
+  return size;
 }
 
 Rect Label::inkRect() const {

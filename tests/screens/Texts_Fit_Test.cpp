@@ -1,6 +1,7 @@
 // Every form in every language on both screens: no one-line text is cut with an ellipsis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/Interface.h"
@@ -35,6 +36,18 @@ void Find_Cut_Texts(const View& v, const std::string& path, std::string& out) {
   double w = v.frame().width;
   if (auto* l = dynamic_cast<const Label*>(&v); l && l->numberOfLines() == 1)
     check(l->text(), {l->font().name, l->effectiveFontSize()}, w);
+  // A text on several lines may break between words, never inside one.
+  if (auto* l = dynamic_cast<const Label*>(&v); l && l->numberOfLines() != 1) {
+    const std::string& t = l->text();
+    for (size_t start = 0; start < t.size();) {
+      size_t end = std::min(t.find_first_of(" \n-", start), t.size());
+      size_t next = end + 1;
+      if (end < t.size() && t[end] == '-') end = next;  // a hyphen stays with the part before it
+      if (end > start)
+        check(t.substr(start, end - start), {l->font().name, l->effectiveFontSize()}, w);
+      start = next;
+    }
+  }
   if (auto* b = dynamic_cast<const Button*>(&v)) {
     double room = w - (b->image() ? b->image()->size().width : 0);
     check(b->title(), b->titleFontForWidth(room), room);
