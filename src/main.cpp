@@ -8,6 +8,7 @@
 #include "app/Interface.h"
 #include "app/Launch.h"
 #include "app/Localization.h"
+#include "app/Prefs.h"
 #include "platform/Application.h"
 #include "platform/Driver.h"
 #include "platform/Options.h"
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
   platform::PangoTextService::ensureInstalled();
   platform::Config& c = platform::config();
   if (!c.drive) {
+    // The city list is read while the display and the window are made ready.
+    Prefs::Read_Ahead();
     // A window needs a display; without one, no server is started for it.
     std::string error;
     if (!platform::desktopDisplayAvailable(error)) {

@@ -3,12 +3,15 @@
 
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "app/Exception_Alert.h"
 #include "app/Settings.h"
 #include "data/Cities.h"
 #include "platform/AlertView.h"
 #include "platform/Files.h"
+#include "platform/PropertyList.h"
 
 namespace {
 constexpr int Form_Home = 0;
@@ -73,6 +76,18 @@ bool Prefs::Load_Prefs() {
   if (cities_path) cities_->load_from_file(*cities_path);
   Clamp_To_List();
   return true;
+}
+
+void Prefs::Read_Ahead() {
+  try {
+    std::optional<std::string> folder = platform::Files::documentsFolder();
+    if (!folder) return;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*folder + "/" + Settings_File, ec)) return;
+    platform::PropertyList::prefetchArrayFile(*folder + "/" + Cities_File);
+  } catch (const std::exception&) {
+    // Nothing is read ahead; Load_Prefs reads the list and reports what goes wrong.
+  }
 }
 
 void Prefs::Keep_Unused_List() {

@@ -43,6 +43,10 @@ class Prefs {
   // settings file could be read; when not, the city list file is not read, only kept aside.
   bool Load_Prefs();
 
+  // At a later start (the record is there), starts reading the city list on a thread of its
+  // own, so that the window opens meanwhile; Load_Prefs then takes what was read.
+  static void Read_Ahead();
+
  private:
   // Copies a city list file that a first start is about to replace.
   void Keep_Unused_List();

@@ -1,6 +1,7 @@
 // XML property lists: writing with exact element forms, reading with pugixml.
 #include "platform/PropertyList.h"
 
+#include <malloc.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -8,7 +9,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <optional>
+#include <system_error>
 
 #include "platform/Files.h"
 
@@ -373,14 +377,66 @@ Value PropertyList::parseArray(std::string_view xml) {
   return v;
 }
 
+namespace {
+
+Value readArrayNow(const std::string& path) {
+  std::optional<std::string> bytes = Files::readBytes(path);
+  if (!bytes) return {};
+  return PropertyList::parseArray(*bytes);
+}
+
+struct Prefetched {
+  std::mutex mutex;
+  std::string path;
+  std::future<Value> value;
+};
+
+Prefetched& prefetched() {
+  static Prefetched p;
+  return p;
+}
+
+// What was read ahead for `path`, waited for; nothing when no reading of that path is pending.
+std::optional<Value> takePrefetched(const std::string& path) {
+  Prefetched& p = prefetched();
+  std::future<Value> value;
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (!p.value.valid() || p.path != path) return std::nullopt;
+    value = std::move(p.value);
+    p.path.clear();
+  }
+  return value.get();
+}
+
+}  // namespace
+
 bool PropertyList::writeToFile(const Value& root, const std::string& path) {
+  // What was read ahead is older than what is written now.
+  takePrefetched(path);
   return Files::writeAtomically(path, serialize(root));
 }
 
 Value PropertyList::readArrayFromFile(const std::string& path) {
-  std::optional<std::string> bytes = Files::readBytes(path);
-  if (!bytes) return {};
-  return parseArray(*bytes);
+  if (std::optional<Value> ahead = takePrefetched(path)) {
+    // The reading thread's allocator keeps what the parser freed for a thread that is gone:
+    // given back now, before the program's next allocations.
+    malloc_trim(0);
+    return std::move(*ahead);
+  }
+  return readArrayNow(path);
+}
+
+void PropertyList::prefetchArrayFile(const std::string& path) {
+  Prefetched& p = prefetched();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  if (p.value.valid()) return;
+  try {
+    p.value = std::async(std::launch::async, [path] { return readArrayNow(path); });
+    p.path = path;
+  } catch (const std::system_error&) {
+    // No thread to spare: the file is read when it is asked for.
+  }
 }
 
 }  // namespace platform

@@ -38,6 +38,12 @@ class PropertyList {
   // Reads an array property list: nil for a missing or unreadable file, one that is not a property
   // list, or a root that is not an array.
   static Value readArrayFromFile(const std::string& path);
+
+  // Starts reading the array file at `path` on a thread of its own, so that a program can read
+  // its largest file while it does other start-up work; the next readArrayFromFile of that path
+  // answers with what was read (waiting for it when it is not done). A writeToFile of the path
+  // before then drops it. One file at a time: a second call while one is pending does nothing.
+  static void prefetchArrayFile(const std::string& path);
 };
 
 }  // namespace platform

@@ -228,6 +228,32 @@ TEST_F(PropertyList_Test, AFailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(PropertyList::writeToFile(Value(Array{}), Folder() + "/no/such/folder/list.plist"));
 }
 
+TEST_F(PropertyList_Test, AFileReadAheadIsWhatTheNextReadOfItGives) {
+  const Value first(Array{Value(Dict{{"city_name", Value("Tokyo")}})});
+  const Value second(Array{Value("second")});
+  ASSERT_TRUE(PropertyList::writeToFile(first, Path("list.plist")));
+  ASSERT_TRUE(PropertyList::writeToFile(second, Path("other.plist")));
+
+  PropertyList::prefetchArrayFile(Path("list.plist"));
+  EXPECT_EQ(PropertyList::readArrayFromFile(Path("other.plist")), second) << "another file";
+  EXPECT_EQ(PropertyList::readArrayFromFile(Path("list.plist")), first);
+  // Taken once: the next read is of the file as it is then.
+  Write_File("list.plist", Plist("<array><string>by hand</string></array>"));
+  EXPECT_EQ(PropertyList::readArrayFromFile(Path("list.plist")), Value(Array{Value("by hand")}));
+
+  // A write of the file drops what was read ahead of it.
+  PropertyList::prefetchArrayFile(Path("list.plist"));
+  ASSERT_TRUE(PropertyList::writeToFile(second, Path("list.plist")));
+  EXPECT_EQ(PropertyList::readArrayFromFile(Path("list.plist")), second);
+
+  // A missing or broken file reads ahead as nil, as it reads.
+  PropertyList::prefetchArrayFile(Path("missing.plist"));
+  EXPECT_TRUE(PropertyList::readArrayFromFile(Path("missing.plist")).isNil());
+  Write_File("broken.plist", std::string("<plist><array><string>"));
+  PropertyList::prefetchArrayFile(Path("broken.plist"));
+  EXPECT_TRUE(PropertyList::readArrayFromFile(Path("broken.plist")).isNil());
+}
+
 TEST_F(PropertyList_Test, NilValuesHaveNoFormAndAreLeftOut) {
   Value root(Array{Value(), Value(Dict{{"gone", Value()}, {"kept", Value::integer(1)}})});
   EXPECT_EQ(PropertyList::parseArray(PropertyList::serialize(root)),
