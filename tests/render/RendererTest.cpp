@@ -301,20 +301,20 @@ TEST_F(RendererTest, TheCaretBlinksWithSmallFramesOnlyWhileTheFieldHasTheKeyboar
 
 TEST_F(RendererTest, ScrollIndicatorsShowWhileTheContentMovesAndAMomentAfter) {
   auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 320, 200});
-  scroll->setBackgroundColor(Color::white());
+  scroll->setBackgroundColor(Color::black());
   scroll->setContentSize({320, 800});
   app.window()->addSubview(scroll);
   auto wide = std::make_shared<ScrollView>(Rect{0, 220, 320, 100});
-  wide->setBackgroundColor(Color::white());
+  wide->setBackgroundColor(Color::black());
   wide->setContentSize({960, 100});
   wide->setShowsHorizontalScrollIndicator(false);
   app.window()->addSubview(wide);
   Renderer r(app);
   r.render();
-  // Dark pixels in the column just inside the right edge, from y0 to y1.
+  // Light pixels in the column just inside the right edge, from y0 to y1.
   auto bar_rows = [&](double x, double y0, double y1) {
     int n = 0;
-    for (double y = y0; y < y1; ++y) n += (at(r, x, y) & 0xFF) < 0xC0;
+    for (double y = y0; y < y1; ++y) n += (at(r, x, y) & 0xFF) > 0x60;
     return n;
   };
   EXPECT_EQ(bar_rows(316.5, 0, 200), 0);

@@ -211,15 +211,15 @@ class ViewPainter {
     cairo_restore(cr);
   }
 
-  // Dark bars with a light rim, so they show over light and dark content alike.
+  // Light bars with a dark rim, so they show over the dark forms and over light content alike.
   void paintIndicators(cairo_t* cr, const ScrollView& scroll) {
     ScrollView::Indicators bars = scroll.indicatorsAt(now_);
     for (const Rect& r : {bars.vertical, bars.horizontal}) {
       if (r.width <= 0 || r.height <= 0) continue;
       addRoundedRect(cr, r, std::min(r.width, r.height) / 2);
-      cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+      cairo_set_source_rgba(cr, 1, 1, 1, 0.55);
       cairo_fill_preserve(cr);
-      cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
       cairo_set_line_width(cr, 0.5);
       cairo_stroke(cr);
     }
