@@ -40,7 +40,9 @@ class Child_Process {
     // A child that died must fail the test that talks to it, not kill the test program.
     signal(SIGPIPE, SIG_IGN);
     int to_child[2] = {-1, -1}, from_child[2] = {-1, -1};
-    if ((options.input && pipe(to_child) != 0) || (options.output && pipe(from_child) != 0))
+    // The test's ends are closed on exec, so that no other child holds a pipe of this one open.
+    if ((options.input && pipe2(to_child, O_CLOEXEC) != 0) ||
+        (options.output && pipe2(from_child, O_CLOEXEC) != 0))
       throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -29,8 +29,11 @@ class Server_Process {
       args.push_back(std::to_string(static_cast<long long>(clock)));
     }
     args.insert(args.end(), extra.begin(), extra.end());
+    // The server watches its standard input, a pipe only this test holds: a test program that
+    // crashes or is killed leaves no server behind.
+    args.insert(args.end(), {"--watch-fd", "0"});
     process_ = std::make_unique<Child_Process>(Server_Binary(), args,
-                                               Child_Process::Options{false, true, log_path});
+                                               Child_Process::Options{true, true, log_path});
     // It prints "... listening on http://127.0.0.1:PORT ..." once it accepts requests; generous,
     // because a sanitizer build on a loaded machine takes its time to read the city table.
     first_line_ = process_->readLine(120);
