@@ -85,9 +85,11 @@ bool BundledServer::start(const std::string& program, const std::vector<std::str
     error = "cannot start " + program + ": " + std::strerror(errno);
     return false;
   }
-  // No test controls: another local program must not script what this one is shown.
+  // No test controls: another local program must not script what this one is shown. One
+  // program asks a few things at a time, so a few threads serve it (idle kept-alive connections hold one each for a while).
   std::vector<std::string> all{program,      "--port",     "0",
                                "--listen",   "127.0.0.1",  "--no-controls",
+                               "--threads",  "16",
                                "--watch-fd", std::to_string(Watch_Fd)};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
