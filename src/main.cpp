@@ -87,9 +87,8 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
         Launch_Application(app);
         // A server named on the command line is asked what its weather is, for the title.
         if (server_given)
-          platform::askServerSource(c.server, [&app] {
-            app.setWeatherNote(Localized("synthetic weather"));
-          });
+          platform::askServerSource(c.server,
+                                    [&app] { app.setWeatherNote(Localized("synthetic weather")); });
         if (!c.inspect) return;
         inspector = std::make_unique<platform::Inspector>(app, the_interface());
         inspector->setWindow(&window);

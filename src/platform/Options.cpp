@@ -41,7 +41,7 @@ const char* usageText() {
           "                          and time come only from the window\n"
           "  --data-dir DIR          documents folder\n"
           "  --server URL            application server base (no trailing slash); without it\n"
-          "                          cirrodyne starts its own cirrodyne-server and ends it on exit\n"
+          "                          cirrodyne starts its own server and ends it on exit\n"
           "  --source KIND           the weather of that own server: synthetic, live or auto\n"
           "                          (default auto in the window, synthetic with --drive)\n"
           "  --sat-server URL        satellite picture server base\n"

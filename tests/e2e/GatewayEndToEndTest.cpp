@@ -122,8 +122,8 @@ TEST_F(Gateway_End_To_End, NewYorkAndMoscowShowTheirRecordedWeatherInThePersonsU
     const char* pressure;
     const char* dew_point;
     const char* visibility;
-    const char* morning;     // the first day part of the 48 hours
-    const char* day_high;    // the city's today in the 15 days
+    const char* morning;   // the first day part of the 48 hours
+    const char* day_high;  // the city's today in the 15 days
     const char* day_low;
     const char* day_precip;
   };
@@ -186,8 +186,8 @@ TEST_F(Gateway_End_To_End, EveryFaultOfTheUpstreamLeavesTheApplicationWorking) {
   // application shows its own message and goes on with Moscow; answers with holes show N/A.
   struct Case {
     std::vector<std::string> faults;
-    bool message;              // "Can't get information."
-    const char* description;   // New York's, when it has one
+    bool message;             // "Can't get information."
+    const char* description;  // New York's, when it has one
     const char* wind;
   };
   const std::vector<Case> cases = {
@@ -237,9 +237,9 @@ TEST_F(Gateway_End_To_End, WhenTheUpstreamFailsTheLastGoodAnswerIsShown) {
   int calls = upstream_.Calls("forecast");
   // Eleven minutes later the current conditions are due at the server, and the upstream fails
   // every attempt; the half-hourly refresh of the window asks again.
-  ASSERT_EQ(server_->control("/control/clock", "epoch=" + std::to_string(Clock + 11 * 60) +
-                                                   "&freeze=1"),
-            "ok\n");
+  ASSERT_EQ(
+      server_->control("/control/clock", "epoch=" + std::to_string(Clock + 11 * 60) + "&freeze=1"),
+      "ok\n");
   for (int i = 0; i < 3; ++i) upstream_.Queue("500");
   ASSERT_TRUE(app->cmd("advance 1800")["ok"]);
   ASSERT_TRUE(app->cmd("advance 20")["ok"]);

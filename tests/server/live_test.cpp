@@ -291,8 +291,8 @@ TEST(Live_Source, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {
     SCOPED_TRACE(fault);
     Fake_Upstream failing;
     failing.Queue(fault);
-    Server_Process s({"--source", "auto", "--upstream", failing.Base(), "--cache-dir",
-                      cache + "/" + fault});
+    Server_Process s(
+        {"--source", "auto", "--upstream", failing.Base(), "--cache-dir", cache + "/" + fault});
     EXPECT_NE(s.First_Line().find("synthetic weather"), std::string::npos) << s.First_Line();
     EXPECT_EQ(failing.Calls("forecast"), 1);
   }

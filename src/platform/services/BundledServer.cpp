@@ -86,11 +86,11 @@ bool BundledServer::start(const std::string& program, const std::vector<std::str
     return false;
   }
   // No test controls: another local program must not script what this one is shown. One
-  // program asks a few things at a time, so a few threads serve it (idle kept-alive connections hold one each for a while).
-  std::vector<std::string> all{program,      "--port",     "0",
-                               "--listen",   "127.0.0.1",  "--no-controls",
-                               "--threads",  "16",
-                               "--watch-fd", std::to_string(Watch_Fd)};
+  // program asks a few things at a time, so a few threads serve it (idle kept-alive connections
+  // hold one each for a while).
+  std::vector<std::string> all{
+      program,         "--port",    "0",  "--listen",   "127.0.0.1",
+      "--no-controls", "--threads", "16", "--watch-fd", std::to_string(Watch_Fd)};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -153,7 +153,7 @@ bool BundledServer::start(const std::string& program, const std::vector<std::str
   bool synthetic = true;
   if (!complete || !parseFirstLine(line, base, synthetic)) {
     // A closed output without the line is a server that stopped (it says why on standard error).
-    error = closed ? program + " stopped before it listened"
+    error = closed     ? program + " stopped before it listened"
             : complete ? program + " said \"" + line + "\" instead of its address"
                        : program + " did not name its address within " +
                              std::to_string(static_cast<int>(timeout)) + " seconds";
