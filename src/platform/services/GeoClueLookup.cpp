@@ -101,8 +101,8 @@ struct GeoClueLookup::Mailbox {
 
 // The lookup's D-Bus conversation; it lives on the worker thread, which alone touches it.
 struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Request> {
-  explicit Request(std::shared_ptr<Mailbox> box, double seconds)
-      : mailbox(std::move(box)), timeout(seconds) {}
+  Request(std::shared_ptr<Mailbox> box, double seconds, int start_ms)
+      : mailbox(std::move(box)), timeout(seconds), start_timeout_ms(start_ms) {}
 
   std::shared_ptr<Mailbox> mailbox;
   GCancellable* cancellable = g_cancellable_new();
@@ -115,6 +115,7 @@ struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Requ
   bool fetching = false;
   bool finished = false;
   double timeout;
+  int start_timeout_ms;
 
   ~Request() {
     release();
@@ -272,13 +273,16 @@ struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Requ
     // Hooked up before Start, as the service asks, so that no update is missed.
     r->updated_handler = g_signal_connect(client, "location-updated",
                                           G_CALLBACK(&Request::locationUpdated), r.get());
-    gclue_client_call_start(client, r->cancellable, &Request::started, r->hold());
+    g_dbus_proxy_call(G_DBUS_PROXY(client), "Start", nullptr, G_DBUS_CALL_FLAGS_NONE,
+                      r->start_timeout_ms, r->cancellable, &Request::started, r->hold());
   }
 
   static void started(GObject* source, GAsyncResult* res, gpointer held) {
     std::shared_ptr<Request> r = take(held);
     GError* error = nullptr;
-    if (!gclue_client_call_start_finish(GCLUE_CLIENT(source), res, &error)) {
+    GVariant* reply = g_dbus_proxy_call_finish(G_DBUS_PROXY(source), res, &error);
+    if (reply) g_variant_unref(reply);
+    if (!reply) {
       if (!isCancelled(error)) r->fail(error, "start");
       g_error_free(error);
       return;
@@ -345,7 +349,11 @@ struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Requ
 GeoClueLookup::GeoClueLookup(Application& app, double timeout, Done done)
     : app_(&app), done_(std::move(done)), mailbox_(std::make_shared<Mailbox>()) {
   mailbox_->loop = &app.loop();
-  request_ = std::make_shared<Request>(mailbox_, timeout > 0 ? timeout : DefaultTimeout);
+  // Start returns once the desktop's permission prompt, if any, has been answered, which may take
+  // the person longer than D-Bus's usual 25 seconds: in the window the search alert's Cancel ends
+  // that wait whenever they like. A driven run, which holds its clock meanwhile, keeps the bound.
+  int start_ms = app.loop().isVirtual() ? -1 : G_MAXINT;
+  request_ = std::make_shared<Request>(mailbox_, timeout > 0 ? timeout : DefaultTimeout, start_ms);
   app.loop().addSource(this);
   GlibWorker::shared().invoke([r = request_] { r->start(); });
 }
