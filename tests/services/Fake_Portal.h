@@ -5,6 +5,7 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -37,7 +38,8 @@ class Fake_Portal {
   bool start() {
     thread_ = std::thread([this] { serve(); });
     std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait(lock, [this] { return state_ != 0; });
+    // A loaded machine takes its time to connect; a bus that never answers fails the test.
+    ready_.wait_for(lock, std::chrono::seconds(30), [this] { return state_ != 0; });
     return state_ == 1;
   }
   // Leaves the bus, as a portal that ends does.
