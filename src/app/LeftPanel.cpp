@@ -34,3 +34,7 @@ void LeftPanel::touchesEnded(const platform::Touch& touch) {
 void LeftPanel::touchesCancelled(const platform::Touch& touch) {
   touchesEnded(touch);
 }
+
+int LeftPanel::wheelDragAxes(platform::Point p) const {
+  return carousel() && platform::CGRectContainsPoint(Strip, p) ? Wheel_Upright : Wheel_None;
+}

@@ -16,4 +16,6 @@ class LeftPanel : public platform::View {
   void touchesMoved(const platform::Touch& touch) override;
   void touchesEnded(const platform::Touch& touch) override;
   void touchesCancelled(const platform::Touch& touch) override;
+  // The wheel turns the flags as a finger does, up and down the strip.
+  int wheelDragAxes(platform::Point p) const override;
 };

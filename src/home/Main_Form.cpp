@@ -658,6 +658,13 @@ void Main_Form::touchesEnded(const platform::Touch& touch) {
   touchEnded(touch.locationInView(this), touch.tap_count);
 }
 
+int Main_Form::wheelDragAxes(platform::Point p) const {
+  Interface* iface = the_interface();
+  if (!iface || iface->sub_form != Sub_None) return Wheel_None;
+  if (In_Carousel_Area(p)) return Wheel_Sideways;
+  return In_Globe_Area(p) ? Wheel_Both : Wheel_None;
+}
+
 // A touch taken over elsewhere lets go of the globe or the carousel without counting as a tap.
 void Main_Form::touchesCancelled(const platform::Touch& touch) {
   Interface* iface = the_interface();

@@ -90,6 +90,8 @@ class Main_Form : public platform::View {
   void touchesMoved(const platform::Touch& touch) override;
   void touchesEnded(const platform::Touch& touch) override;
   void touchesCancelled(const platform::Touch& touch) override;
+  // The wheel turns the globe and the flags as a finger does (a plain wheel turns the flags).
+  int wheelDragAxes(platform::Point p) const override;
 
   // The texts of the lines, shared with the tests.
   static std::string Region_Line(const std::optional<std::string>& state,

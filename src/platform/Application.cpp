@@ -105,6 +105,7 @@ bool Application::rotate(int orientation) {
 
 void Application::presentAlert(std::shared_ptr<AlertView> alert) {
   alerts_.push_back(std::move(alert));
+  endWheelDrag(0);
   // A touch in progress on the screen below is over. A drag ends where the finger was, so the
   // scroll view does not stay dragging (a paging one settles on its page).
   std::shared_ptr<View> target = touch_target_.lock();
@@ -167,6 +168,8 @@ Touch Application::makeTouch(Point p, int taps) const {
 
 void Application::touchDown(Point p, int tap_count) {
   if (ignoring_ > 0) return;
+  // A finger takes over from the wheel.
+  endWheelDrag(0);
   touch_active_ = true;
   touch_start_ = p;
   touch_last_ = p;
@@ -283,6 +286,12 @@ void Application::keyEscape() {
 void Application::scrollWheel(Point p, double dx, double dy) {
   if (ignoring_ > 0 || touch_active_ || topAlert()) return;
   if (dx == 0 && dy == 0) return;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+  // A wheel's drag in progress goes on where it began, wherever its finger has gone since.
+  if (auto target = wheel_target_.lock()) {
+    wheelDrag(*target, 0, p, dx, dy);
+    return;
+  }
   View* hit = window_->hitTest(p);
   for (View* v = hit; v; v = v->superview()) {
     auto* sv = dynamic_cast<ScrollView*>(v);
@@ -290,6 +299,59 @@ void Application::scrollWheel(Point p, double dx, double dy) {
     sv->scrollByWheel(dx, dy);
     return;
   }
+  Touch at = makeTouch(p, 1);
+  for (View* v = hit; v; v = v->superview()) {
+    if (int axes = v->wheelDragAxes(at.locationInView(v)); axes != View::Wheel_None) {
+      // The touches go where a finger's would, to the view under the pointer.
+      wheel_owner_ = v->weak_from_this();
+      wheelDrag(*hit, axes, p, dx, dy);
+      return;
+    }
+  }
+}
+
+void Application::wheelDrag(View& target, int axes, Point p, double dx, double dy) {
+  if (axes != 0) {
+    wheel_target_ = target.weak_from_this();
+    wheel_start_ = wheel_finger_ = p;
+    wheel_axes_ = axes;
+    target.touchesBegan(makeTouch(p, 1));
+  }
+  // The finger moves against the content; a sideways view takes a plain wheel sideways.
+  Point step{-dx, -dy};
+  if (wheel_axes_ == View::Wheel_Sideways) step = {std::fabs(dx) >= std::fabs(dy) ? -dx : -dy, 0};
+  if (wheel_axes_ == View::Wheel_Upright) step = {0, std::fabs(dy) >= std::fabs(dx) ? -dy : -dx};
+  Point next{wheel_finger_.x + step.x, wheel_finger_.y + step.y};
+  // The finger stays where the view takes the wheel: at its edge it waits for the wheel to rest
+  // rather than leave, which would let go of what it drags with all its speed.
+  std::shared_ptr<View> owner = wheel_owner_.lock();
+  if (owner &&
+      owner->wheelDragAxes(makeTouch(next, 1).locationInView(owner.get())) != View::Wheel_None) {
+    wheel_finger_ = next;
+    target.touchesMoved(makeTouch(wheel_finger_, 1));
+  }
+  uint64_t generation = ++wheel_generation_;
+  loop_.after(kWheelRest, [this, generation] { endWheelDrag(generation); });
+}
+
+void Application::endWheelDrag(uint64_t generation) {
+  if (generation != 0 && generation != wheel_generation_) return;
+  std::shared_ptr<View> target = wheel_target_.lock();
+  wheel_target_.reset();
+  if (!target) return;
+  // The finger rested before it lifts: a last step of no length, so nothing is thrown and what
+  // it dragged settles where it is, as after a finger that stopped.
+  target->touchesMoved(makeTouch(wheel_finger_, 1));
+  Point end = wheel_finger_;
+  double mx = end.x - wheel_start_.x, my = end.y - wheel_start_.y;
+  double moved = std::fabs(mx) + std::fabs(my);
+  if (moved < kWheelTapSlack) {
+    // It lifts further along its own way (sideways when it went nowhere), so it is no tap.
+    double ux = moved > 0 ? mx / moved : (wheel_axes_ == View::Wheel_Upright ? 0 : 1);
+    double uy = moved > 0 ? my / moved : (wheel_axes_ == View::Wheel_Upright ? 1 : 0);
+    end = {wheel_start_.x + ux * kWheelTapSlack, wheel_start_.y + uy * kWheelTapSlack};
+  }
+  target->touchesEnded(makeTouch(end, 1));
 }
 
 void Application::keyBackspace() {

@@ -113,8 +113,14 @@ class Application {
   void setBackHandler(std::function<bool()> handler) { back_handler_ = std::move(handler); }
 
   // A wheel or touchpad turned by (dx, dy) points of content offset over screen point `p`: the
-  // innermost scroll view there that can move that way scrolls, as if dragged.
+  // innermost scroll view there that can move that way scrolls, as if dragged; else a view there
+  // that takes the wheel as a drag (View::wheelDragAxes) is dragged by a finger that follows the
+  // wheel and lifts when it rests.
   void scrollWheel(Point p, double dx, double dy);
+  // A wheel's finger rests this long before it lifts.
+  static constexpr double kWheelRest = 0.12;
+  // A wheel's drag never ends as a tap: one shorter than this ends this far along its way.
+  static constexpr double kWheelTapSlack = 12;
 
   // A short line that the desktop window shows outside the phone screen (in its title) while a
   // step asks for something a phone does with its body, such as turning it; empty for none.
@@ -210,6 +216,16 @@ class Application {
   AlertView* alert_touch_ = nullptr;
   int alert_button_ = -1;
   Point touch_last_;
+
+  // The wheel's drag of a view that is no scroll view, while it lasts.
+  void wheelDrag(View& target, int axes, Point p, double dx, double dy);
+  // Lifts the wheel's finger if `generation` is still the last motion's (0: at once).
+  void endWheelDrag(uint64_t generation);
+  std::weak_ptr<View> wheel_target_;
+  std::weak_ptr<View> wheel_owner_;  // the view that takes the wheel there
+  Point wheel_start_, wheel_finger_;
+  int wheel_axes_ = 0;
+  uint64_t wheel_generation_ = 0;
 
   Application* previous_;
 };

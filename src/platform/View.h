@@ -89,6 +89,11 @@ class View : public std::enable_shared_from_this<View> {
   virtual void touchesMoved(const Touch& touch);
   virtual void touchesEnded(const Touch& touch);
   virtual void touchesCancelled(const Touch& touch);
+  // Where a view that is no scroll view takes the wheel as a finger's drag (a carousel, a
+  // globe): the axes the finger may move along at point `p` of the view, Wheel_None for none.
+  // A sideways view also turns a plain wheel's motion sideways.
+  static constexpr int Wheel_None = 0, Wheel_Sideways = 1, Wheel_Upright = 2, Wheel_Both = 3;
+  virtual int wheelDragAxes(Point) const { return Wheel_None; }
 
   // Animations on the view's layer, by key; a new one under the same key replaces the old.
   void addAnimation(const std::string& key, Animation animation);

@@ -301,4 +301,44 @@ TEST_F(HomeTest, ReattachingReplacesTheFlagsInTheView) {
   EXPECT_EQ(iface().bottom_panel->Get_Current_Index(), 1);
 }
 
+// The wheel turns the flags as a finger would, a flag a notch, and never taps one; over the globe
+// it turns the globe and opens no satellite viewer.
+TEST_F(HomeTest, TheWheelTurnsTheFlagsAndTheGlobeAsAFingerDoes) {
+  Start();
+  Fill_Cities(5);
+  Bottom_Panel& panel = Attach(0);
+  Run(1.0);
+  const struct {
+    const char* what;
+    platform::Point at;
+    double dx, dy;
+    int notches;
+    int index;
+  } cases[] = {
+      {"a notch down: the next city", {160, 448}, 0, 40, 1, 1},
+      {"a notch sideways: back again", {160, 448}, -40, 0, 1, 0},
+      {"three quick notches: two cities on", {160, 448}, 0, 40, 3, 2},
+      // Over flag 3, drawn around x 227: a tap there would turn to it.
+      {"a touchpad's nudge is no tap", {227, 448}, 2, 0, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < c.notches; ++i) {
+      app().scrollWheel(c.at, c.dx, c.dy);
+      Run(0.02);
+    }
+    Run(2.0);
+    EXPECT_EQ(panel.Get_Current_Index(), c.index);
+    EXPECT_EQ(Position(c.index), 161);
+  }
+  EXPECT_EQ(iface().settings.current_city, 2);
+
+  ASSERT_TRUE(iface().earth);
+  iface().earth->Stop();
+  app().scrollWheel({250, 250}, 40, 0);
+  EXPECT_FALSE(iface().earth->Is_Stopped());
+  Run(2.0);
+  EXPECT_EQ(iface().sub_form, Sub_None);
+}
+
 }  // namespace

@@ -243,6 +243,88 @@ TEST_F(WheelTest, AFingerTakesOverFromTheWheel) {
   EXPECT_FALSE(sv->isDragging());
 }
 
+// A view that takes the wheel as a drag in its left half, sideways, and writes down its touches.
+class Dragged : public View {
+ public:
+  using View::View;
+  std::vector<std::string> seen;
+  int wheelDragAxes(Point p) const override {
+    return p.x >= 0 && p.x < 100 ? Wheel_Sideways : Wheel_None;
+  }
+  void touchesBegan(const Touch& t) override { note("began", t); }
+  void touchesMoved(const Touch& t) override { note("moved", t); }
+  void touchesEnded(const Touch& t) override { note("ended", t); }
+  void touchesCancelled(const Touch& t) override { note("cancelled", t); }
+
+ private:
+  void note(const char* what, const Touch& t) {
+    Point p = t.locationInView(this);
+    seen.push_back(std::string(what) + " " + std::to_string(static_cast<int>(p.x)) + "," +
+                   std::to_string(static_cast<int>(p.y)));
+  }
+};
+
+TEST_F(WheelTest, AViewThatTakesTheWheelAsADragIsDraggedByAFingerThatRestsThenLifts) {
+  auto view = std::make_shared<Dragged>(Rect{0, 0, 200, 100});
+  app.window()->addSubview(view);
+  const struct {
+    const char* what;
+    Point at;
+    double dx, dy;
+    int count;
+    std::vector<std::string> seen;
+  } cases[] = {
+      // A plain wheel moves the finger sideways, against the content; it rests before it lifts.
+      {"one notch down",
+       {50, 50},
+       0,
+       40,
+       1,
+       {"began 50,50", "moved 10,50", "moved 10,50", "ended 10,50"}},
+      {"one notch sideways",
+       {50, 50},
+       -40,
+       0,
+       1,
+       {"began 50,50", "moved 90,50", "moved 90,50", "ended 90,50"}},
+      // A nudge of a touchpad lifts further along its way: never a tap.
+      {"a nudge", {50, 50}, 3, 0, 1, {"began 50,50", "moved 47,50", "moved 47,50", "ended 38,50"}},
+      // The finger stays where the view takes the wheel.
+      {"past the edge",
+       {50, 50},
+       0,
+       40,
+       3,
+       {"began 50,50", "moved 10,50", "moved 10,50", "ended 10,50"}},
+      {"where it takes no wheel", {150, 50}, 0, 40, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->seen.clear();
+    for (int i = 0; i < c.count; ++i) {
+      app.scrollWheel(c.at, c.dx, c.dy);
+      app.loop().runFor(0.02);
+    }
+    app.loop().runFor(1);
+    EXPECT_EQ(view->seen, c.seen);
+  }
+  // A scroll view under the pointer takes the wheel first.
+  auto list = addScroller({0, 0, 60, 100}, {60, 1000}, false);
+  view->seen.clear();
+  notches({30, 50}, 0, 40, 1, 1);
+  EXPECT_TRUE(view->seen.empty());
+  EXPECT_EQ(list->contentOffset().y, 40);
+  list->removeFromSuperview();
+  // A finger takes over from the wheel: the wheel's drag ends before the touch begins.
+  view->seen.clear();
+  app.scrollWheel({50, 50}, 0, 40);
+  app.touchDown({60, 60});
+  app.touchUp({60, 60});
+  app.loop().runFor(1);
+  EXPECT_EQ(view->seen, (std::vector<std::string>{"began 50,50", "moved 10,50", "moved 10,50",
+                                                  "ended 10,50", "began 60,60", "ended 60,60"}));
+}
+
 // The page on the window lists the same keys, word for word, in the same order.
 TEST(Shortcuts, TheDesktopPageListsEveryShortcutInTheTablesOrder) {
   std::ifstream doc(CIRRODYNE_TEST_DATA "/../../docs/desktop.md");

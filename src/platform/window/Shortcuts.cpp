@@ -11,7 +11,8 @@ namespace {
 
 constexpr Shortcut kShortcuts[] = {
     {"mouse button", "touch: tap, hold and drag as with a finger"},
-    {"wheel, touchpad", "scroll the view under the pointer (Shift+wheel: sideways)"},
+    {"wheel, touchpad",
+     "scroll the view under the pointer (Shift+wheel: sideways); turn the flags and the globe"},
     {"wider window", "turns the device to landscape (the graphs); taller turns it back"},
     {"Ctrl+Left, Ctrl+Right", "turn the device to landscape"},
     {"Ctrl+Up", "turn the device back to portrait"},
