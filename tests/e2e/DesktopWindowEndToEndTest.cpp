@@ -383,6 +383,13 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
     return s["orientation_code"] == 1 && s["active_form"] == 0;
   })) << w.state().dump();
 
+  // The wheel over the flags turns to the next city, as a finger's drag does.
+  int city = w.state()["current_city"].get<int>();
+  w.wheel(160, 448, 5, 1);
+  ASSERT_TRUE(waitFor([&] { return w.state()["current_city"] == city + 1; })) << w.state().dump();
+  w.wheel(160, 448, 4, 1);
+  ASSERT_TRUE(waitFor([&] { return w.state()["current_city"] == city; })) << w.state().dump();
+
   // F1 lists the keys.
   w.key("F1");
   ASSERT_TRUE(waitFor([&] { return w.facts()["help"] == true; }));
