@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Temp_Folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -210,8 +212,8 @@ TEST(Locale, EveryTableHasEveryKeyWithItsPlaceholders) {
 }
 
 TEST(Locale, ReaderNoticesBrokenTables) {
-  fs::path dir = fs::temp_directory_path() / "cirrodyne-locale-test";
-  fs::create_directories(dir);
+  fs::path dir = test_support::Make_Temp_Folder("cirrodyne-locale-test");
+  ASSERT_FALSE(dir.empty());
   std::ofstream(dir / "bad.po") << "msgid \"Wind\"\nmsgstr \"Vent\"\ngarbage\n";
   std::ofstream(dir / "good.po")
       << "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Temp_Folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,8 +192,8 @@ TEST(Pictures, SizesTheLayoutReliesOn) {
 }
 
 TEST(Pictures, DecodeRejectsBrokenFiles) {
-  fs::path dir = fs::temp_directory_path() / "cirrodyne-assets-test";
-  fs::create_directories(dir);
+  fs::path dir = test_support::Make_Temp_Folder("cirrodyne-assets-test");
+  ASSERT_FALSE(dir.empty());
   std::vector<unsigned char> png = read_bytes(Pictures / "Dot_Blue.png");
   ASSERT_GT(png.size(), 40u);
   std::ofstream(dir / "cut.png", std::ios::binary)

@@ -8,6 +8,7 @@
 #include "platform/Config.h"
 #include "platform/Image.h"
 #include "platform/ImageView.h"
+#include "support/Temp_Folder.h"
 
 using namespace platform;
 
@@ -31,8 +32,8 @@ TEST(Pictures, TheBundleGivesTheDoubleSizeFileOnAScaleTwoScreenWithTheSamePointS
 
 TEST(Pictures, MissingOrUndecodableFilesAreNoPicture) {
   EXPECT_EQ(Image::named("No_Such_Picture.png"), nullptr);
-  auto dir = std::filesystem::temp_directory_path() / "cirrodyne-picture-test";
-  std::filesystem::create_directories(dir);
+  std::filesystem::path dir = test_support::Make_Temp_Folder("cirrodyne-picture-test");
+  ASSERT_FALSE(dir.empty());
   struct Case {
     const char* name;
     std::string bytes;

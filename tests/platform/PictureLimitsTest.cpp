@@ -11,6 +11,7 @@
 
 #include "platform/Config.h"
 #include "platform/Image.h"
+#include "support/Temp_Folder.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 // A bundle picture is measured when it is named and decoded when first drawn; what cannot be
 // decoded then is a transparent picture of the measured size, never a crash.
 TEST(PictureLimits, BundlePicturesAreDecodedWhenFirstDrawn) {
-  auto dir = std::filesystem::temp_directory_path() / "cirrodyne-picture-limits";
-  std::filesystem::remove_all(dir);
+  std::filesystem::path dir = test_support::Make_Temp_Folder("cirrodyne-picture-limits");
+  ASSERT_FALSE(dir.empty());
   std::filesystem::create_directories(dir / "pictures");
   cairo_surface_t* red = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 6);
   cairo_t* cr = cairo_create(red);
