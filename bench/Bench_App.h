@@ -22,6 +22,7 @@ struct Bench_App {
     platform::config().data_dir = dir.string();
     platform::config().resource_dir = CIRRODYNE_RESOURCE_DIR;
     platform::config().lang = "en";
+    platform::config().scale = 2;
     platform::config().location = "off";
     platform::config().server = "http://127.0.0.1:1";
     platform::EventLog::shared().setQuiet(true);

@@ -217,7 +217,7 @@ void GraphicsBox::Draw_48() {
   Draw_Graph_Back_48(gc);
   Draw_Graph_Points_48(gc);
   Show_Picture(Tag_Picture_48,
-               {Graph_Geometry::Picture_X, 0, width, Graph_Geometry::Picture_Height}, gc.image());
+               {Graph_Geometry::Picture_X, 0, width, Graph_Geometry::Picture_Height}, gc.takeImage());
 }
 
 void GraphicsBox::Draw_15() {
@@ -234,7 +234,7 @@ void GraphicsBox::Draw_15() {
   Show_Picture(Tag_Picture_15,
                {Graph_Geometry::Picture_X, Graph_Geometry::Page_15_Y,
                 Graph_Geometry::Picture_Width_15, Graph_Geometry::Picture_Height},
-               gc.image());
+               gc.takeImage());
 }
 
 void GraphicsBox::Draw_Graph_Back_48(GraphicsContext& gc) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -50,68 +51,80 @@ void addRoundedRect(cairo_t* cr, const Rect& r, double radius) {
 
 namespace {
 
-// One horizontal pass over each row of a w x h plane: a box of radius r, or for r = 0 a
-// three-tap kernel with side weight `side`. Outside the plane counts as empty.
-void blurRows(std::vector<float>& plane, int w, int h, int radius, float side,
-              std::vector<float>& tmp) {
-  tmp.resize(static_cast<size_t>(w));
-  const float norm = 1.0f / static_cast<float>(2 * radius + 1);
-  for (int y = 0; y < h; ++y) {
-    float* row = &plane[static_cast<size_t>(y) * static_cast<size_t>(w)];
-    std::copy(row, row + w, tmp.begin());
-    if (radius == 0) {
-      for (int x = 0; x < w; ++x) {
-        float l = x > 0 ? tmp[static_cast<size_t>(x - 1)] : 0;
-        float r = x + 1 < w ? tmp[static_cast<size_t>(x + 1)] : 0;
-        row[x] = tmp[static_cast<size_t>(x)] * (1 - 2 * side) + (l + r) * side;
-      }
-      continue;
-    }
-    float sum = 0;
-    for (int x = 0; x <= radius && x < w; ++x) sum += tmp[static_cast<size_t>(x)];
-    for (int x = 0; x < w; ++x) {
-      row[x] = sum * norm;
-      if (x - radius >= 0) sum -= tmp[static_cast<size_t>(x - radius)];
-      if (x + radius + 1 < w) sum += tmp[static_cast<size_t>(x + radius + 1)];
-    }
-  }
+// Four lanes of floats; each lane does exactly the arithmetic of the plain loop, so the result is
+// the same to the last bit, only four columns at a time.
+typedef float Lanes __attribute__((vector_size(16)));
+constexpr size_t kLanes = sizeof(Lanes) / sizeof(float);
+
+Lanes load(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void store(float* p, Lanes v) {
+  std::memcpy(p, &v, sizeof v);
 }
 
-// The same down the columns, walking whole rows at a time so memory is read in order.
+// One pass down the columns of a w x h plane: a box of radius r, or for r = 0 a three-tap kernel
+// with side weight `side`. Outside the plane counts as empty. Whole rows are walked at a time so
+// memory is read in order and the columns go in lanes; a pass along the rows is the same pass
+// over the transposed plane.
 void blurColumns(std::vector<float>& plane, int w, int h, int radius, float side,
                  std::vector<float>& src, std::vector<float>& sums) {
   src = plane;
   const size_t W = static_cast<size_t>(w);
+  const size_t vector_end = W - W % kLanes;
   auto rowOf = [&](std::vector<float>& v, int y) { return &v[static_cast<size_t>(y) * W]; };
   if (radius == 0) {
+    const float centre = 1 - 2 * side;
+    const Lanes centre_v = Lanes{} + centre, side_v = Lanes{} + side;
+    const std::vector<float> zeros(W, 0.0f);
     for (int y = 0; y < h; ++y) {
       float* out = rowOf(plane, y);
       const float* c = rowOf(src, y);
-      const float* u = y > 0 ? rowOf(src, y - 1) : nullptr;
-      const float* d = y + 1 < h ? rowOf(src, y + 1) : nullptr;
-      for (size_t x = 0; x < W; ++x)
-        out[x] = c[x] * (1 - 2 * side) + ((u ? u[x] : 0) + (d ? d[x] : 0)) * side;
+      const float* u = y > 0 ? rowOf(src, y - 1) : zeros.data();
+      const float* d = y + 1 < h ? rowOf(src, y + 1) : zeros.data();
+      size_t x = 0;
+      for (; x < vector_end; x += kLanes)
+        store(out + x, load(c + x) * centre_v + (load(u + x) + load(d + x)) * side_v);
+      for (; x < W; ++x) out[x] = c[x] * centre + (u[x] + d[x]) * side;
     }
     return;
   }
   const float norm = 1.0f / static_cast<float>(2 * radius + 1);
+  const Lanes norm_v = Lanes{} + norm;
   sums.assign(W, 0);
-  for (int y = 0; y <= radius && y < h; ++y) {
-    const float* r = rowOf(src, y);
-    for (size_t x = 0; x < W; ++x) sums[x] += r[x];
-  }
+  float* sum = sums.data();
+  auto add = [&](const float* r) {
+    size_t x = 0;
+    for (; x < vector_end; x += kLanes) store(sum + x, load(sum + x) + load(r + x));
+    for (; x < W; ++x) sum[x] += r[x];
+  };
+  auto subtract = [&](const float* r) {
+    size_t x = 0;
+    for (; x < vector_end; x += kLanes) store(sum + x, load(sum + x) - load(r + x));
+    for (; x < W; ++x) sum[x] -= r[x];
+  };
+  for (int y = 0; y <= radius && y < h; ++y) add(rowOf(src, y));
   for (int y = 0; y < h; ++y) {
     float* out = rowOf(plane, y);
-    for (size_t x = 0; x < W; ++x) out[x] = sums[x] * norm;
-    if (y - radius >= 0) {
-      const float* r = rowOf(src, y - radius);
-      for (size_t x = 0; x < W; ++x) sums[x] -= r[x];
-    }
-    if (y + radius + 1 < h) {
-      const float* r = rowOf(src, y + radius + 1);
-      for (size_t x = 0; x < W; ++x) sums[x] += r[x];
-    }
+    size_t x = 0;
+    for (; x < vector_end; x += kLanes) store(out + x, load(sum + x) * norm_v);
+    for (; x < W; ++x) out[x] = sum[x] * norm;
+    if (y - radius >= 0) subtract(rowOf(src, y - radius));
+    if (y + radius + 1 < h) add(rowOf(src, y + radius + 1));
   }
+}
+
+// `to` = the h x w transpose of the w x h plane `from`, in tiles that stay in the cache.
+void transpose(const std::vector<float>& from, std::vector<float>& to, int w, int h) {
+  to.resize(from.size());
+  const size_t W = static_cast<size_t>(w), H = static_cast<size_t>(h);
+  constexpr size_t kTile = 32;
+  for (size_t y0 = 0; y0 < H; y0 += kTile)
+    for (size_t x0 = 0; x0 < W; x0 += kTile)
+      for (size_t y = y0; y < std::min(H, y0 + kTile); ++y)
+        for (size_t x = x0; x < std::min(W, x0 + kTile); ++x) to[x * H + y] = from[y * W + x];
 }
 
 }  // namespace
@@ -137,14 +150,16 @@ void blurSurface(cairo_surface_t* surface, double sigma) {
   }
   const size_t W = static_cast<size_t>(w);
   std::vector<float> plane(W * static_cast<size_t>(h));
-  std::vector<float> tmp, src, sums;
+  std::vector<float> across, src, sums;
   for (int c = 0; c < channels; ++c) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         plane[static_cast<size_t>(y) * W + static_cast<size_t>(x)] =
             pixels[y * stride + x * channels + c];
     for (int p = 0; p < passes; ++p) {
-      blurRows(plane, w, h, radius, side, tmp);
+      transpose(plane, across, w, h);
+      blurColumns(across, h, w, radius, side, src, sums);
+      transpose(across, plane, h, w);
       blurColumns(plane, w, h, radius, side, src, sums);
     }
     for (int y = 0; y < h; ++y)

@@ -174,17 +174,16 @@ void GraphicsContext::paintShadowOf(cairo_surface_t* layer, int left, int top) {
   cairo_surface_flush(layer);
   const unsigned char* src = cairo_image_surface_get_data(layer);
   int ss = cairo_image_surface_get_stride(layer);
-  auto inked = [&](int x, int y) {
-    return (reinterpret_cast<const uint32_t*>(src + y * ss)[x] >> 24) != 0;
-  };
   // The rows that hold ink in each column of the layer (-1 where a column holds none).
   std::vector<int> first(static_cast<size_t>(w), -1), last(static_cast<size_t>(w), -1);
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(src + y * ss);
     for (int x = 0; x < w; ++x)
-      if (inked(x, y)) {
+      if (row[x] >> 24) {
         if (first[static_cast<size_t>(x)] < 0) first[static_cast<size_t>(x)] = y;
         last[static_cast<size_t>(x)] = y;
       }
+  }
   double sigma = state_.shadow_blur * scale_ / 2;
   int spread = static_cast<int>(std::ceil(3 * sigma)) + 2;
   // The shadow is blurred in strips of columns, each only as tall as the ink near it: a curve
@@ -205,19 +204,18 @@ void GraphicsContext::paintShadowOf(cairo_surface_t* layer, int left, int top) {
     int y0 = std::max(0, top + lo - spread), y1 = std::min(ph - 1, top + hi + spread);
     int mw = x1 - x0 + 1, mh = y1 - y0 + 1;
     if (mw <= 0 || mh <= 0) continue;
+    // A new surface starts cleared; only the part over the layer is filled in.
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
     cairo_surface_flush(mask);
     unsigned char* dst = cairo_image_surface_get_data(mask);
     int ds = cairo_image_surface_get_stride(mask);
-    std::memset(dst, 0, static_cast<size_t>(ds) * static_cast<size_t>(mh));
-    for (int y = 0; y < mh; ++y) {
-      int ly = y + y0 - top;
-      if (ly < 0 || ly >= h) continue;
-      const auto* row = reinterpret_cast<const uint32_t*>(src + ly * ss);
-      for (int x = 0; x < mw; ++x) {
-        int lx = x + x0 - left;
-        if (lx >= 0 && lx < w) dst[y * ds + x] = static_cast<unsigned char>(row[lx] >> 24);
-      }
+    const int ya = std::max(0, top - y0), yb = std::min(mh, top + h - y0);
+    const int xa = std::max(0, left - x0), xb = std::min(mw, left + w - x0);
+    const int shift = x0 - left;
+    for (int y = ya; y < yb; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(src + (y + y0 - top) * ss);
+      unsigned char* out = dst + y * ds;
+      for (int x = xa; x < xb; ++x) out[x] = static_cast<unsigned char>(row[x + shift] >> 24);
     }
     cairo_surface_mark_dirty(mask);
     blurSurface(mask, sigma);
@@ -397,6 +395,16 @@ std::shared_ptr<Image> GraphicsContext::image() const {
                 static_cast<size_t>(stride) * static_cast<size_t>(h));
   cairo_surface_mark_dirty(copy);
   return Image::fromSurface(copy, scale_);
+}
+
+std::shared_ptr<Image> GraphicsContext::takeImage() {
+  if (!cr_) return nullptr;
+  cairo_destroy(cr_);
+  cr_ = nullptr;
+  cairo_surface_flush(surface_);
+  cairo_surface_t* taken = surface_;
+  surface_ = nullptr;
+  return Image::fromSurface(taken, scale_);
 }
 
 }  // namespace platform

@@ -93,6 +93,8 @@ class GraphicsContext {
 
   // The picture as drawn so far (a copy: drawing may go on).
   std::shared_ptr<Image> image() const;
+  // The picture, ending the drawing: no copy is made, and the context is invalid afterwards.
+  std::shared_ptr<Image> takeImage();
 
   // The underlying Cairo context, for drawing this class does not cover.
   cairo_t* cairo() const { return cr_; }

@@ -81,9 +81,8 @@ class ViewPainter {
   void paintAtOrigin(cairo_t* cr, const View& view) { paint(cr, view, false); }
 
  private:
-  // Whether `r` (user space of `cr`) reaches into the damage.
-  bool touchesDamage(cairo_t* cr, const Rect& r) const {
-    if (!damage_) return true;
+  // The device rectangle that holds `r` (user space of `cr`), a pixel more on each side.
+  static Rect deviceBounds(cairo_t* cr, const Rect& r) {
     double xs[4] = {r.x, r.maxX(), r.x, r.maxX()}, ys[4] = {r.y, r.y, r.maxY(), r.maxY()};
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (int i = 0; i < 4; ++i) {
@@ -93,7 +92,15 @@ class ViewPainter {
       x1 = std::max(x1, xs[i]);
       y1 = std::max(y1, ys[i]);
     }
-    Rect device{x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2};
+    return {x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2};
+  }
+
+  // Whether `r` (user space of `cr`) reaches into the damage, inside the views that clip.
+  bool touchesDamage(cairo_t* cr, const Rect& r) const {
+    if (!damage_ && clips_.empty()) return true;
+    Rect device = deviceBounds(cr, r);
+    if (!clips_.empty() && !intersects(device, clips_.back())) return false;
+    if (!damage_) return true;
     for (const Rect& d : *damage_)
       if (intersects(device, d)) return true;
     return false;
@@ -150,7 +157,7 @@ class ViewPainter {
     // Nothing of a view that clips, or of a translucent one, reaches the damage: leave it out
     // (a translucent one would otherwise cost a layer of its own).
     bool group = alpha < 0.999;
-    if (damage_ && (clipsContent(view) || group) && !push &&
+    if ((damage_ || !clips_.empty()) && (clipsContent(view) || group) && !push &&
         !touchesDamage(
             cr, clipsContent(view) ? Rect{0, 0, f.width, f.height} : view.drawnBounds({0, 0}))) {
       cairo_restore(cr);
@@ -191,9 +198,13 @@ class ViewPainter {
   void paintBody(cairo_t* cr, const View& view) {
     double w = view.frame().width, h = view.frame().height;
     cairo_save(cr);
-    if (clipsContent(view)) {
+    // What lies outside a view that clips (the rows of a scroll view out of sight) is left out.
+    bool clips = clipsContent(view);
+    if (clips) {
       cairo_rectangle(cr, 0, 0, w, h);
       cairo_clip(cr);
+      Rect inside = deviceBounds(cr, {0, 0, w, h});
+      clips_.push_back(clips_.empty() ? inside : intersection(inside, clips_.back()));
     }
     if (touchesDamage(cr, view.inkRect())) {
       if (!view.backgroundColor().isClear()) {
@@ -208,6 +219,7 @@ class ViewPainter {
     for (const auto& child : view.subviews()) paintView(cr, *child);
     cairo_translate(cr, b.x, b.y);
     if (auto* scroll = dynamic_cast<const ScrollView*>(&view)) paintIndicators(cr, *scroll);
+    if (clips) clips_.pop_back();
     cairo_restore(cr);
   }
 
@@ -379,6 +391,8 @@ class ViewPainter {
   double now_;
   bool animations_;
   const std::vector<Rect>* damage_;
+  // Device bounds of the clip of each view being drawn that clips its content, innermost last.
+  std::vector<Rect> clips_;
   PangoTextService* text_;
   bool on_light_card_ = false;
 };
