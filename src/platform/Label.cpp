@@ -71,6 +71,15 @@ double Label::textWidth() const {
 
 double Label::effectiveFontSize() const {
   if (!shrink_) return font_.size;
+  const double width = frame().width;
+  const uint64_t service = TextService::generation();
+  if (fit_.width != width || fit_.minimum != minimum_size_ || fit_.service != service ||
+      fit_.lines != lines_ || !(fit_.font == font_) || fit_.text != text_)
+    fit_ = {text_, font_, width, minimum_size_, lines_, service, fittingSize()};
+  return fit_.size;
+}
+
+double Label::fittingSize() const {
   TextService& ts = TextService::shared();
   if (lines_ == 1) return ts.fittingSize(text_, font_, frame().width, minimum_size_);
   // A text on several lines breaks between words; a word wider than the label would be broken

@@ -49,6 +49,20 @@ class Label : public View {
   bool shrink_ = false;
   double minimum_size_ = 0;
   int lines_ = 1;
+  // The last shrink-to-fit answer and what it was found for: a label is drawn again and again
+  // with the same text, font and width.
+  struct Fit {
+    std::string text;
+    Font font;
+    double width = -1;
+    double minimum = 0;
+    int lines = 1;
+    uint64_t service = 0;
+    double size = 0;
+  };
+  mutable Fit fit_;
+  // The size the text fits at, measured.
+  double fittingSize() const;
 };
 
 }  // namespace platform

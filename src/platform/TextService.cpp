@@ -72,8 +72,18 @@ TextService& TextService::shared() {
   return *installed();
 }
 
+namespace {
+uint64_t installs = 0;
+}  // namespace
+
 void TextService::install(std::unique_ptr<TextService> service) {
-  if (service) installed() = std::move(service);
+  if (!service) return;
+  installed() = std::move(service);
+  ++installs;
+}
+
+uint64_t TextService::generation() {
+  return installs;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // service (fonts through fontconfig); without it a simple estimate keeps the logic working.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,9 @@ class TextService {
 
   static TextService& shared();
   static void install(std::unique_ptr<TextService> service);
+  // Counts the services installed, so that what was measured with an earlier one is measured
+  // again.
+  static uint64_t generation();
 };
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "platform/Application.h"
 #include "platform/Image.h"
@@ -186,6 +188,34 @@ TEST_F(GraphicsContextTest, DrawLayerDrawsTheViewTreeAtTheOrigin) {
   auto im = gc.image();
   EXPECT_EQ(pixel(*im, 2, 2).b, 255);
   EXPECT_EQ(pixel(*im, 15, 15).r, 255);
+}
+
+// Text laid out once is kept for each way it is drawn; drawing it again, in between at another
+// scale or flipped, gives the same pixels as the first time, and takeImage hands over the same
+// picture that image copies.
+TEST_F(GraphicsContextTest, KeptTextLayoutsDrawTheSamePixelsAtEveryScale) {
+  auto draw = [](double scale, bool flipped) {
+    GraphicsContext gc({120, 40}, false, scale);
+    if (flipped) {
+      gc.scaleCTM(1, -1);
+      gc.translateCTM(0, -40);
+      gc.setShadowWithColor({2, 2}, 1, Color::black());
+      gc.showTextAtPoint("27%", {10, 12}, {"Helvetica-Bold", 16});
+    } else {
+      gc.drawTextInRect("Partly Cloudy", {4, 4, 112, 32}, {"Helvetica", 17}, 1);
+    }
+    std::shared_ptr<Image> copy = gc.image();
+    std::vector<uint8_t> png = gc.takeImage()->pngData();
+    EXPECT_EQ(copy->pngData(), png);
+    EXPECT_FALSE(gc.isValid());
+    return png;
+  };
+  for (bool flipped : {false, true}) {
+    std::vector<uint8_t> first = draw(2, flipped);
+    draw(1, flipped);
+    draw(2, !flipped);
+    EXPECT_EQ(draw(2, flipped), first) << flipped;
+  }
 }
 
 TEST(ImageTest, CropScaleAndEncodeRoundTrip) {

@@ -1,6 +1,10 @@
 // Measuring text in the layout's fonts.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "platform/Button.h"
 #include "platform/Label.h"
 #include "platform/TextField.h"
@@ -90,6 +94,61 @@ TEST_F(TextTest, ShrinkToFitStopsAtTheMinimum) {
   EXPECT_EQ(label.effectiveFontSize(), 20);
   label.setAdjustsFontSizeToFitWidth(true);
   EXPECT_EQ(label.effectiveFontSize(), 12);
+}
+
+// The pinned fonts, counting the widths measured.
+class CountingText : public PangoTextService {
+ public:
+  using PangoTextService::PangoTextService;
+  double measureWidth(const std::string& t, const Font& f) const override {
+    ++count;
+    return PangoTextService::measureWidth(t, f);
+  }
+  mutable int count = 0;
+};
+
+TEST_F(TextTest, ShrinkToFitMeasuresAtMostTwiceAndALabelMeasuresOnlyWhenSomethingChanged) {
+  CountingText counting(rendertest::nimbusFolder());
+  const Font f{"Helvetica-Bold", 20};
+  for (const char* s : {"San Francisco, CA, USA", "Rio de Janeiro", "WWWWWWWW", "ii", "Überlingen"})
+    for (double room : {5.0, 31.7, 48.0, 64.2, 90.0, 133.3, 250.0}) {
+      counting.count = 0;
+      double size = counting.fittingSize(s, f, room, 9);
+      EXPECT_LE(counting.count, 2) << s << " in " << room;
+      EXPECT_EQ(size, counting.TextService::fittingSize(s, f, room, 9)) << s << " in " << room;
+    }
+
+  // A label asks again only after its text, font, width or floor changed.
+  auto service = std::make_unique<CountingText>(rendertest::nimbusFolder());
+  CountingText* installed = service.get();
+  TextService::install(std::move(service));
+  Label label(Rect{0, 0, 60, 20});
+  label.setText("San Francisco, CA, USA");
+  label.setFont(f);
+  label.setMinimumFontSize(9);
+  label.setAdjustsFontSizeToFitWidth(true);
+  const double first = label.effectiveFontSize();
+  installed->count = 0;
+  EXPECT_EQ(label.effectiveFontSize(), first);
+  EXPECT_EQ(installed->count, 0);
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  } changes[] = {{"text", [&] { label.setText("Oakland, CA, USA"); }},
+                 {"font", [&] { label.setFont("Helvetica", 19); }},
+                 {"width", [&] { label.setFrame({0, 0, 90, 20}); }},
+                 {"floor", [&] { label.setMinimumFontSize(16); }}};
+  for (const Change& c : changes) {
+    c.apply();
+    installed->count = 0;
+    double size = label.effectiveFontSize();
+    EXPECT_GT(installed->count, 0) << c.what;
+    EXPECT_EQ(size, installed->TextService::fittingSize(label.text(), label.font(),
+                                                        label.frame().width,
+                                                        label.minimumFontSize()))
+        << c.what;
+  }
+  rendertest::pinnedText();
 }
 
 // A button's title and a field's text or placeholder shrink like a label's text, in the room

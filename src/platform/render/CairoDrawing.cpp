@@ -67,8 +67,7 @@ void store(float* p, Lanes v) {
 
 // One pass down the columns of a w x h plane: a box of radius r, or for r = 0 a three-tap kernel
 // with side weight `side`. Outside the plane counts as empty. Whole rows are walked at a time so
-// memory is read in order and the columns go in lanes; a pass along the rows is the same pass
-// over the transposed plane.
+// memory is read in order and the columns go in lanes.
 void blurColumns(std::vector<float>& plane, int w, int h, int radius, float side,
                  std::vector<float>& src, std::vector<float>& sums) {
   src = plane;
@@ -116,15 +115,42 @@ void blurColumns(std::vector<float>& plane, int w, int h, int radius, float side
   }
 }
 
-// `to` = the h x w transpose of the w x h plane `from`, in tiles that stay in the cache.
-void transpose(const std::vector<float>& from, std::vector<float>& to, int w, int h) {
-  to.resize(from.size());
-  const size_t W = static_cast<size_t>(w), H = static_cast<size_t>(h);
-  constexpr size_t kTile = 32;
-  for (size_t y0 = 0; y0 < H; y0 += kTile)
-    for (size_t x0 = 0; x0 < W; x0 += kTile)
-      for (size_t y = y0; y < std::min(H, y0 + kTile); ++y)
-        for (size_t x = x0; x < std::min(W, x0 + kTile); ++x) to[x * H + y] = from[y * W + x];
+// The same pass along the rows, four rows at a time: their values are taken into the lanes
+// column by column, run along the row together and put back.
+void blurRows(std::vector<float>& plane, int w, int h, int radius, float side,
+              std::vector<Lanes>& in, std::vector<Lanes>& out) {
+  const size_t W = static_cast<size_t>(w);
+  in.assign(W, Lanes{});
+  out.resize(W);
+  const float norm = 1.0f / static_cast<float>(2 * radius + 1);
+  const Lanes norm_v = Lanes{} + norm;
+  const float centre = 1 - 2 * side;
+  const Lanes centre_v = Lanes{} + centre, side_v = Lanes{} + side;
+  for (int y0 = 0; y0 < h; y0 += static_cast<int>(kLanes)) {
+    const size_t n = std::min(kLanes, static_cast<size_t>(h - y0));
+    float* rows[kLanes] = {};
+    for (size_t k = 0; k < n; ++k) rows[k] = &plane[(static_cast<size_t>(y0) + k) * W];
+    for (size_t x = 0; x < W; ++x)
+      for (size_t k = 0; k < n; ++k) in[x][k] = rows[k][x];
+    if (radius == 0) {
+      for (size_t x = 0; x < W; ++x) {
+        Lanes l = x > 0 ? in[x - 1] : Lanes{};
+        Lanes r = x + 1 < W ? in[x + 1] : Lanes{};
+        out[x] = in[x] * centre_v + (l + r) * side_v;
+      }
+    } else {
+      const size_t R = static_cast<size_t>(radius);
+      Lanes sum{};
+      for (size_t x = 0; x <= R && x < W; ++x) sum += in[x];
+      for (size_t x = 0; x < W; ++x) {
+        out[x] = sum * norm_v;
+        if (x >= R) sum -= in[x - R];
+        if (x + R + 1 < W) sum += in[x + R + 1];
+      }
+    }
+    for (size_t x = 0; x < W; ++x)
+      for (size_t k = 0; k < n; ++k) rows[k][x] = out[x][k];
+  }
 }
 
 }  // namespace
@@ -150,16 +176,15 @@ void blurSurface(cairo_surface_t* surface, double sigma) {
   }
   const size_t W = static_cast<size_t>(w);
   std::vector<float> plane(W * static_cast<size_t>(h));
-  std::vector<float> across, src, sums;
+  std::vector<float> src, sums;
+  std::vector<Lanes> lanes_in, lanes_out;
   for (int c = 0; c < channels; ++c) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         plane[static_cast<size_t>(y) * W + static_cast<size_t>(x)] =
             pixels[y * stride + x * channels + c];
     for (int p = 0; p < passes; ++p) {
-      transpose(plane, across, w, h);
-      blurColumns(across, h, w, radius, side, src, sums);
-      transpose(across, plane, h, w);
+      blurRows(plane, w, h, radius, side, lanes_in, lanes_out);
       blurColumns(plane, w, h, radius, side, src, sums);
     }
     for (int y = 0; y < h; ++y)

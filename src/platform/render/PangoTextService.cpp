@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace platform {
 
@@ -70,6 +71,11 @@ PangoTextService::PangoTextService(const std::string& font_folder) {
 }
 
 PangoTextService::~PangoTextService() {
+  clearLayouts();
+  for (DrawContext& d : draw_contexts_) {
+    g_object_unref(d.context);
+    cairo_font_options_destroy(d.options);
+  }
   g_object_unref(draw_);
   g_object_unref(measure_);
   g_object_unref(font_map_);
@@ -108,38 +114,98 @@ PangoLayout* PangoTextService::newLayout(PangoContext* context, const std::strin
   return layout;
 }
 
+size_t PangoTextService::LayoutKeyHash::operator()(const LayoutKey& k) const {
+  size_t h = std::hash<std::string>()(k.text);
+  auto mix = [&](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  mix(std::hash<const void*>()(k.context));
+  mix(std::hash<std::string>()(k.font.name));
+  mix(std::hash<double>()(k.font.size));
+  mix(std::hash<int>()(k.setting.width));
+  mix(static_cast<size_t>(k.setting.alignment * 8 + k.setting.wrap * 2 + k.setting.ellipsize));
+  mix(std::hash<int>()(k.setting.height));
+  return h;
+}
+
+void PangoTextService::clearLayouts() const {
+  for (auto& [key, layout] : layouts_) g_object_unref(layout);
+  layouts_.clear();
+}
+
+PangoLayout* PangoTextService::layout(PangoContext* context, const std::string& text,
+                                      const Font& font, const Setting& setting) const {
+  LayoutKey key{context, text, font, setting};
+  if (auto it = layouts_.find(key); it != layouts_.end()) return it->second;
+  // Texts change (a clock, new weather); the old ones go all at once now and then.
+  constexpr size_t kKept = 4096;
+  if (layouts_.size() >= kKept) clearLayouts();
+  PangoLayout* made = newLayout(context, text, font);
+  if (setting.width >= 0) pango_layout_set_width(made, setting.width);
+  pango_layout_set_alignment(made, setting.alignment == 1   ? PANGO_ALIGN_CENTER
+                                   : setting.alignment == 2 ? PANGO_ALIGN_RIGHT
+                                                            : PANGO_ALIGN_LEFT);
+  if (setting.wrap) pango_layout_set_wrap(made, PANGO_WRAP_WORD_CHAR);
+  if (setting.ellipsize) pango_layout_set_ellipsize(made, PANGO_ELLIPSIZE_END);
+  if (setting.height != -1) pango_layout_set_height(made, setting.height);
+  layouts_.emplace(std::move(key), made);
+  return made;
+}
+
+PangoContext* PangoTextService::drawContext(cairo_t* cr) const {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_surface_get_font_options(cairo_get_target(cr), options);
+  PangoContext* found = nullptr;
+  for (const DrawContext& d : draw_contexts_)
+    if (d.xx == m.xx && d.yx == m.yx && d.xy == m.xy && d.yy == m.yy &&
+        cairo_font_options_equal(d.options, options)) {
+      found = d.context;
+      break;
+    }
+  // A few ways of drawing cover the screens; one drawn in any other way (a view in the middle of
+  // a scale animation) is laid out anew each time instead of filling the cache.
+  // Updating a context, even to what it already holds, makes every layout in it lay its text
+  // out again; a kept context is brought up to `cr` once, when it is made.
+  constexpr size_t kContexts = 8;
+  if (!found && draw_contexts_.size() < kContexts) {
+    found = newContext(font_map_);
+    pango_cairo_update_context(cr, found);
+    draw_contexts_.push_back({m.xx, m.yx, m.xy, m.yy, options, found});
+    options = nullptr;
+  }
+  if (options) cairo_font_options_destroy(options);
+  if (found) return found;
+  pango_cairo_update_context(cr, draw_);
+  return draw_;
+}
+
 double PangoTextService::measureWidth(const std::string& text, const Font& font) const {
   if (text.empty()) return 0;
-  PangoLayout* layout = newLayout(measure_, text, font);
   PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  g_object_unref(layout);
+  pango_layout_get_extents(layout(measure_, text, font, {}), nullptr, &logical);
   return points(logical.width);
 }
 
 Size PangoTextService::measure(const std::string& text, const Font& font, double width) const {
   if (text.empty()) return {0, 0};
-  PangoLayout* layout = newLayout(measure_, text, font);
+  Setting setting;
   if (width > 0) {
-    pango_layout_set_width(layout, pangoUnits(width));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    setting.width = pangoUnits(width);
+    setting.wrap = true;
   }
   PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  g_object_unref(layout);
+  pango_layout_get_extents(layout(measure_, text, font, setting), nullptr, &logical);
   return {points(logical.width), points(logical.height)};
 }
 
 int PangoTextService::lineCount(const std::string& text, const Font& font, double width) const {
   if (text.empty()) return 0;
-  PangoLayout* layout = newLayout(measure_, text, font);
+  Setting setting;
   if (width > 0) {
-    pango_layout_set_width(layout, pangoUnits(width));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    setting.width = pangoUnits(width);
+    setting.wrap = true;
   }
-  int lines = pango_layout_get_line_count(layout);
-  g_object_unref(layout);
-  return lines;
+  return pango_layout_get_line_count(layout(measure_, text, font, setting));
 }
 
 double PangoTextService::fittingSize(const std::string& text, const Font& font, double width,
@@ -148,47 +214,44 @@ double PangoTextService::fittingSize(const std::string& text, const Font& font, 
   if (!(own > minimum)) return std::max(own, minimum);
   double full = measureWidth(text, font);
   if (full <= width) return own;
-  // Where the proportional estimate lands on the half-point steps, then a step or two either way
-  // for what kerning and shaping do not scale exactly.
+  // The proportional size, down to the half-point steps; checked once, and a step smaller when
+  // kerning and shaping, which do not scale exactly, make it a hair too wide.
   double estimate = full > 0 ? own * std::max(0.0, width) / full : own;
-  double steps = std::ceil((own - estimate) * 2 - 1e-9);
-  double size = std::max(own - 0.5 * steps, minimum);
+  double size = std::floor(estimate * 2 + 1e-9) / 2;
+  size = std::clamp(size, minimum, own - 0.5);
+  if (size <= minimum) return minimum;
   Font f = font;
-  auto fits = [&](double s) {
-    f.size = s;
-    return measureWidth(text, f) <= width;
-  };
-  while (size > minimum && !fits(size)) size -= 0.5;
-  while (size + 0.5 < own && fits(size + 0.5)) size += 0.5;
+  f.size = size;
+  if (measureWidth(text, f) > width) size -= 0.5;
   return std::max(size, minimum);
 }
 
 double PangoTextService::ascent(const Font& font) const {
-  PangoLayout* layout = newLayout(measure_, "Hg", font);
-  double a = points(pango_layout_get_baseline(layout));
-  g_object_unref(layout);
+  auto key = std::make_pair(font.name, font.size);
+  if (auto it = ascents_.find(key); it != ascents_.end()) return it->second;
+  double a = points(pango_layout_get_baseline(layout(measure_, "Hg", font, {})));
+  if (ascents_.size() >= 256) ascents_.clear();
+  ascents_.emplace(key, a);
   return a;
 }
 
 void PangoTextService::drawText(cairo_t* cr, const std::string& text, const TextStyle& style,
                                 const Rect& rect) const {
   if (text.empty() || rect.width <= 0) return;
-  pango_cairo_update_context(cr, draw_);
-  PangoLayout* layout = newLayout(draw_, text, style.font);
-  pango_layout_set_width(layout, pangoUnits(rect.width));
-  pango_layout_set_alignment(layout, style.alignment == 1   ? PANGO_ALIGN_CENTER
-                                     : style.alignment == 2 ? PANGO_ALIGN_RIGHT
-                                                            : PANGO_ALIGN_LEFT);
+  Setting setting;
+  setting.width = pangoUnits(rect.width);
+  setting.alignment = style.alignment;
   if (style.lines == 1) {
-    if (style.truncate) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    setting.ellipsize = style.truncate;
   } else {
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    setting.wrap = true;
     if (style.truncate) {
-      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+      setting.ellipsize = true;
       // A negative height is a number of lines; without a limit the rectangle's height is one.
-      pango_layout_set_height(layout, style.lines > 0 ? -style.lines : pangoUnits(rect.height));
+      setting.height = style.lines > 0 ? -style.lines : pangoUnits(rect.height);
     }
   }
+  PangoLayout* layout = this->layout(drawContext(cr), text, style.font, setting);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   double y = rect.y;
@@ -205,17 +268,14 @@ void PangoTextService::drawText(cairo_t* cr, const std::string& text, const Text
     paint(style.shadow_color, style.shadow_offset.width, style.shadow_offset.height);
   paint(style.color, 0, 0);
   cairo_restore(cr);
-  g_object_unref(layout);
 }
 
 void PangoTextService::drawLine(cairo_t* cr, const std::string& text, const Font& font,
                                 Point baseline) const {
   if (text.empty()) return;
-  pango_cairo_update_context(cr, draw_);
-  PangoLayout* layout = newLayout(draw_, text, font);
+  PangoLayout* layout = this->layout(drawContext(cr), text, font, {});
   cairo_move_to(cr, baseline.x, baseline.y - points(pango_layout_get_baseline(layout)));
   pango_cairo_show_layout(cr, layout);
-  g_object_unref(layout);
 }
 
 std::string PangoTextService::resolvedFace(const Font& font) const {

@@ -2,13 +2,18 @@
 // renderer and the off-screen picture contexts.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/TextService.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_font_options cairo_font_options_t;
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoFontMap PangoFontMap;
@@ -28,6 +33,9 @@ struct TextStyle {
   bool truncate = true;           // an ellipsis ends text that does not fit
 };
 
+// Layouts are kept between calls (the text, font, width, style and drawing scale are their key),
+// so a screen that draws the same texts again shapes none of them again. Used from the thread
+// that draws.
 class PangoTextService : public TextService {
  public:
   // With a font folder only the fonts found there are used, whatever the machine has installed,
@@ -40,8 +48,9 @@ class PangoTextService : public TextService {
   double measureWidth(const std::string& text, const Font& font) const override;
   Size measure(const std::string& text, const Font& font, double width) const override;
   int lineCount(const std::string& text, const Font& font, double width) const override;
-  // The same answer as stepping down half a point at a time, found in a few measurements:
-  // unhinted widths grow in proportion to the size.
+  // The largest half-point step at which the line fits, found in two measurements: one at the
+  // font's own size, and one at the size the proportion gives (unhinted widths grow in
+  // proportion to the size), a half point less when that one is a hair too wide.
   double fittingSize(const std::string& text, const Font& font, double width,
                      double minimum) const override;
 
@@ -65,12 +74,50 @@ class PangoTextService : public TextService {
   static PangoTextService& ensureInstalled();
 
  private:
+  // How a layout is set: its width in Pango units (-1 none), alignment, wrapping, ellipsis and
+  // height (Pango's: negative for a number of lines).
+  struct Setting {
+    int width = -1;
+    int alignment = 0;
+    bool wrap = false;
+    bool ellipsize = false;
+    int height = -1;
+    bool operator==(const Setting&) const = default;
+  };
+  struct LayoutKey {
+    PangoContext* context;
+    std::string text;
+    Font font;
+    Setting setting;
+    bool operator==(const LayoutKey&) const = default;
+  };
+  struct LayoutKeyHash {
+    size_t operator()(const LayoutKey& k) const;
+  };
+  // A context whose transformation and font options never change, so that the layouts made in
+  // it stay valid: one for each way text is drawn (the screen's scale, a flipped graph).
+  struct DrawContext {
+    double xx, yx, xy, yy;
+    cairo_font_options_t* options;
+    PangoContext* context;
+  };
+
   PangoLayout* newLayout(PangoContext* context, const std::string& text, const Font& font) const;
+  // The layout of `text` in `context` set as `setting`, made once and then kept: a screen draws
+  // the same texts frame after frame. Owned by the cache.
+  PangoLayout* layout(PangoContext* context, const std::string& text, const Font& font,
+                      const Setting& setting) const;
+  // The context to lay out text for drawing into `cr`, updated from it.
+  PangoContext* drawContext(cairo_t* cr) const;
   PangoFontDescription* description(const Font& font) const;
+  void clearLayouts() const;
 
   PangoFontMap* font_map_ = nullptr;
   PangoContext* measure_ = nullptr;
-  PangoContext* draw_ = nullptr;
+  PangoContext* draw_ = nullptr;  // for drawing in a way none of the kept contexts matches
+  mutable std::vector<DrawContext> draw_contexts_;
+  mutable std::unordered_map<LayoutKey, PangoLayout*, LayoutKeyHash> layouts_;
+  mutable std::map<std::pair<std::string, double>, double> ascents_;
 };
 
 }  // namespace platform
