@@ -224,7 +224,18 @@ void Satellite::Init_Satellite() {
   download_frame = 1;
   satellite_error.Init_Error();
   Connect_Views();
-  platform::later(First_Frame_Step, lifetime_, [this] { Animate_Satellite(); });
+  beat_origin_ = Now() + First_Frame_Step;
+  if (animation) Schedule_Frame_Step();
+}
+
+void Satellite::Schedule_Frame_Step() {
+  if (step_scheduled_) return;
+  step_scheduled_ = true;
+  double now = Now();
+  // The next beat after now: the first one, or a whole number of steps after it.
+  double next = beat_origin_;
+  if (now >= next) next += (std::floor((now - next) / Frame_Step + 1e-6) + 1) * Frame_Step;
+  platform::later(next - now, lifetime_, [this] { Animate_Satellite(); });
 }
 
 void Satellite::Connect_Views() {
@@ -673,6 +684,7 @@ void Satellite::Set_Buttons() {
 
 void Satellite::Satellite_Play() {
   animation = !animation;
+  if (animation) Schedule_Frame_Step();
   Set_Buttons();
 }
 
@@ -687,8 +699,10 @@ void Satellite::Stop_Animation() {
 }
 
 void Satellite::Animate_Satellite() {
-  platform::later(Frame_Step, lifetime_, [this] { Animate_Satellite(); });
-  if (!animation || connection_busy) return;
+  step_scheduled_ = false;
+  if (!animation) return;
+  Schedule_Frame_Step();
+  if (connection_busy) return;
   state = Next_State(state);
   if (satellite_error.Is_Err()) {
     animation = false;

@@ -167,6 +167,13 @@ class Satellite : public platform::UrlConnectionDelegate {
   platform::View* Viewer() const;
   double Now() const;
 
+  // The frame step keeps the beat it has had since start-up (a second after it, then every
+  // Frame_Step) but is only scheduled while the pictures play, so that a stopped loop wakes
+  // nobody.
+  void Schedule_Frame_Step();
+  double beat_origin_ = 0;
+  bool step_scheduled_ = false;
+
   // Counts download chains: a delayed retry or save of an ended chain does nothing.
   uint64_t chain_ = 0;
   // Binds this component's delayed calls to it: they do nothing once it is gone.

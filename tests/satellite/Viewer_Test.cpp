@@ -155,6 +155,25 @@ TEST_F(ViewerTest, TheLoopStepsEveryThreeTenthsThroughFiveFrames) {
   EXPECT_TRUE(server_.requests().empty());
 }
 
+TEST_F(ViewerTest, AStoppedLoopLeavesNothingScheduled) {
+  Start();
+  Put_Frames(New_York, false, 10);
+  Run(2);
+  const size_t idle = app_->loop().pendingCalls();
+  sat().state = 5;
+  sat().Satellite_Play();
+  EXPECT_EQ(app_->loop().pendingCalls(), idle + 1) << "the loop's step";
+  sat().Satellite_Play();  // stopped again at once: still the one step, not a second
+  sat().Satellite_Play();
+  EXPECT_EQ(app_->loop().pendingCalls(), idle + 1);
+  Run(0.65);
+  EXPECT_EQ(sat().state, 2) << "on the beat it had from the start";
+  sat().Stop_Animation();
+  Run(1);
+  EXPECT_EQ(sat().state, 2);
+  EXPECT_EQ(app_->loop().pendingCalls(), idle) << "a stopped loop wakes nobody";
+}
+
 TEST_F(ViewerTest, NextAndPreviousWrapAndButtonsWaitForTheDownload) {
   Interface& iface = Start();
   Put_Frames(New_York, false, 10);
