@@ -28,19 +28,35 @@ void RunLoop::removeSource(EventSource* source) {
   sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
 }
 
-void RunLoop::setWaker(std::function<void()> waker) {
-  std::lock_guard<std::mutex> lock(waker_mutex_);
+RunLoop::~RunLoop() {
+  waker_->set(nullptr);
+}
+
+void RunLoop::Waker::set(std::function<void()> waker) {
+  std::lock_guard<std::mutex> lock(mutex_);
   waker_ = std::move(waker);
 }
 
-bool RunLoop::hasWaker() const {
-  std::lock_guard<std::mutex> lock(waker_mutex_);
+bool RunLoop::Waker::has() const {
+  std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<bool>(waker_);
 }
 
-void RunLoop::wake() const {
-  std::lock_guard<std::mutex> lock(waker_mutex_);
+void RunLoop::Waker::wake() const {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (waker_) waker_();
+}
+
+void RunLoop::setWaker(std::function<void()> waker) {
+  waker_->set(std::move(waker));
+}
+
+bool RunLoop::hasWaker() const {
+  return waker_->has();
+}
+
+void RunLoop::wake() const {
+  waker_->wake();
 }
 
 double RunLoop::nextDue() const {

@@ -54,6 +54,9 @@ class RunLoop {
   using Callback = std::function<void()>;
 
   explicit RunLoop(std::unique_ptr<Clock> clock);
+  ~RunLoop();
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
 
   double now() const { return clock_->now(); }
   const Clock& clock() const { return *clock_; }
@@ -82,6 +85,18 @@ class RunLoop {
   void setWaker(std::function<void()> waker);
   bool hasWaker() const;
   void wake() const;
+  // The same for another thread to keep: once the loop has gone, waking it does nothing.
+  class Waker {
+   public:
+    void set(std::function<void()> waker);
+    bool has() const;
+    void wake() const;
+
+   private:
+    mutable std::mutex mutex_;
+    std::function<void()> waker_;
+  };
+  std::shared_ptr<Waker> waker() const { return waker_; }
 
   // How long the real-clock loop may sleep between polls while a source is busy, so that its
   // events (a request's answer) are delivered promptly.
@@ -103,8 +118,7 @@ class RunLoop {
   std::vector<EventSource*> sources_;
   bool stopped_ = false;
   double max_wait_ = 0.01;
-  mutable std::mutex waker_mutex_;
-  std::function<void()> waker_;
+  std::shared_ptr<Waker> waker_ = std::make_shared<Waker>();
 };
 
 }  // namespace platform

@@ -87,7 +87,7 @@ struct GeoClueLookup::Mailbox {
   std::condition_variable posted;
   bool ready = false;
   Result result;
-  RunLoop* loop = nullptr;  // cleared when the lookup goes
+  std::shared_ptr<RunLoop::Waker> waker;  // the loop's; cleared when the lookup goes
 
   void post(const Result& r) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -95,7 +95,7 @@ struct GeoClueLookup::Mailbox {
     ready = true;
     result = r;
     posted.notify_all();
-    if (loop) loop->wake();
+    if (waker) waker->wake();
   }
 };
 
@@ -348,7 +348,7 @@ struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Requ
 
 GeoClueLookup::GeoClueLookup(Application& app, double timeout, Done done)
     : app_(&app), done_(std::move(done)), mailbox_(std::make_shared<Mailbox>()) {
-  mailbox_->loop = &app.loop();
+  mailbox_->waker = app.loop().waker();
   // Start returns once the desktop's permission prompt, if any, has been answered, which may take
   // the person longer than D-Bus's usual 25 seconds: in the window the search alert's Cancel ends
   // that wait whenever they like. A driven run, which holds its clock meanwhile, keeps the bound.
@@ -361,7 +361,7 @@ GeoClueLookup::GeoClueLookup(Application& app, double timeout, Done done)
 GeoClueLookup::~GeoClueLookup() {
   {
     std::lock_guard<std::mutex> lock(mailbox_->mutex);
-    mailbox_->loop = nullptr;
+    mailbox_->waker.reset();
   }
   if (Application::currentOrNull() == app_) app_->loop().removeSource(this);
   // Ends the conversation on the worker; its outcome goes nowhere.
