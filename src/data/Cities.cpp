@@ -522,11 +522,13 @@ bool Cities::Get_Cities_From_Content(const std::string& content) {
 }
 
 void Cities::write_to_file(const std::string& path) {
-  platform::Array list;
+  // The records are written where they are; a copy of a hundred cities' weather costs more than
+  // writing it.
+  std::vector<const Value*> list;
   list.reserve(city_.size());
-  for (const auto& record : city_) list.push_back(*record);
+  for (const auto& record : city_) list.push_back(record.get());
   // A list that cannot be written leaves the old file; nothing is reported.
-  platform::PropertyList::writeToFile(Value(std::move(list)), path);
+  platform::PropertyList::writeArrayToFile(list, path);
 }
 
 void Cities::load_from_file(const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "platform/Config.h"
@@ -109,6 +110,8 @@ struct DateFormatter::Impl {
   // The same pattern read as if the zone were UTC, so that a wall-clock time is checked field by
   // field before it is placed in the real zone.
   std::unique_ptr<icu::SimpleDateFormat> wall_clock;
+  // The calendars that read the wall-clock fields back and place them in the zone, made once.
+  std::unique_ptr<icu::GregorianCalendar> utc, local;
 };
 
 DateFormatter::DateFormatter(std::string_view pattern, const std::string& locale,
@@ -117,7 +120,15 @@ DateFormatter::DateFormatter(std::string_view pattern, const std::string& locale
   icu::Locale loc = localeNamed(locale);
   impl_->pattern_names_zone = namesZone(pattern);
   impl_->in_zone = makeFormat(pattern, loc, zone_);
-  if (!impl_->pattern_names_zone) impl_->wall_clock = makeFormat(pattern, loc, "UTC");
+  if (!impl_->pattern_names_zone) {
+    impl_->wall_clock = makeFormat(pattern, loc, "UTC");
+    UErrorCode status = U_ZERO_ERROR;
+    impl_->utc = std::make_unique<icu::GregorianCalendar>(makeZone("UTC").release(),
+                                                          icu::Locale(Dates::Fixed_Locale), status);
+    impl_->local = std::make_unique<icu::GregorianCalendar>(
+        makeZone(zone_).release(), icu::Locale(Dates::Fixed_Locale), status);
+    if (U_FAILURE(status)) impl_->utc.reset();
+  }
 }
 
 DateFormatter::~DateFormatter() = default;
@@ -147,10 +158,10 @@ std::optional<double> DateFormatter::parse(std::string_view text) const {
 
   // Read the wall-clock fields back in UTC, then set them in the real zone with a lenient
   // calendar, which moves a skipped time past the change.
+  if (!impl_->utc) return std::nullopt;
+  icu::GregorianCalendar& utc = *impl_->utc;
+  icu::GregorianCalendar& local = *impl_->local;
   UErrorCode status = U_ZERO_ERROR;
-  icu::GregorianCalendar utc(makeZone("UTC").release(), icu::Locale(Dates::Fixed_Locale), status);
-  icu::GregorianCalendar local(makeZone(zone_).release(), icu::Locale(Dates::Fixed_Locale), status);
-  if (U_FAILURE(status)) return std::nullopt;
   utc.setTime(wall, status);
   local.clear();
   for (UCalendarDateFields f : {UCAL_EXTENDED_YEAR, UCAL_MONTH, UCAL_DATE, UCAL_HOUR_OF_DAY,
@@ -164,7 +175,14 @@ std::optional<double> DateFormatter::parse(std::string_view text) const {
 std::string Dates::deviceTimeZone() {
   const std::string& wanted = config().tz;
   if (!wanted.empty()) {
-    if (isKnownZone(wanted)) return wanted;
+    // Asked for every date read or written: the zone is looked up once per name.
+    thread_local std::string checked;
+    thread_local bool known = false;
+    if (checked != wanted) {
+      known = isKnownZone(wanted);
+      checked = wanted;
+    }
+    if (known) return wanted;
     static std::string warned;
     if (warned != wanted) {
       warned = wanted;
@@ -222,12 +240,32 @@ std::optional<double> Dates::parse(std::string_view text, std::string_view patte
   return cachedFormatter(pattern, locale, zone).parse(text);
 }
 
+namespace {
+
+// A Gregorian calendar in `zone`, kept: making one (and its zone) costs far more than using it.
+icu::GregorianCalendar* cachedCalendar(const std::string& zone) {
+  thread_local std::map<std::string, std::unique_ptr<icu::GregorianCalendar>> cache;
+  auto it = cache.find(zone);
+  if (it == cache.end()) {
+    if (cache.size() >= 16) cache.clear();
+    UErrorCode status = U_ZERO_ERROR;
+    auto cal = std::make_unique<icu::GregorianCalendar>(
+        makeZone(zone).release(), icu::Locale(Dates::Fixed_Locale), status);
+    if (U_FAILURE(status)) return nullptr;
+    it = cache.emplace(zone, std::move(cal)).first;
+  }
+  return it->second.get();
+}
+
+}  // namespace
+
 DateComponents Dates::components(double date, const std::string& zone) {
   DateComponents c;
   if (!std::isfinite(date)) return c;
+  icu::GregorianCalendar* kept = cachedCalendar(resolveZone(zone));
+  if (!kept) return c;
+  icu::GregorianCalendar& cal = *kept;
   UErrorCode status = U_ZERO_ERROR;
-  icu::GregorianCalendar cal(makeZone(resolveZone(zone)).release(), icu::Locale(Fixed_Locale),
-                             status);
   cal.setTime(date * Millis, status);
   c.year = cal.get(UCAL_EXTENDED_YEAR, status);
   c.month = cal.get(UCAL_MONTH, status) + 1;
@@ -241,9 +279,10 @@ DateComponents Dates::components(double date, const std::string& zone) {
 }
 
 std::optional<double> Dates::date(const DateComponents& c, const std::string& zone) {
+  icu::GregorianCalendar* kept = cachedCalendar(resolveZone(zone));
+  if (!kept) return std::nullopt;
+  icu::GregorianCalendar& cal = *kept;
   UErrorCode status = U_ZERO_ERROR;
-  icu::GregorianCalendar cal(makeZone(resolveZone(zone)).release(), icu::Locale(Fixed_Locale),
-                             status);
   cal.clear();
   cal.set(UCAL_EXTENDED_YEAR, c.year);
   cal.set(UCAL_MONTH, c.month - 1);

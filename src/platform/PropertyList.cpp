@@ -417,6 +417,26 @@ bool PropertyList::writeToFile(const Value& root, const std::string& path) {
   return Files::writeAtomically(path, serialize(root));
 }
 
+std::string PropertyList::serializeArray(const std::vector<const Value*>& elements) {
+  std::string out = kHeader;
+  if (elements.empty()) {
+    out += "<array/>\n";
+  } else {
+    out += "<array>\n";
+    for (const Value* e : elements)
+      if (e) appendValue(out, *e, 1);
+    out += "</array>\n";
+  }
+  out += "</plist>\n";
+  return out;
+}
+
+bool PropertyList::writeArrayToFile(const std::vector<const Value*>& elements,
+                                    const std::string& path) {
+  takePrefetched(path);
+  return Files::writeAtomically(path, serializeArray(elements));
+}
+
 Value PropertyList::readArrayFromFile(const std::string& path) {
   if (std::optional<Value> ahead = takePrefetched(path)) {
     // The reading thread's allocator keeps what the parser freed for a thread that is gone:

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Value.h"
 
@@ -34,6 +35,11 @@ class PropertyList {
   // Writes the value's XML text atomically (temporary file in the same folder, then rename).
   // Answers whether the file now holds it.
   static bool writeToFile(const Value& root, const std::string& path);
+
+  // The text and the file of an array of these elements, as for a Value holding them, written
+  // from where they are instead of from a copy.
+  static std::string serializeArray(const std::vector<const Value*>& elements);
+  static bool writeArrayToFile(const std::vector<const Value*>& elements, const std::string& path);
 
   // Reads an array property list: nil for a missing or unreadable file, one that is not a property
   // list, or a root that is not an array.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Startup_Fixture.h"
 
@@ -259,6 +260,25 @@ TEST_F(PropertyList_Test, NilValuesHaveNoFormAndAreLeftOut) {
   EXPECT_EQ(PropertyList::parseArray(PropertyList::serialize(root)),
             Value(Array{Value(Dict{{"kept", Value::integer(1)}})}));
   EXPECT_EQ(PropertyList::parseArray(PropertyList::serialize(Value())), Value(Array{}));
+}
+
+// An array written from its elements where they are is the text of the same array as a value.
+TEST_F(PropertyList_Test, AnArrayWrittenFromItsElementsIsTheTextOfTheArray) {
+  const Value city(Dict{{"city_name", Value("Zürich <&>")},
+                        {"latitude", Value::real(47.37)},
+                        {"code", Value::integer(12)},
+                        {"forecast_15_days", Value(Array{Value(Dict{{"t", Value(true)}})})},
+                        {"empty", Value(Dict{})}});
+  const Value nil;
+  const std::vector<std::vector<const Value*>> cases = {{}, {&city}, {&city, &nil, &city}, {&nil}};
+  for (const auto& elements : cases) {
+    Array copies;
+    for (const Value* e : elements) copies.push_back(*e);
+    EXPECT_EQ(PropertyList::serializeArray(elements), PropertyList::serialize(Value(copies)))
+        << elements.size();
+  }
+  ASSERT_TRUE(PropertyList::writeArrayToFile({&city, &city}, Path("two.plist")));
+  EXPECT_EQ(PropertyList::readArrayFromFile(Path("two.plist")), Value(Array{city, city}));
 }
 
 TEST_F(PropertyList_Test, DeepNestingIsRefusedNotFollowed) {

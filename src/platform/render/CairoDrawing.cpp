@@ -130,8 +130,13 @@ void blurRows(std::vector<float>& plane, int w, int h, int radius, float side,
     const size_t n = std::min(kLanes, static_cast<size_t>(h - y0));
     float* rows[kLanes] = {};
     for (size_t k = 0; k < n; ++k) rows[k] = &plane[(static_cast<size_t>(y0) + k) * W];
-    for (size_t x = 0; x < W; ++x)
-      for (size_t k = 0; k < n; ++k) in[x][k] = rows[k][x];
+    if (n == kLanes) {
+      const float *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
+      for (size_t x = 0; x < W; ++x) in[x] = Lanes{r0[x], r1[x], r2[x], r3[x]};
+    } else {
+      for (size_t x = 0; x < W; ++x)
+        for (size_t k = 0; k < n; ++k) in[x][k] = rows[k][x];
+    }
     if (radius == 0) {
       for (size_t x = 0; x < W; ++x) {
         Lanes l = x > 0 ? in[x - 1] : Lanes{};
@@ -148,8 +153,19 @@ void blurRows(std::vector<float>& plane, int w, int h, int radius, float side,
         if (x + R + 1 < W) sum += in[x + R + 1];
       }
     }
-    for (size_t x = 0; x < W; ++x)
-      for (size_t k = 0; k < n; ++k) rows[k][x] = out[x][k];
+    if (n == kLanes) {
+      float *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
+      for (size_t x = 0; x < W; ++x) {
+        const Lanes v = out[x];
+        r0[x] = v[0];
+        r1[x] = v[1];
+        r2[x] = v[2];
+        r3[x] = v[3];
+      }
+    } else {
+      for (size_t x = 0; x < W; ++x)
+        for (size_t k = 0; k < n; ++k) rows[k][x] = out[x][k];
+    }
   }
 }
 
@@ -178,19 +194,23 @@ void blurSurface(cairo_surface_t* surface, double sigma) {
   std::vector<float> plane(W * static_cast<size_t>(h));
   std::vector<float> src, sums;
   std::vector<Lanes> lanes_in, lanes_out;
+  const size_t step = static_cast<size_t>(channels);
   for (int c = 0; c < channels; ++c) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        plane[static_cast<size_t>(y) * W + static_cast<size_t>(x)] =
-            pixels[y * stride + x * channels + c];
+    for (int y = 0; y < h; ++y) {
+      const unsigned char* row = pixels + y * stride + c;
+      float* out = &plane[static_cast<size_t>(y) * W];
+      for (size_t x = 0; x < W; ++x) out[x] = row[x * step];
+    }
     for (int p = 0; p < passes; ++p) {
       blurRows(plane, w, h, radius, side, lanes_in, lanes_out);
       blurColumns(plane, w, h, radius, side, src, sums);
     }
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        pixels[y * stride + x * channels + c] = static_cast<unsigned char>(std::clamp(
-            plane[static_cast<size_t>(y) * W + static_cast<size_t>(x)] + 0.5f, 0.0f, 255.0f));
+    for (int y = 0; y < h; ++y) {
+      unsigned char* row = pixels + y * stride + c;
+      const float* in = &plane[static_cast<size_t>(y) * W];
+      for (size_t x = 0; x < W; ++x)
+        row[x * step] = static_cast<unsigned char>(std::clamp(in[x] + 0.5f, 0.0f, 255.0f));
+    }
   }
   cairo_surface_mark_dirty(surface);
 }
