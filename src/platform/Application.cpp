@@ -22,6 +22,8 @@ Application::Application(std::unique_ptr<Clock> clock, int screen_height, double
       screen_height_(screen_height == 568 ? 568 : 480),
       scale_(scale >= 2 ? 2 : 1),
       previous_(current_app) {
+  static uint64_t made = 0;
+  serial_ = ++made;
   current_app = this;
   window_->setName("window");
   window_->setBackgroundColor(Color::black());

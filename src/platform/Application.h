@@ -53,6 +53,9 @@ class Application {
 
   static Application& current();
   static Application* currentOrNull();
+  // A number no other application of this process had or will have (a new one may be made at
+  // the address of one that ended), for what must not outlive the application it began in.
+  uint64_t serial() const { return serial_; }
 
   RunLoop& loop() { return loop_; }
 
@@ -228,6 +231,7 @@ class Application {
   uint64_t wheel_generation_ = 0;
 
   Application* previous_;
+  uint64_t serial_;
 };
 
 }  // namespace platform

@@ -399,6 +399,44 @@ TEST_F(DesktopProgramsTest, APortalThatLeavesWithItsDialogOpenCancelsTheSave) {
   EXPECT_FALSE(std::filesystem::exists(bin_ + "/zenity.args"));
 }
 
+// A request still open when its application ends is dropped with it: the next application's
+// request is answered, and the old one's never.
+TEST_F(DesktopProgramsTest, APortalRequestEndsWithItsApplication) {
+  test_support::Private_Bus bus;
+  if (dbus_daemon_.empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+  ASSERT_TRUE(bus.start(dbus_daemon_));
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  services_test::Fake_Portal portal(bus.address(), services_test::Fake_Portal::Mode::Silent);
+  ASSERT_TRUE(portal.start());
+  Sheet_Done first;
+  {
+    auto sheet = makeSheet(first);
+    sheet->present();
+    app().topAlert()->press(3);
+    for (int i = 0; i < 2000 && portal.calls().empty(); ++i) {
+      app().loop().runPending();
+      usleep(5000);
+    }
+    ASSERT_EQ(portal.calls().size(), 1u);
+  }
+  Make_App();
+  app().setHasWindow(true);
+  Sheet_Done second;
+  auto sheet = makeSheet(second);
+  sheet->present();
+  app().topAlert()->press(3);
+  for (int i = 0; i < 2000 && portal.calls().size() < 2; ++i) {
+    app().loop().runPending();
+    usleep(5000);
+  }
+  ASSERT_EQ(portal.calls().size(), 2u);
+  portal.stop();
+  settle();
+  EXPECT_EQ(first.calls, 0);
+  ASSERT_EQ(second.calls, 1);
+  EXPECT_FALSE(second.completed);
+}
+
 TEST_F(DesktopProgramsTest, SendByMailAttachesThePicture) {
   fake("xdg-email", 0);
   Sheet_Done done;

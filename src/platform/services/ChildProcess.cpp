@@ -78,13 +78,15 @@ class Watcher : public EventSource {
       finish(r);
       return;
     }
-    if (app != app_) {
+    // A new application may be made where one that ended was: the serial tells them apart.
+    if (app != app_ || app->serial() != serial_) {
       // Programs of an application that has gone are no one's business any more.
       running_.clear();
       app_ = nullptr;
     }
     if (!app_) {
       app_ = app;
+      serial_ = app->serial();
       app->loop().addSource(this);
     }
     running_.push_back(std::move(r));
@@ -119,6 +121,7 @@ class Watcher : public EventSource {
   }
   std::vector<std::shared_ptr<Running>> running_;
   Application* app_ = nullptr;
+  uint64_t serial_ = 0;
 };
 
 void later(const std::shared_ptr<Running>& r) {

@@ -106,10 +106,21 @@ class Portal_Watcher : public EventSource {
   }
   void add(Held r) {
     Application* app = Application::currentOrNull();
-    if (app != app_) {
-      if (app_) app_->loop().removeSource(this);
+    if (!app) return;
+    if (app->serial() != serial_) {
+      // Requests of an application that has gone (with its loop) are no one's business any
+      // more: they end without an answer.
+      for (auto& old : open_) {
+        old->done = nullptr;
+        finish(old, PortalOutcome::Cancelled);
+      }
+      open_.clear();
+      app_ = nullptr;
+    }
+    if (!app_) {
       app_ = app;
-      if (app_) app_->loop().addSource(this);
+      serial_ = app->serial();
+      app_->loop().addSource(this);
     }
     open_.push_back(std::move(r));
   }
@@ -145,6 +156,7 @@ class Portal_Watcher : public EventSource {
   }
   std::vector<Held> open_;
   Application* app_ = nullptr;
+  uint64_t serial_ = 0;
 };
 
 // The object path of a request's handle: the caller's unique name without its colon and with
