@@ -26,11 +26,10 @@ namespace {
 // Long enough for a slow machine to read the city table and for the live source's probe.
 constexpr double Server_Start_Seconds = 60;
 
-// Without --server the program starts its own server and points all three bases at it. A server
-// that cannot start leaves the bases as they were, so the application shows its own message
-// about the connection.
-void startOwnServer(platform::BundledServer& own, platform::Config& c,
-                    const platform::ParsedOptions& parsed, double start) {
+// Without --server the program starts its own server, which reads its city table while this
+// program gets ready, and then points all three bases at it. A server that cannot start leaves
+// the bases as they were, so the application shows its own message about the connection.
+void spawnOwnServer(platform::BundledServer& own, const platform::Config& c, double start) {
   std::string program = platform::bundledServerProgram();
   if (program.empty()) {
     std::fprintf(stderr, "cirrodyne: no cirrodyne-server beside the program; use --server URL\n");
@@ -41,7 +40,14 @@ void startOwnServer(platform::BundledServer& own, platform::Config& c,
   // The driver's weather follows its virtual clock.
   if (c.drive) args.insert(args.end(), {"--clock", std::to_string(static_cast<long long>(start))});
   std::string error;
-  if (!own.start(program, args, Server_Start_Seconds, error)) {
+  if (!own.spawn(program, args, error)) std::fprintf(stderr, "cirrodyne: %s\n", error.c_str());
+}
+
+void useOwnServer(platform::BundledServer& own, platform::Config& c,
+                  const platform::ParsedOptions& parsed) {
+  if (!own.running()) return;
+  std::string error;
+  if (!own.awaitAddress(Server_Start_Seconds, error)) {
     std::fprintf(stderr, "cirrodyne: %s\n", error.c_str());
     return;
   }
@@ -115,22 +121,23 @@ int main(int argc, char** argv) {
   platform::config() = parsed.config;
   // Before any library can look for a session bus and, finding none, start one that outlives us.
   platform::keepSessionBusFromAutolaunching();
+  platform::Config& c = platform::config();
+  double start = c.clock >= 0 ? c.clock : platform::RealClock().now();
+  platform::BundledServer own;
+  if (!parsed.server_given) spawnOwnServer(own, c, start);
   // Text is measured with the real fonts in every mode, so layouts agree with the window.
   platform::PangoTextService::ensureInstalled();
-  platform::Config& c = platform::config();
   if (!c.drive) {
     // The city list is read while the display and the window are made ready.
     Prefs::Read_Ahead();
-    // A window needs a display; without one, no server is started for it.
+    // A window needs a display; without one, its server is ended at once.
     std::string error;
     if (!platform::desktopDisplayAvailable(error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
   }
-  double start = c.clock >= 0 ? c.clock : platform::RealClock().now();
-  platform::BundledServer own;
-  if (!parsed.server_given) startOwnServer(own, c, parsed, start);
+  useOwnServer(own, c, parsed);
   if (c.drive) return runDriver(c, start, own);
   return runWindow(c, parsed.scale_given, parsed.server_given, own);
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,35 @@ TEST_F(OwnServerEndToEnd, ANamedServerIsUsedAsItIsAndNoneIsStarted) {
   EXPECT_EQ(both.wait(kPatience), 2);
 }
 
+// Live servers whose environment holds `marker` (a test's own folder), whoever their parent is.
+std::vector<int> serversWith(const std::string& marker) {
+  std::vector<int> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    int pid = std::atoi(name.c_str());
+    std::string comm;
+    char state = 0;
+    int ppid = 0;
+    if (!readStat(pid, comm, state, ppid) || comm.rfind("cirrodyne-serv", 0) != 0 || ended(pid))
+      continue;
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (env.find(marker) != std::string::npos) found.push_back(pid);
+  }
+  return found;
+}
+
+TEST_F(OwnServerEndToEnd, AWindowWithoutADisplayStopsAndLeavesNoServer) {
+  std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne", withDocuments({}, home_ + "/docs"), false);
+  EXPECT_EQ(app.wait(kPatience), 1);
+  if (!old.empty()) setenv("DISPLAY", old.c_str(), 1);
+  EXPECT_TRUE(waitFor([&] { return serversWith(home_).empty(); }, 10));
+}
+
 TEST_F(OwnServerEndToEnd, TheServerEndsWhenTheDriverEndsHoweverItEnds) {
   enum class End { Quit, Term, Kill };
   for (End how : {End::Quit, End::Term, End::Kill}) {
@@ -151,6 +181,7 @@ TEST_F(OwnServerEndToEnd, TheServerEndsWhenTheDriverEndsHoweverItEnds) {
     ASSERT_FALSE(app.readLine(kPatience).empty());
     std::vector<int> servers = serversOf(app.pid());
     ASSERT_EQ(servers.size(), 1u);
+    EXPECT_EQ(serversWith(home_), servers);
     switch (how) {
       case End::Quit:
         app.writeLine("quit");

@@ -80,6 +80,11 @@ bool BundledServer::parseFirstLine(const std::string& line, std::string& base, b
 
 bool BundledServer::start(const std::string& program, const std::vector<std::string>& args,
                           double timeout, std::string& error) {
+  return spawn(program, args, error) && awaitAddress(timeout, error);
+}
+
+bool BundledServer::spawn(const std::string& program, const std::vector<std::string>& args,
+                          std::string& error) {
   stop();
   if (access(program.c_str(), X_OK) != 0) {
     error = "cannot start " + program + ": " + std::strerror(errno);
@@ -118,7 +123,17 @@ bool BundledServer::start(const std::string& program, const std::vector<std::str
   }
   pid_ = pid;
   watch_ = watch[1];
+  out_ = out[0];
+  program_ = program;
+  return true;
+}
 
+bool BundledServer::awaitAddress(double timeout, std::string& error) {
+  if (pid_ <= 0 || out_ < 0) {
+    error = "no server was started";
+    return false;
+  }
+  const std::string& program = program_;
   // The first line names the port; the server writes it once it accepts connections.
   std::string line;
   bool complete = false, closed = false;
@@ -126,12 +141,12 @@ bool BundledServer::start(const std::string& program, const std::vector<std::str
   while (!complete) {
     double left = end - seconds();
     if (left <= 0) break;
-    pollfd p{out[0], POLLIN, 0};
+    pollfd p{out_, POLLIN, 0};
     int r = poll(&p, 1, static_cast<int>(left * 1000) + 1);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) continue;
     char buf[512];
-    ssize_t n = read(out[0], buf, sizeof buf);
+    ssize_t n = read(out_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       closed = true;
@@ -148,7 +163,8 @@ bool BundledServer::start(const std::string& program, const std::vector<std::str
   }
   // The server writes nothing more there; a later write of its own meets a closed pipe, which it
   // ignores.
-  close(out[0]);
+  close(out_);
+  out_ = -1;
   std::string base;
   bool synthetic = true;
   if (!complete || !parseFirstLine(line, base, synthetic)) {
@@ -170,6 +186,8 @@ void BundledServer::stop() {
   // a server that does neither in time is killed.
   if (watch_ >= 0) close(watch_);
   watch_ = -1;
+  if (out_ >= 0) close(out_);
+  out_ = -1;
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   double end = seconds() + 5;

@@ -22,6 +22,10 @@ class BundledServer {
   // for the line that names its address. On failure `error` says why and nothing is left running.
   bool start(const std::string& program, const std::vector<std::string>& args, double timeout,
              std::string& error);
+  // The two halves of start, so that the server reads its city table while this program makes
+  // its own start: spawn returns at once, awaitAddress waits for the line.
+  bool spawn(const std::string& program, const std::vector<std::string>& args, std::string& error);
+  bool awaitAddress(double timeout, std::string& error);
   // Asks the server to end and waits for it (killing it when it does not end in time).
   void stop();
 
@@ -39,6 +43,8 @@ class BundledServer {
  private:
   pid_t pid_ = -1;
   int watch_ = -1;  // the pipe's write end: the server ends when it closes
+  int out_ = -1;    // its standard output until the first line is read
+  std::string program_;
   std::string base_;
   bool synthetic_ = true;
 };
