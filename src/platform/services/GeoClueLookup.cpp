@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/Application.h"
+#include "platform/Later.h"
 #include "platform/Log.h"
 
 namespace platform {
@@ -141,8 +142,9 @@ struct GeoClueLookup::Request : std::enable_shared_from_this<GeoClueLookup::Requ
     Result r;
     // The service answers a refusal (by its configuration or by the person at the permission
     // prompt) with D-Bus's access-denied error; anything else means it could not be asked.
-    r.outcome = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED) ? Outcome::Denied
-                                                                                 : Outcome::Unavailable;
+    r.outcome = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED)
+                    ? Outcome::Denied
+                    : Outcome::Unavailable;
     r.detail = std::string(step) + ": " + describe(error);
     finish(r);
   }
@@ -408,10 +410,9 @@ void GeoClueLookup::deliver(const Result& r) {
       log("GeoClue: " + r.detail);
       break;
   }
-  std::weak_ptr<bool> alive = alive_;
   Done done = done_;
-  app_->loop().after(0, [alive, done, r] {
-    if (alive.lock() && done) done(r);
+  later(0, lifetime_, [done, r] {
+    if (done) done(r);
   });
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Later.h"
 #include "platform/RunLoop.h"
 
 namespace platform {
@@ -57,7 +58,8 @@ class GeoClueLookup : public EventSource {
   Done done_;
   std::shared_ptr<Mailbox> mailbox_;
   std::shared_ptr<Request> request_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The outcome is handed on only while the lookup exists.
+  Lifetime lifetime_;
   bool delivered_ = false;
 };
 
