@@ -292,6 +292,14 @@ void ScrollView::showIndicators() {
   Application* app = Application::currentOrNull();
   if (!app) return;
   bool was_shown = indicators_until_ > app->loop().now();
+  if (!was_shown) {
+    moved_x_ = moved_y_ = false;
+    motion_origin_ = dragging_ ? drag_start_offset_ : contentOffset();
+  }
+  Point o = contentOffset();
+  if (std::fabs(o.x - motion_origin_.x) > 0.5) moved_x_ = true;
+  if (std::fabs(o.y - motion_origin_.y) > 0.5) moved_y_ = true;
+  if (!moved_x_ && !moved_y_) return;
   indicators_until_ = app->loop().now() + Indicator_Linger;
   // A moving offset redraws the view anyway; only their first showing and their going need a
   // frame of their own.
@@ -333,14 +341,14 @@ ScrollView::Indicators ScrollView::indicatorsAt(double now) const {
     double at = max_offset > 0 ? std::clamp(offset / max_offset, 0.0, 1.0) * (room - length) : 0;
     return std::pair<double, double>{at, length};
   };
-  bool both = shows_vertical_ && shows_horizontal_ && content_size_.height > h &&
-              content_size_.width > w;
-  double corner = both ? thickness + inset : 0;
-  if (shows_vertical_ && content_size_.height > h && h > 2 * inset) {
+  bool vertical = shows_vertical_ && moved_y_ && content_size_.height > h && h > 2 * inset;
+  bool horizontal = shows_horizontal_ && moved_x_ && content_size_.width > w && w > 2 * inset;
+  double corner = vertical && horizontal ? thickness + inset : 0;
+  if (vertical) {
     auto [at, length] = bar(h, content_size_.height, o.y, h - 2 * inset - corner);
     out.vertical = {w - inset - thickness, inset + at, thickness, length};
   }
-  if (shows_horizontal_ && content_size_.width > w && w > 2 * inset) {
+  if (horizontal) {
     auto [at, length] = bar(w, content_size_.width, o.x, w - 2 * inset - corner);
     out.horizontal = {inset + at, h - inset - thickness, length, thickness};
   }

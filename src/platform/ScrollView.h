@@ -102,6 +102,9 @@ class ScrollView : public View {
   bool shows_horizontal_ = true;
   double indicators_until_ = -1;
   bool indicator_timer_ = false;
+  // Only the bar of an axis the content moved along shows; both once both have moved.
+  bool moved_x_ = false, moved_y_ = false;
+  Point motion_origin_;
   ScrollViewDelegate* delegate_ = nullptr;
 
   bool dragging_ = false;

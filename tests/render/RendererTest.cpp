@@ -302,7 +302,7 @@ TEST_F(RendererTest, TheCaretBlinksWithSmallFramesOnlyWhileTheFieldHasTheKeyboar
 TEST_F(RendererTest, ScrollIndicatorsShowWhileTheContentMovesAndAMomentAfter) {
   auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 320, 200});
   scroll->setBackgroundColor(Color::black());
-  scroll->setContentSize({320, 800});
+  scroll->setContentSize({640, 800});
   app.window()->addSubview(scroll);
   auto wide = std::make_shared<ScrollView>(Rect{0, 220, 320, 100});
   wide->setBackgroundColor(Color::black());
@@ -331,7 +331,7 @@ TEST_F(RendererTest, ScrollIndicatorsShowWhileTheContentMovesAndAMomentAfter) {
   // A quarter of the content shows: a bar a quarter as long, moved down with the offset.
   EXPECT_NEAR(bars.vertical.height, (200 - 4) / 4.0, 0.01);
   EXPECT_GT(bars.vertical.y, 2);
-  EXPECT_EQ(bars.horizontal.width, 0);  // the content is no wider than the view
+  EXPECT_EQ(bars.horizontal.width, 0);  // it is wider too, but moved only up and down
   EXPECT_GT(bar_rows(316.5, 0, 200), 30);
   EXPECT_EQ(bar_rows(316.5, 220, 320), 0);  // the other view did not move
 
