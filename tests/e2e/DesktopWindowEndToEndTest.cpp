@@ -143,6 +143,35 @@ class App_Window {
     return out;
   }
 
+  // The side of the window's icon as the window manager reads it (_NET_WM_ICON), 0 for none.
+  long iconSide() {
+    Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    long side = 0;
+    if (XGetWindowProperty(display_, std::stoul(id_), icon, 0, 2, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+      const long* v = reinterpret_cast<const long*>(data);
+      if (count == 2 && v[0] == v[1]) side = v[0];
+      XFree(data);
+    }
+    return side;
+  }
+  // The window's class as the desktop entry's StartupWMClass names it.
+  std::string windowClass() {
+    XClassHint hint{};
+    std::string out;
+    if (XGetClassHint(display_, std::stoul(id_), &hint)) {
+      if (hint.res_class) out = hint.res_class;
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+    return out;
+  }
+
   // What the window shows, read back from the X server, as a PNG for the documentation.
   bool screenshot(const std::string& name) {
     XWindowAttributes a;
@@ -260,6 +289,9 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   ASSERT_TRUE(waitFor([&] { return w.state()["hint_step"] == 5; })) << w.state().dump();
   ASSERT_TRUE(waitFor([&] { return w.view("hints_view")["hint_present"] == true; }));
   ASSERT_TRUE(w.find());
+  // Docks and switchers find it: the application's icon, and the class the menu entry names.
+  EXPECT_GE(w.iconSide(), 48);
+  EXPECT_EQ(w.windowClass(), "cirrodyne");
 
   // The rotation step: the title and the bar below the screen name both ways to turn.
   ASSERT_TRUE(w.resize(400, 760));

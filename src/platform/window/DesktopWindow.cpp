@@ -11,16 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Image.h"
 #include "platform/StartupTrace.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/FileChooser.h"
 #include "platform/services/SessionBus.h"
 #include "platform/window/ChromePanels.h"
-
-// Last: with X11 it brings Xlib, whose macros (None, Bool, Status) would rename what other
-// headers declare.
-#include <SDL_syswm.h>
+#include "platform/window/DesktopIntegration.h"
 
 namespace platform {
 
@@ -94,71 +90,6 @@ void paintOver(cairo_surface_t* target, cairo_surface_t* picture, int x, int y) 
   cairo_set_source_surface(cr, picture, x, y);
   cairo_paint(cr);
   cairo_destroy(cr);
-}
-
-// Clipboard text as a text field takes it: its first line, without control characters, at most
-// kMaxPaste bytes cut at a character's start (a city name, not whatever was copied last).
-constexpr size_t kMaxPaste = 200;
-std::string pastedLine(const char* text) {
-  std::string out;
-  for (const char* p = text; *p && *p != '\n' && *p != '\r'; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7F) continue;
-    out += static_cast<char>(c);
-  }
-  if (out.size() > kMaxPaste) {
-    size_t cut = kMaxPaste;
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
-  }
-  return out;
-}
-
-// The application's icon on the window, for task bars and window switchers that do not look for
-// the menu entry (a run from the build tree has none).
-void setWindowIcon(SDL_Window* window) {
-  std::shared_ptr<Image> icon = Image::named("Icon.png");
-  if (!icon || !icon->surface()) return;
-  cairo_surface_t* s = icon->surface();
-  cairo_surface_flush(s);
-  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  if (!data || cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) return;
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!out) return;
-  // Cairo keeps colours multiplied by their alpha; SDL takes them as they are.
-  for (int y = 0; y < h; ++y) {
-    const auto* from = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-    auto* to = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(out->pixels) +
-                                           static_cast<ptrdiff_t>(y) * out->pitch);
-    for (int x = 0; x < w; ++x) {
-      uint32_t p = from[x], a = p >> 24;
-      if (a == 0 || a == 255) {
-        to[x] = a == 0 ? 0 : p;
-        continue;
-      }
-      auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-      to[x] = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
-    }
-  }
-  SDL_SetWindowIcon(window, out);
-  SDL_FreeSurface(out);
-}
-
-// How the desktop's portal names the window, so that its dialogs stay above it.
-std::string portalWindowName(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info)) return "";
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (info.subsystem == SDL_SYSWM_X11) {
-    char name[32];
-    std::snprintf(name, sizeof name, "x11:%lx", static_cast<unsigned long>(info.info.x11.window));
-    return name;
-  }
-#endif
-  return "";
 }
 
 }  // namespace
