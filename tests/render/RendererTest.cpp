@@ -4,6 +4,8 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "platform/ActivityIndicator.h"
 #include "platform/AlertView.h"
@@ -122,6 +124,47 @@ TEST_F(RendererTest, AlphaHiddenClippingAndScrollOffset) {
   EXPECT_EQ(at(r, 30, 120), 0x00FF00u);  // content at 200 shows at 20
   EXPECT_EQ(at(r, 99, 120), 0x00FF00u);
   EXPECT_EQ(at(r, 101, 120), 0x000000u);  // a scroll view clips its content
+}
+
+// What an opaque view covers is not drawn, and the frame is the same as with nothing beneath; a
+// view that lets something through (translucent, fading, not covering) hides nothing.
+TEST_F(RendererTest, AnOpaqueViewOverTheWholeFrameHidesWhatLiesBeneathItAndNothingElse) {
+  auto below = box({0, 0, 320, 480}, {0.9, 0.1, 0.1, 1});
+  below->addSubview(box({20, 20, 100, 100}, {0.1, 0.9, 0.1, 1}));
+  auto cover = box({0, 0, 320, 480}, {0.1, 0.2, 0.4, 1});
+  cover->addSubview(box({40, 300, 60, 60}, {1, 1, 1, 0.5}));
+  app.window()->addSubview(below);
+  app.window()->addSubview(cover);
+  Renderer r(app);
+  r.render();
+  std::vector<uint8_t> covered = r.pngData();
+  const uint32_t blue = at(r, 50, 50);
+  EXPECT_EQ(blue & 0xFF, 0x66u);
+  below->removeFromSuperview();
+  r.render();
+  EXPECT_EQ(r.pngData(), covered);
+
+  app.window()->insertSubviewAtIndex(below, 0);
+  // Each way of letting the red beneath through, and a point where it shows.
+  struct Case {
+    const char* what;
+    std::function<void()> apply, undo;
+    Point look;
+  } cases[] = {
+      {"translucent", [&] { cover->setAlpha(0.5); }, [&] { cover->setAlpha(1); }, {200, 50}},
+      {"see-through colour", [&] { cover->setBackgroundColor({0.1, 0.2, 0.4, 0.5}); },
+       [&] { cover->setBackgroundColor({0.1, 0.2, 0.4, 1}); }, {200, 50}},
+      {"not covering", [&] { cover->setFrame({0, 0, 320, 479}); },
+       [&] { cover->setFrame({0, 0, 320, 480}); }, {200, 479.5}},
+  };
+  for (const Case& c : cases) {
+    c.apply();
+    r.render();
+    EXPECT_GT((at(r, c.look.x, c.look.y) >> 16) & 0xFF, 0x40u) << c.what;
+    c.undo();
+  }
+  r.render();
+  EXPECT_EQ(r.pngData(), covered);
 }
 
 TEST_F(RendererTest, PushSlidesTheOldPictureOutAndTheNewIn) {

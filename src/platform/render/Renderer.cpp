@@ -73,6 +73,45 @@ class ViewPainter {
     text_ = &PangoTextService::ensureInstalled();
   }
 
+  // The last view, in drawing order below `root` (drawn at the origin, `scale` device pixels per
+  // point), whose opaque background alone covers every rectangle of `cover` (device pixels):
+  // nothing drawn before it shows, so it need not be drawn. Views that move, fade or are
+  // translucent on the way down are not looked into. Null when there is none.
+  static const View* findOccluder(const View& root, double scale, const std::vector<Rect>& cover) {
+    const View* found = nullptr;
+    struct Walk {
+      double scale;
+      const std::vector<Rect>& cover;
+      const View*& found;
+      void visit(const View& v, Point origin, Rect clip) {
+        if (v.isHidden() || !v.animations().empty() || v.alpha() < 1) return;
+        const Rect& f = v.frame();
+        if (f.width < 0 || f.height < 0) return;
+        Rect own{origin.x * scale, origin.y * scale, f.width * scale, f.height * scale};
+        if (clipsContent(v)) clip = intersection(clip, own);
+        if (v.backgroundColor().a >= 1) {
+          Rect shown = intersection(own, clip);
+          bool covers = !cover.empty();
+          for (const Rect& r : cover)
+            covers = covers && shown.x <= r.x && shown.y <= r.y && shown.maxX() >= r.maxX() &&
+                     shown.maxY() >= r.maxY();
+          if (covers) found = &v;
+        }
+        Rect b = v.bounds();
+        for (const auto& child : v.subviews())
+          visit(*child, {origin.x - b.x + child->frame().x, origin.y - b.y + child->frame().y},
+                clip);
+      }
+    } walk{scale, cover, found};
+    walk.visit(root, {0, 0}, {-1e300, -1e300, 2e300, 2e300});
+    return found;
+  }
+  // Views before `occluder` in drawing order draw nothing but lead the way to it.
+  void setOccluder(const View* occluder) {
+    occluder_ = occluder;
+    hidden_by_occluder_ = occluder != nullptr;
+  }
+
   // Draws `view` with its frame's origin, as a child is drawn in its parent.
   void paintView(cairo_t* cr, const View& view) { paint(cr, view, true); }
   // The views are drawn on the light card of an alert.
@@ -206,7 +245,8 @@ class ViewPainter {
       Rect inside = deviceBounds(cr, {0, 0, w, h});
       clips_.push_back(clips_.empty() ? inside : intersection(inside, clips_.back()));
     }
-    if (touchesDamage(cr, view.inkRect())) {
+    if (&view == occluder_) hidden_by_occluder_ = false;
+    if (!hidden_by_occluder_ && touchesDamage(cr, view.inkRect())) {
       if (!view.backgroundColor().isClear()) {
         setSourceColor(cr, view.backgroundColor());
         cairo_rectangle(cr, 0, 0, w, h);
@@ -218,7 +258,8 @@ class ViewPainter {
     cairo_translate(cr, -b.x, -b.y);
     for (const auto& child : view.subviews()) paintView(cr, *child);
     cairo_translate(cr, b.x, b.y);
-    if (auto* scroll = dynamic_cast<const ScrollView*>(&view)) paintIndicators(cr, *scroll);
+    if (auto* scroll = dynamic_cast<const ScrollView*>(&view); scroll && !hidden_by_occluder_)
+      paintIndicators(cr, *scroll);
     if (clips) clips_.pop_back();
     cairo_restore(cr);
   }
@@ -393,6 +434,8 @@ class ViewPainter {
   const std::vector<Rect>* damage_;
   // Device bounds of the clip of each view being drawn that clips its content, innermost last.
   std::vector<Rect> clips_;
+  const View* occluder_ = nullptr;
+  bool hidden_by_occluder_ = false;
   PangoTextService* text_;
   bool on_light_card_ = false;
 };
@@ -547,11 +590,19 @@ void Renderer::paint(const DamageRegion& damage) {
   cairo_t* cr = cairo_create(surface_);
   for (const Rect& r : last_damage_.rects()) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
   cairo_clip(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
+  // What an opaque view covers entirely is neither cleared nor drawn beneath it (the forms'
+  // backgrounds lie one over the other).
+  const View* occluder = ViewPainter::findOccluder(window, sc, last_damage_.rects());
+  if (!occluder) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+  }
   cairo_scale(cr, sc, sc);
-  if (!last_damage_.empty())
-    ViewPainter(this, now, true, full ? nullptr : &last_damage_.rects()).paintAtOrigin(cr, window);
+  if (!last_damage_.empty()) {
+    ViewPainter painter(this, now, true, full ? nullptr : &last_damage_.rects());
+    painter.setOccluder(occluder);
+    painter.paintAtOrigin(cr, window);
+  }
   if (AlertView* alert = app_.topAlert(); alert && !last_damage_.empty()) {
     setSourceColor(cr, kDim);
     cairo_paint(cr);
