@@ -199,12 +199,13 @@ struct Loader {
         plain.emplace_back(key, a.value());
     }
     if (tall) {
-      for (auto& [key, value] : variants) {
+      for (auto& variant : variants) {
+        const auto& key = variant.first;
         auto it = std::find_if(plain.begin(), plain.end(), [&](auto& p) { return p.first == key; });
         if (it != plain.end())
-          it->second = value;
+          it->second = variant.second;
         else
-          plain.emplace_back(key, value);
+          plain.emplace_back(key, variant.second);
       }
     }
     std::stable_partition(plain.begin(), plain.end(), [](auto& p) { return p.first == "frame"; });

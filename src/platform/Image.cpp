@@ -59,6 +59,27 @@ bool pngSidesFit(const std::vector<uint8_t>& b) {
   return sidesFit(be32(16), be32(20));
 }
 
+// Every chunk of a PNG file lies inside the file. The decoder sets aside a chunk's announced length
+// before reading it, so a few hundred bytes announcing a 2 GB text chunk would take 2 GB.
+bool pngChunksFit(const std::vector<uint8_t>& b) {
+  size_t at = 8;
+  while (at + 12 <= b.size()) {
+    uint64_t length = (uint64_t{b[at]} << 24) | (uint64_t{b[at + 1]} << 16) |
+                      (uint64_t{b[at + 2]} << 8) | uint64_t{b[at + 3]};
+    if (length > b.size() - at - 12) return false;
+    bool end = std::memcmp(b.data() + at + 4, "IEND", 4) == 0;
+    at += 12 + static_cast<size_t>(length);
+    if (end) return true;
+  }
+  // The end chunk is missing or cut: the decoder would read past the end of the bytes.
+  return false;
+}
+
+// A PNG that may be decoded: its size within the limits, its chunks within the file.
+bool pngFits(const std::vector<uint8_t>& b) {
+  return pngSidesFit(b) && pngChunksFit(b);
+}
+
 bool fileExists(const std::string& path) {
   return std::ifstream(path).good();
 }
@@ -162,7 +183,7 @@ cairo_surface_t* Image::decode() const {
   if (surface_) return surface_;
   std::vector<uint8_t> bytes;
   cairo_surface_t* s = nullptr;
-  if (readFile(pending_, bytes) && isPng(bytes) && pngSidesFit(bytes)) {
+  if (readFile(pending_, bytes) && isPng(bytes) && pngFits(bytes)) {
     PngReader reader{&bytes};
     s = cairo_image_surface_create_from_png_stream(readPng, &reader);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
@@ -190,7 +211,7 @@ std::shared_ptr<Image> Image::fromData(const std::vector<uint8_t>& bytes, double
   cairo_surface_t* surface = nullptr;
   if (bytes.size() > Max_File_Bytes) return nullptr;
   if (isPng(bytes)) {
-    if (!pngSidesFit(bytes)) return nullptr;
+    if (!pngFits(bytes)) return nullptr;
     PngReader reader{&bytes};
     surface = cairo_image_surface_create_from_png_stream(readPng, &reader);
   } else if (isJpeg(bytes)) {

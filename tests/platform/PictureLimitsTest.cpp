@@ -42,6 +42,17 @@ std::vector<uint8_t> Png_Claiming(int width, int height) {
   return b;
 }
 
+// An 8 x 8 PNG with a text chunk before its end chunk that announces `length` bytes and holds
+// `held`.
+std::vector<uint8_t> Png_With_Text(uint32_t length, size_t held) {
+  std::vector<uint8_t> b = Png(8, 8);
+  std::vector<uint8_t> chunk(8 + held + 4, 'x');
+  Put_Be32(chunk, 0, length);
+  std::memcpy(chunk.data() + 4, "tEXt", 4);
+  b.insert(b.end() - 12, chunk.begin(), chunk.end());
+  return b;
+}
+
 std::vector<uint8_t> Jpeg_Claiming(int width, int height) {
   std::vector<uint8_t> b = Jpeg(8, 8);
   for (size_t i = 0; i + 8 < b.size(); ++i)
@@ -66,6 +77,20 @@ TEST(PictureLimits, PicturesUpToTheLargestSideAreDecodedLargerOnesRefused) {
       {"PNG one pixel taller", Png(1, Image::Max_Side + 1), false},
       {"PNG header claiming 16000 x 16000", Png_Claiming(16000, 16000), false},
       {"PNG header claiming 2^31 x 1", Png_Claiming(INT32_MAX, 1), false},
+      {"PNG with a text chunk announcing 2 GB", Png_With_Text(1952791149, 37), false},
+      {"PNG with a text chunk announcing a byte beyond the file", Png_With_Text(38, 37), false},
+      {"PNG cut before its end chunk", [] {
+         std::vector<uint8_t> b = Png(8, 8);
+         b.resize(b.size() - 12);
+         return b;
+       }(),
+       false},
+      {"PNG with bytes after its end chunk", [] {
+         std::vector<uint8_t> b = Png(8, 8);
+         b.insert(b.end(), 100, 0);
+         return b;
+       }(),
+       true},
       {"JPEG at the largest side", Jpeg(Image::Max_Side, 8), true},
       {"JPEG one pixel wider", Jpeg(Image::Max_Side + 1, 8), false},
       {"JPEG header claiming 16000 x 16000", Jpeg_Claiming(16000, 16000), false},
