@@ -465,6 +465,13 @@ TEST_F(TutorialTest, TheRotationStepNamesTheDesktopsWaysToTurnOutsideThePhoneScr
   ASSERT_TRUE(app_->rotate(Application::LandscapeLeft));
   EXPECT_EQ(i.settings.hint_step, Hints::Graphs_Step);
   EXPECT_EQ(app_->chromeHint(), "");
+  // In the interface's language, as the rest of the step.
+  platform::config().lang = "ru";
+  Start_At(Hints::Rotate_Step);
+  hints().Show_Hint();
+  EXPECT_EQ(app_->chromeHint(),
+            "Чтобы повернуть устройство, сделайте ширину окна больше высоты или нажмите "
+            "Ctrl+стрелку влево");
 }
 
 }  // namespace
