@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/Driver.h"
 #include "platform/Options.h"
+#include "platform/ShownPictures.h"
 #include "platform/StartupTrace.h"
 #include "platform/render/PangoTextService.h"
 #include "platform/render/Renderer.h"
@@ -91,6 +92,8 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
       app,
       [&](platform::DesktopWindow& window) {
         Launch_Application(app);
+        // The first frame's pictures, decoded together instead of one by one while it draws.
+        if (platform::View* screen = app.window()) platform::decodeShownPictures(*screen);
         // A server named on the command line is asked what its weather is, for the title.
         if (server_given)
           platform::askServerSource(c.server,
