@@ -36,6 +36,7 @@ class Driver {
   ~Driver();
   json cmd(const std::string& line);
   const std::string& dataDir() const { return data_dir_; }
+  int pid() const { return process_ ? process_->pid() : -1; }
   // Ends the driver (quit) and waits for it.
   int quit();
 
