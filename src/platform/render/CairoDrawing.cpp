@@ -191,9 +191,18 @@ void blurSurface(cairo_surface_t* surface, double sigma) {
     passes = 3;
   }
   const size_t W = static_cast<size_t>(w);
-  std::vector<float> plane(W * static_cast<size_t>(h));
-  std::vector<float> src, sums;
-  std::vector<Lanes> lanes_in, lanes_out;
+  // Working planes kept between calls: a graph blurs a few hundred small masks in a row.
+  struct Scratch {
+    std::vector<float> plane, src, sums;
+    std::vector<Lanes> lanes_in, lanes_out;
+  };
+  thread_local Scratch scratch;
+  std::vector<float>& plane = scratch.plane;
+  std::vector<float>& src = scratch.src;
+  std::vector<float>& sums = scratch.sums;
+  std::vector<Lanes>& lanes_in = scratch.lanes_in;
+  std::vector<Lanes>& lanes_out = scratch.lanes_out;
+  plane.resize(W * static_cast<size_t>(h));
   const size_t step = static_cast<size_t>(channels);
   for (int c = 0; c < channels; ++c) {
     for (int y = 0; y < h; ++y) {
