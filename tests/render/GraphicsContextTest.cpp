@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
+#include "platform/render/CairoDrawing.h"
 #include "render/RenderSupport.h"
 
 namespace {
@@ -216,6 +218,73 @@ TEST_F(GraphicsContextTest, KeptTextLayoutsDrawTheSamePixelsAtEveryScale) {
     draw(2, !flipped);
     EXPECT_EQ(draw(2, flipped), first) << flipped;
   }
+}
+
+// The blur as a plain loop over one pixel at a time: three box passes of radius r along the rows
+// and then the columns (a three-tap kernel below one pixel), in floats.
+void plainBlur(std::vector<float>& p, int w, int h, double sigma) {
+  int radius = 0, passes = 1;
+  float side = 0;
+  if (sigma < 1)
+    side = static_cast<float>(std::min(1.0 / 3, sigma * sigma / 2));
+  else
+    radius = std::max(1, static_cast<int>(std::lround(-0.5 + std::sqrt(0.25 + sigma * sigma))));
+  if (sigma >= 1) passes = 3;
+  const float norm = 1.0f / static_cast<float>(2 * radius + 1);
+  auto line = [&](float* v, int n, int step) {
+    std::vector<float> t(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) t[static_cast<size_t>(i)] = v[i * step];
+    auto at = [&](int i) { return i >= 0 && i < n ? t[static_cast<size_t>(i)] : 0.0f; };
+    if (radius == 0) {
+      for (int i = 0; i < n; ++i) v[i * step] = at(i) * (1 - 2 * side) + (at(i - 1) + at(i + 1)) * side;
+      return;
+    }
+    float sum = 0;
+    for (int i = 0; i <= radius && i < n; ++i) sum += at(i);
+    for (int i = 0; i < n; ++i) {
+      v[i * step] = sum * norm;
+      if (i - radius >= 0) sum -= at(i - radius);
+      if (i + radius + 1 < n) sum += at(i + radius + 1);
+    }
+  };
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < h; ++y) line(&p[static_cast<size_t>(y * w)], w, 1);
+    for (int x = 0; x < w; ++x) line(&p[static_cast<size_t>(x)], h, w);
+  }
+}
+
+// The blur works on many rows and columns at once; its pixels are those of the plain loop to the
+// last bit, whatever the size (rows and columns left over at the ends) and the spread.
+TEST(BlurTest, GivesThePlainLoopsPixelsExactly) {
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int w : {1, 3, 4, 7, 8, 13, 64, 75})
+    for (int h : {1, 2, 5, 8, 9, 17, 40})
+      for (double sigma : {0.5, 1.0, 2.5, 6.0}) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        cairo_surface_flush(s);
+        unsigned char* px = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        std::vector<float> plane(static_cast<size_t>(w * h));
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            unsigned char v = next() % 3 == 0 ? static_cast<unsigned char>(next() >> 24) : 0;
+            px[y * stride + x] = v;
+            plane[static_cast<size_t>(y * w + x)] = v;
+          }
+        cairo_surface_mark_dirty(s);
+        blurSurface(s, sigma);
+        plainBlur(plane, w, h, sigma);
+        cairo_surface_flush(s);
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            float v = std::clamp(plane[static_cast<size_t>(y * w + x)] + 0.5f, 0.0f, 255.0f);
+            differing += px[y * stride + x] != static_cast<unsigned char>(v);
+          }
+        EXPECT_EQ(differing, 0) << w << "x" << h << " sigma " << sigma;
+        cairo_surface_destroy(s);
+      }
 }
 
 TEST(ImageTest, CropScaleAndEncodeRoundTrip) {

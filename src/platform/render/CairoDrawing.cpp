@@ -65,6 +65,23 @@ void store(float* p, Lanes v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// Four rows of four become four columns of four, and back: only moves values.
+void transpose4(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
+  typedef int Picks __attribute__((vector_size(16)));
+#if defined(__clang__)
+#define CIRRODYNE_SHUFFLE(x, y, i, j, k, l) __builtin_shufflevector(x, y, i, j, k, l)
+#else
+#define CIRRODYNE_SHUFFLE(x, y, i, j, k, l) __builtin_shuffle(x, y, Picks{i, j, k, l})
+#endif
+  Lanes t0 = CIRRODYNE_SHUFFLE(a, b, 0, 4, 1, 5), t1 = CIRRODYNE_SHUFFLE(a, b, 2, 6, 3, 7);
+  Lanes t2 = CIRRODYNE_SHUFFLE(c, d, 0, 4, 1, 5), t3 = CIRRODYNE_SHUFFLE(c, d, 2, 6, 3, 7);
+  a = CIRRODYNE_SHUFFLE(t0, t2, 0, 1, 4, 5);
+  b = CIRRODYNE_SHUFFLE(t0, t2, 2, 3, 6, 7);
+  c = CIRRODYNE_SHUFFLE(t1, t3, 0, 1, 4, 5);
+  d = CIRRODYNE_SHUFFLE(t1, t3, 2, 3, 6, 7);
+#undef CIRRODYNE_SHUFFLE
+}
+
 // One pass down the columns of a w x h plane: a box of radius r, or for r = 0 a three-tap kernel
 // with side weight `side`. Outside the plane counts as empty. Whole rows are walked at a time so
 // memory is read in order and the columns go in lanes.
@@ -115,10 +132,11 @@ void blurColumns(std::vector<float>& plane, int w, int h, int radius, float side
   }
 }
 
-// The same pass along the rows, four rows at a time: their values are taken into the lanes
-// column by column, run along the row together and put back.
+// The same pass along the rows, four rows at a time (eight where there are eight): their values
+// are turned into lanes four columns at a time, run along the row together and put back.
 void blurRows(std::vector<float>& plane, int w, int h, int radius, float side,
-              std::vector<Lanes>& in, std::vector<Lanes>& out) {
+              std::vector<Lanes>& in, std::vector<Lanes>& out, std::vector<Lanes>& in2,
+              std::vector<Lanes>& out2) {
   const size_t W = static_cast<size_t>(w);
   in.assign(W, Lanes{});
   out.resize(W);
@@ -126,13 +144,81 @@ void blurRows(std::vector<float>& plane, int w, int h, int radius, float side,
   const Lanes norm_v = Lanes{} + norm;
   const float centre = 1 - 2 * side;
   const Lanes centre_v = Lanes{} + centre, side_v = Lanes{} + side;
-  for (int y0 = 0; y0 < h; y0 += static_cast<int>(kLanes)) {
+  int y0 = 0;
+  if (radius > 0) {
+    // Eight rows at a time where there are eight: two running sums that do not wait for each
+    // other.
+    const size_t R = static_cast<size_t>(radius);
+    in2.resize(2 * W);
+    out2.resize(2 * W);
+    for (; y0 + 2 * static_cast<int>(kLanes) <= h; y0 += 2 * static_cast<int>(kLanes)) {
+      float* r[2 * kLanes];
+      for (size_t k = 0; k < 2 * kLanes; ++k) r[k] = &plane[(static_cast<size_t>(y0) + k) * W];
+      for (size_t g = 0; g < 2; ++g) {
+        float* const* q = r + g * kLanes;
+        size_t x = 0;
+        for (; x + kLanes <= W; x += kLanes) {
+          Lanes a = load(q[0] + x), b = load(q[1] + x), c = load(q[2] + x), d = load(q[3] + x);
+          transpose4(a, b, c, d);
+          in2[2 * x + g] = a;
+          in2[2 * (x + 1) + g] = b;
+          in2[2 * (x + 2) + g] = c;
+          in2[2 * (x + 3) + g] = d;
+        }
+        for (; x < W; ++x) in2[2 * x + g] = Lanes{q[0][x], q[1][x], q[2][x], q[3][x]};
+      }
+      Lanes s0{}, s1{};
+      for (size_t x = 0; x <= R && x < W; ++x) {
+        s0 += in2[2 * x];
+        s1 += in2[2 * x + 1];
+      }
+      for (size_t x = 0; x < W; ++x) {
+        out2[2 * x] = s0 * norm_v;
+        out2[2 * x + 1] = s1 * norm_v;
+        if (x >= R) {
+          s0 -= in2[2 * (x - R)];
+          s1 -= in2[2 * (x - R) + 1];
+        }
+        if (x + R + 1 < W) {
+          s0 += in2[2 * (x + R + 1)];
+          s1 += in2[2 * (x + R + 1) + 1];
+        }
+      }
+      for (size_t g = 0; g < 2; ++g) {
+        float* const* q = r + g * kLanes;
+        size_t x = 0;
+        for (; x + kLanes <= W; x += kLanes) {
+          Lanes a = out2[2 * x + g], b = out2[2 * (x + 1) + g], c = out2[2 * (x + 2) + g],
+                d = out2[2 * (x + 3) + g];
+          transpose4(a, b, c, d);
+          store(q[0] + x, a);
+          store(q[1] + x, b);
+          store(q[2] + x, c);
+          store(q[3] + x, d);
+        }
+        for (; x < W; ++x) {
+          const Lanes v = out2[2 * x + g];
+          for (size_t k = 0; k < kLanes; ++k) q[k][x] = v[k];
+        }
+      }
+    }
+  }
+  for (; y0 < h; y0 += static_cast<int>(kLanes)) {
     const size_t n = std::min(kLanes, static_cast<size_t>(h - y0));
     float* rows[kLanes] = {};
     for (size_t k = 0; k < n; ++k) rows[k] = &plane[(static_cast<size_t>(y0) + k) * W];
     if (n == kLanes) {
       const float *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
-      for (size_t x = 0; x < W; ++x) in[x] = Lanes{r0[x], r1[x], r2[x], r3[x]};
+      size_t x = 0;
+      for (; x + kLanes <= W; x += kLanes) {
+        Lanes a = load(r0 + x), b = load(r1 + x), c = load(r2 + x), d = load(r3 + x);
+        transpose4(a, b, c, d);
+        in[x] = a;
+        in[x + 1] = b;
+        in[x + 2] = c;
+        in[x + 3] = d;
+      }
+      for (; x < W; ++x) in[x] = Lanes{r0[x], r1[x], r2[x], r3[x]};
     } else {
       for (size_t x = 0; x < W; ++x)
         for (size_t k = 0; k < n; ++k) in[x][k] = rows[k][x];
@@ -155,7 +241,16 @@ void blurRows(std::vector<float>& plane, int w, int h, int radius, float side,
     }
     if (n == kLanes) {
       float *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
-      for (size_t x = 0; x < W; ++x) {
+      size_t x = 0;
+      for (; x + kLanes <= W; x += kLanes) {
+        Lanes a = out[x], b = out[x + 1], c = out[x + 2], d = out[x + 3];
+        transpose4(a, b, c, d);
+        store(r0 + x, a);
+        store(r1 + x, b);
+        store(r2 + x, c);
+        store(r3 + x, d);
+      }
+      for (; x < W; ++x) {
         const Lanes v = out[x];
         r0[x] = v[0];
         r1[x] = v[1];
@@ -194,7 +289,7 @@ void blurSurface(cairo_surface_t* surface, double sigma) {
   // Working planes kept between calls: a graph blurs a few hundred small masks in a row.
   struct Scratch {
     std::vector<float> plane, src, sums;
-    std::vector<Lanes> lanes_in, lanes_out;
+    std::vector<Lanes> lanes_in, lanes_out, pairs_in, pairs_out;
   };
   thread_local Scratch scratch;
   std::vector<float>& plane = scratch.plane;
@@ -211,7 +306,8 @@ void blurSurface(cairo_surface_t* surface, double sigma) {
       for (size_t x = 0; x < W; ++x) out[x] = row[x * step];
     }
     for (int p = 0; p < passes; ++p) {
-      blurRows(plane, w, h, radius, side, lanes_in, lanes_out);
+      blurRows(plane, w, h, radius, side, lanes_in, lanes_out, scratch.pairs_in,
+               scratch.pairs_out);
       blurColumns(plane, w, h, radius, side, src, sums);
     }
     for (int y = 0; y < h; ++y) {
