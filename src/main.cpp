@@ -91,6 +91,7 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
   return platform::runWindow(
       app,
       [&](platform::DesktopWindow& window) {
+        window.setTranslator([](const std::string& english) { return Localized(english); });
         Launch_Application(app);
         // The first frame's pictures, decoded together instead of one by one while it draws.
         if (platform::View* screen = app.window()) platform::decodeShownPictures(*screen);

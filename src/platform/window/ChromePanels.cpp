@@ -66,12 +66,19 @@ cairo_surface_t* hintPanel(const std::string& text, int max_width, double font_s
 }
 
 cairo_surface_t* keysPanel(int max_width, int max_height, double text_scale, double density, int& w,
-                           int& h) {
+                           int& h, const Translator& translate) {
   const PangoTextService& pango = PangoTextService::ensureInstalled();
+  auto text = [&](const char* english) { return translate ? translate(english) : english; };
   int count = 0;
-  const Shortcut* list = desktopShortcuts(count);
-  const std::string title = "Keys and pointer";
-  const std::string footer = "F1 or Escape closes this list.";
+  const Shortcut* shortcuts = desktopShortcuts(count);
+  struct Row {
+    std::string keys, what;
+  };
+  std::vector<Row> list;
+  for (int i = 0; i < count; ++i)
+    list.push_back({text(shortcuts[i].keys), text(shortcuts[i].what)});
+  const std::string title = text("Keys and pointer");
+  const std::string footer = text("F1 or Escape closes this list.");
   double room_w = std::max(120.0, max_width / density - 16);
   double room_h = std::max(120.0, max_height / density - 16);
   // The table at the size asked for, else a step smaller until it fits the window.
@@ -82,7 +89,8 @@ cairo_surface_t* keysPanel(int max_width, int max_height, double text_scale, dou
     double gap = 12 * scale, row_gap = 6 * scale;
     double keys_w = 0;
     for (int i = 0; i < count; ++i)
-      keys_w = std::max(keys_w, std::ceil(pango.measureWidth(list[i].keys, key_font)) + 1);
+      keys_w = std::max(
+          keys_w, std::ceil(pango.measureWidth(list[static_cast<size_t>(i)].keys, key_font)) + 1);
     // The keys take at most two fifths of the width; what they do wraps in the rest.
     double inner = std::min(room_w - 2 * kPad, keys_w + gap + 330 * scale);
     keys_w = std::min(keys_w, inner * 0.4);
@@ -90,8 +98,9 @@ cairo_surface_t* keysPanel(int max_width, int max_height, double text_scale, dou
     std::vector<double> rows;
     double ph = kPad + std::ceil(pango.measure(title, title_font, inner).height) + 10 * scale;
     for (int i = 0; i < count; ++i) {
-      double row = std::max(pango.measure(list[i].keys, key_font, keys_w).height,
-                            pango.measure(list[i].what, what_font, what_w).height);
+      double row =
+          std::max(pango.measure(list[static_cast<size_t>(i)].keys, key_font, keys_w).height,
+                   pango.measure(list[static_cast<size_t>(i)].what, what_font, what_w).height);
       rows.push_back(std::ceil(row));
       ph += rows.back() + row_gap;
     }
@@ -108,8 +117,8 @@ cairo_surface_t* keysPanel(int max_width, int max_height, double text_scale, dou
     const Color what_colour{0.92, 0.93, 0.95, 1};
     for (int i = 0; i < count; ++i) {
       TextStyle key = textStyle(key_font, key_colour);
-      pango.drawText(cr, list[i].keys, key, {kPad, y, keys_w, rows[i]});
-      pango.drawText(cr, list[i].what, textStyle(what_font, what_colour),
+      pango.drawText(cr, list[static_cast<size_t>(i)].keys, key, {kPad, y, keys_w, rows[i]});
+      pango.drawText(cr, list[static_cast<size_t>(i)].what, textStyle(what_font, what_colour),
                      {kPad + keys_w + gap, y, what_w, rows[i]});
       y += rows[i] + row_gap;
     }

@@ -4,6 +4,7 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -15,8 +16,10 @@ cairo_surface_t* hintPanel(const std::string& text, int max_width, double font_s
 
 // The list of keys as a table, keys in bold beside what they do, on a dark rounded panel that
 // fits `max_width` × `max_height` pixels: at `text_scale` times the screen's text size when it
-// fits, smaller when it must be.
+// fits, smaller when it must be. Every text goes through `translate` (the interface's language)
+// when one is given.
+using Translator = std::function<std::string(const std::string&)>;
 cairo_surface_t* keysPanel(int max_width, int max_height, double text_scale, double density, int& w,
-                           int& h);
+                           int& h, const Translator& translate = {});
 
 }  // namespace platform

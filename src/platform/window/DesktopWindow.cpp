@@ -338,7 +338,7 @@ bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
   if (!help_picture_ || help_for_width_ != ow || help_for_height_ != oh ||
       help_scale_ != text_scale) {
     if (help_picture_) cairo_surface_destroy(help_picture_);
-    help_picture_ = keysPanel(ow, oh, text_scale, density(), help_w_, help_h_);
+    help_picture_ = keysPanel(ow, oh, text_scale, density(), help_w_, help_h_, translate_);
     help_for_width_ = ow;
     help_for_height_ = oh;
     help_scale_ = text_scale;

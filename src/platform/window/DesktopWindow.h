@@ -58,6 +58,10 @@ class DesktopWindow : public EventSource {
   bool isFullscreen() const { return fullscreen_; }
   void setFullscreen(bool on);
   bool helpShown() const { return help_shown_; }
+  // The window's own texts (the list of keys) in the interface's language.
+  void setTranslator(std::function<std::string(const std::string&)> translate) {
+    translate_ = std::move(translate);
+  }
   void setHelpShown(bool shown);
   // What the window shows, read back from it: width, height and 0xRRGGBB pixels row by row.
   bool readPixels(int& width, int& height, std::vector<uint32_t>& pixels) const;
@@ -103,6 +107,7 @@ class DesktopWindow : public EventSource {
   bool fullscreen_ = false;
   bool maximized_ = false;
   bool help_shown_ = false;
+  std::function<std::string(const std::string&)> translate_;
   int shown_orientation_ = 0;
   // A size the window was asked to take after a turn: its shape does not count as the person's
   // until it arrives (or a second has passed).
