@@ -16,6 +16,7 @@
 #include "platform/ImageView.h"
 #include "platform/ScrollView.h"
 #include "platform/ShownPictures.h"
+#include "support/Temp_Folder.h"
 
 namespace {
 
@@ -25,8 +26,9 @@ using platform::Rect;
 class ShownPicturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / "cirrodyne-shown-pictures";
-    std::filesystem::remove_all(dir_);
+    // A folder of its own, so that runs side by side never share the bundle it makes.
+    dir_ = test_support::Make_Temp_Folder("cirrodyne-shown-pictures");
+    ASSERT_FALSE(dir_.empty());
     std::filesystem::create_directories(dir_ / "pictures");
     saved_ = platform::config();
     platform::config().resource_dir = dir_.string();
