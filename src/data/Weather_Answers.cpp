@@ -18,6 +18,15 @@ using platform::Value;
 
 namespace {
 
+// A time of the answer read with `pattern`, in seconds since 1970. Unreadable, or beyond any time
+// (a lenient reading takes "0603201309300" for a year in the millions), it reads as 1970, as an
+// unreadable date always has.
+double Answer_Time(const std::string& field, const char* pattern, const std::string& zone) {
+  double t =
+      platform::Dates::parse(field, pattern, platform::Dates::Fixed_Locale, zone).value_or(0.0);
+  return Answer_Limits::Seconds_Fit(t) ? t : 0.0;
+}
+
 constexpr const char* Observation_Pattern = "ddMMyyyyHHmm";
 constexpr const char* Day_Pattern = "e-MM-dd-yyyy";
 constexpr double Seconds_Per_Day = 86400;
@@ -290,10 +299,7 @@ float Weather_Answers::Field_To_Float(const Fields& fields, std::size_t index) {
 double Weather_Answers::Field_To_TimeInterval(const Fields& fields, std::size_t index,
                                               const Reading& reading) {
   const std::string& field = Field_To_String(fields, index);
-  double t = platform::Dates::parse(field, Observation_Pattern, platform::Dates::Fixed_Locale,
-                                    reading.zone)
-                 .value_or(0.0);
-  return t - reading.now;
+  return Answer_Time(field, Observation_Pattern, reading.zone) - reading.now;
 }
 
 void Weather_Answers::Parse_Field(const Fields& fields, std::size_t index, Dict& target, int type,
@@ -345,9 +351,7 @@ Weather_Answers::Result Weather_Answers::String_To_Current_Weather(std::string_v
 
   // The server sends the city's wall-clock time; read as device time, the difference is the
   // city's clock offset. A missing or unreadable time reads as 1970, as an unreadable date does.
-  double t = platform::Dates::parse(Field_Or_Empty(fields, 4), Observation_Pattern,
-                                    platform::Dates::Fixed_Locale, reading.zone)
-                 .value_or(0.0);
+  double t = Answer_Time(Field_Or_Empty(fields, 4), Observation_Pattern, reading.zone);
   result.fields["date_time"] = Value::real(t - reading.now);
 
   Dict weather;
@@ -377,8 +381,10 @@ Weather_Answers::Result Weather_Answers::String_To_48_Hours(std::string_view tex
     // evening is dated yesterday.
     Step(result, parser, "time", [&] {
       int w = Leading_Int(Field_To_String(fields, b));
+      // A weekday that is none (outside 1…7) would date the parts millions of days away; the
+      // first part is then dated today.
       if (k == 0)
-        x = util.Get_Day_Offset_By_Week(w, today) * Seconds_Per_Day;
+        x = w >= 1 && w <= 7 ? util.Get_Day_Offset_By_Week(w, today) * Seconds_Per_Day : 0.0;
       else if (w != prev)
         x += Seconds_Per_Day;
       prev = w;
@@ -404,9 +410,7 @@ Weather_Answers::Result Weather_Answers::String_To_Forecast_15(std::string_view 
     std::size_t c = Day_First + Day_Size * static_cast<std::size_t>(d);
     Dict day;
     // A missing or unreadable date gives 0.
-    double date = platform::Dates::parse(Field_Or_Empty(fields, c), Day_Pattern,
-                                         platform::Dates::Fixed_Locale, reading.zone)
-                      .value_or(0.0);
+    double date = Answer_Time(Field_Or_Empty(fields, c), Day_Pattern, reading.zone);
     day["date_time"] = Value::real(date);
     Store_Fields(fields, c, Day_Fields, day, parser, result, reading);
     days.emplace_back(std::move(day));

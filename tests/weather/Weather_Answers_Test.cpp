@@ -1,6 +1,7 @@
 // The weather answer parsers on recorded answers (golden records), missing values, short and
 // rejected answers with their exact messages, the weekday dating of the 48 hours, the numeric
 // readers and the request encoding.
+#include "data/Answer_Limits.h"
 #include "data/Weather_Answers.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,35 @@ TEST(Weather_Answers, MissingValuesLeaveTheirKeyOutAndTextsStayAsSent) {
   const Value& first = h.fields["forecast_48_hours"].asArray()[0];
   EXPECT_FALSE(first.has("dew_point"));
   EXPECT_TRUE(h.fields["forecast_48_hours"].asArray()[1]["dew_point"].isReal());
+}
+
+TEST(Weather_Answers, TimesBeyondAnyYearReadAsUnreadableOnes) {
+  // Read leniently, the digits of a long time give a year in the millions or beyond.
+  for (const std::string& time : {std::string("06032013093000000000"),
+                                  std::string("0603201309300"), std::string(40, '9'),
+                                  std::string("0603999999999930")}) {
+    SCOPED_TRACE(time);
+    W::Fields f = Complete_Detailed();
+    f[4] = time;
+    W::Result r = W::String_To_Current_Weather(Join(f), At(Recorded_At));
+    ASSERT_TRUE(r.stored());
+    const double offset = r.fields["date_time"].asDouble();
+    EXPECT_TRUE(Answer_Limits::Seconds_Fit(offset + Recorded_At)) << offset;
+  }
+  // A first day part on a weekday that is none is dated today, not millions of days away.
+  for (const std::string& weekday :
+       {std::string("2147483647"), std::string("-40"), std::string("0")}) {
+    SCOPED_TRACE(weekday);
+    W::Fields f = Complete_Detailed();
+    f[17] = weekday;
+    W::Result r = W::String_To_48_Hours(Join(f), At(Recorded_At));
+    ASSERT_TRUE(r.stored());
+    for (const Value& part : r.fields["forecast_48_hours"].asArray()) {
+      const double t = part["date_time"].asDouble();
+      EXPECT_GE(t, Recorded_At);
+      EXPECT_LE(t, Recorded_At + 7 * 86400.0);
+    }
+  }
 }
 
 TEST(Weather_Answers, RejectedAnswersStoreNothing) {
