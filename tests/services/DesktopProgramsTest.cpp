@@ -392,6 +392,9 @@ TEST_F(DesktopProgramsTest, APortalThatLeavesWithItsDialogOpenCancelsTheSave) {
   ASSERT_EQ(portal.calls().size(), 1u);
   EXPECT_EQ(done.calls, 0);
   portal.stop();
+  // The bus tells of the portal's going only after the daemon notices it: give a busy machine
+  // time, but no more than it needs.
+  for (int i = 0; i < 300 && done.calls == 0; ++i) app().loop().runFor(0.1);
   settle();
   ASSERT_EQ(done.calls, 1);
   EXPECT_FALSE(done.completed);

@@ -296,14 +296,15 @@ TEST_F(UrlConnectionTest, NewRequestFromInsideFailureReplacesTheOld) {
   Recorder rec;
   int attempts = 0;
   std::unique_ptr<UrlConnection> conn;
-  auto start = [&](const std::string& path) {
+  // Only the hanging request has a short time-out: the second must not fail on a busy machine.
+  auto start = [&](const std::string& path, double timeout) {
     ++attempts;
-    conn = std::make_unique<UrlConnection>(UrlRequest::get(server_->url(path), 0.2), &rec);
+    conn = std::make_unique<UrlConnection>(UrlRequest::get(server_->url(path), timeout), &rec);
   };
   rec.on_end = [&](UrlConnection&) {
-    if (rec.events.back() == "failed") start("/fixed");
+    if (rec.events.back() == "failed") start("/fixed", 30);
   };
-  start("/hang");
+  start("/hang", 0.2);
   for (int i = 0; i < 100 && conn->inFlight(); ++i) app().loop().runFor(1);
   EXPECT_EQ(attempts, 2);
   EXPECT_EQ(rec.events, (std::vector<std::string>{"failed", "response 11", "data", "finished"}));
