@@ -63,7 +63,7 @@ Application_Server::Application_Server(const Server_Options& o, City_Table& tabl
 void Application_Server::Serve(const httplib::Request& req, httplib::Response& res,
                                const Normal& normal) {
   Form_Pairs params = Request_Params(req);
-  control_.Log_Request(clock_.Now(), req.method, req.path, params);
+  if (log_requests_) control_.Log_Request(clock_.Now(), req.method, req.path, params);
   if (options_.verbose) std::fprintf(stderr, "%s %s\n", req.method.c_str(), req.path.c_str());
   if (auto scripted = control_.Next_Answer(req.path)) {
     Apply(*scripted, params, res, normal);
@@ -279,6 +279,7 @@ void Application_Server::Picture(const Form_Pairs& p, httplib::Response& res,
 }
 
 void Application_Server::Install_Routes(bool controls) {
+  log_requests_ = controls;
   auto both = [this](const std::string& path, Normal normal) {
     auto h = [this, normal](const httplib::Request& req, httplib::Response& res) {
       Serve(req, res, normal);

@@ -93,6 +93,9 @@ class Application_Server {
   Server_Clock clock_;
   int port_ = 0;
   Fault_Control control_;
+  // Requests are logged only for the test controls that read the log back: a server without
+  // them (the application's own, running for weeks) would fill memory with a log no one reads.
+  bool log_requests_ = false;
   Fault_Server http_;
   Answer_Cache answers_;
   Live_Sources* live_ = nullptr;
