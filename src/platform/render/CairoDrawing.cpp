@@ -67,10 +67,11 @@ void store(float* p, Lanes v) {
 
 // Four rows of four become four columns of four, and back: only moves values.
 void transpose4(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
-  typedef int Picks __attribute__((vector_size(16)));
 #if defined(__clang__)
 #define CIRRODYNE_SHUFFLE(x, y, i, j, k, l) __builtin_shufflevector(x, y, i, j, k, l)
 #else
+  // GCC's shuffle takes its picks as a vector; clang's takes them as constants.
+  typedef int Picks __attribute__((vector_size(16)));
 #define CIRRODYNE_SHUFFLE(x, y, i, j, k, l) __builtin_shuffle(x, y, Picks{i, j, k, l})
 #endif
   Lanes t0 = CIRRODYNE_SHUFFLE(a, b, 0, 4, 1, 5), t1 = CIRRODYNE_SHUFFLE(a, b, 2, 6, 3, 7);
