@@ -168,7 +168,7 @@ TEST_F(OwnServerEndToEnd, AWindowWithoutADisplayStopsAndLeavesNoServer) {
   e2e::Process app(e2e::binaryDir() + "/src/cirrodyne", withDocuments({}, home_ + "/docs"), false);
   EXPECT_EQ(app.wait(kPatience), 1);
   if (!old.empty()) setenv("DISPLAY", old.c_str(), 1);
-  EXPECT_TRUE(waitFor([&] { return serversWith(home_).empty(); }, 10));
+  EXPECT_TRUE(waitFor([&] { return serversWith(home_).empty(); }, kPatience));
 }
 
 TEST_F(OwnServerEndToEnd, TheServerEndsWhenTheDriverEndsHoweverItEnds) {
