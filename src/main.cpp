@@ -20,7 +20,7 @@
 #include "platform/services/DesktopOpener.h"
 #include "platform/services/SessionBus.h"
 #include "platform/window/DesktopWindow.h"
-#include "platform/window/Inspector.h"
+#include "platform/window/WindowQuestions.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
   platform::Application app(std::make_unique<platform::RealClock>(), c.screen_height, c.scale);
   app.setOpener(platform::desktopOpener());
   noteOwnServer(app, own);
-  std::unique_ptr<platform::Inspector> inspector;
+  std::unique_ptr<platform::WindowQuestions> questions;
   return platform::runWindow(
       app,
       [&](platform::DesktopWindow& window) {
@@ -100,9 +100,9 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
           platform::askServerSource(c.server,
                                     [&app] { app.setWeatherNote(Localized("synthetic weather")); });
         if (!c.inspect) return;
-        inspector = std::make_unique<platform::Inspector>(app, the_interface());
-        inspector->setWindow(&window);
-        app.loop().addSource(inspector.get());
+        questions = std::make_unique<platform::WindowQuestions>(app, the_interface());
+        questions->setWindow(&window);
+        app.loop().addSource(questions.get());
       },
       zoom);
 }

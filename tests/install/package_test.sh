@@ -27,12 +27,12 @@ dpkg-deb -f "$deb" Depends | grep -q 'fonts-urw-base35' || fail "the package lac
 dpkg-deb -f "$deb" Recommends | grep -q 'xclip | wl-clipboard' || fail "no clipboard program recommended"
 dpkg-deb -f "$deb" Suggests | grep -q 'xdg-desktop-portal' || fail "no file chooser suggested"
 
-dpkg-deb -x "$deb" "$tmp/root"
+dpkg-deb -x "$deb" "$tmp/unpacked"
 for f in usr/bin/cirrodyne usr/bin/cirrodyne-server usr/share/doc/cirrodyne/copyright \
   usr/share/applications/org.cirrodyne.Cirrodyne.desktop \
   usr/share/systemd/user/cirrodyne-server.service; do
-  [ -e "$tmp/root/$f" ] || fail "the package has no /$f"
+  [ -e "$tmp/unpacked/$f" ] || fail "the package has no /$f"
 done
 grep -qxF "ExecStart=/usr/bin/cirrodyne-server --port 8418 --source auto --no-controls" \
-  "$tmp/root/usr/share/systemd/user/cirrodyne-server.service" || fail "the user service is not /usr's"
-"$(dirname "$0")/first_start.sh" "$tmp/root/usr"
+  "$tmp/unpacked/usr/share/systemd/user/cirrodyne-server.service" || fail "the user service is not /usr's"
+"$(dirname "$0")/first_start.sh" "$tmp/unpacked/usr"

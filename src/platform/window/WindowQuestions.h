@@ -14,9 +14,9 @@ namespace platform {
 
 class DesktopWindow;
 
-class Inspector : public EventSource {
+class WindowQuestions : public EventSource {
  public:
-  Inspector(Application& app, DriverHost* host, int input_fd = 0);
+  WindowQuestions(Application& app, DriverHost* host, int input_fd = 0);
 
   void setWindow(const DesktopWindow* window) { window_ = window; }
 

@@ -1,5 +1,5 @@
 // The window's read-only question channel.
-#include "platform/window/Inspector.h"
+#include "platform/window/WindowQuestions.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -18,20 +18,20 @@ namespace {
 constexpr size_t kMaxLine = 4096;
 }  // namespace
 
-Inspector::Inspector(Application& app, DriverHost* host, int input_fd)
+WindowQuestions::WindowQuestions(Application& app, DriverHost* host, int input_fd)
     : driver_(app), fd_(input_fd) {
   driver_.setHost(host);
   driver_.setScreenshotter(&writeScreenshot);
 }
 
-bool Inspector::isQuestion(const std::string& command) {
+bool WindowQuestions::isQuestion(const std::string& command) {
   for (const char* q :
        {"state", "alert", "view", "tree", "views", "city", "events", "screenshot", "window"})
     if (command == q) return true;
   return false;
 }
 
-std::string Inspector::answer(const std::string& line) {
+std::string WindowQuestions::answer(const std::string& line) {
   std::istringstream words(line);
   std::string command;
   words >> command;
@@ -42,7 +42,7 @@ std::string Inspector::answer(const std::string& line) {
   return driver_.execute(line);
 }
 
-std::string Inspector::windowFacts() const {
+std::string WindowQuestions::windowFacts() const {
   if (!window_) return "{\"error\":\"no window\",\"ok\":false}";
   Letterbox box = window_->letterbox();
   int w = 0, h = 0;
@@ -61,7 +61,7 @@ std::string Inspector::windowFacts() const {
   return toJson(Value(std::move(answer)));
 }
 
-bool Inspector::poll(double seconds) {
+bool WindowQuestions::poll(double seconds) {
   if (closed_) return false;
   pollfd p{fd_, POLLIN, 0};
   int wait = static_cast<int>(std::max(0.0, seconds) * 1000);
