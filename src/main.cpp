@@ -19,6 +19,7 @@
 #include "platform/services/BundledServer.h"
 #include "platform/services/DesktopOpener.h"
 #include "platform/services/SessionBus.h"
+#include "platform/window/DesktopIntegration.h"
 #include "platform/window/DesktopWindow.h"
 #include "platform/window/WindowQuestions.h"
 
@@ -93,8 +94,10 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
       [&](platform::DesktopWindow& window) {
         window.setTranslator([](const std::string& english) { return Localized(english); });
         Launch_Application(app);
+        platform::StartupTrace::shared().mark("launched");
         // The first frame's pictures, decoded together instead of one by one while it draws.
         if (platform::View* screen = app.window()) platform::decodeShownPictures(*screen);
+        platform::StartupTrace::shared().mark("pictures");
         // A server named on the command line is asked what its weather is, for the title.
         if (server_given)
           platform::askServerSource(c.server,
@@ -111,7 +114,7 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
 
 int main(int argc, char** argv) {
   // The start-up trace takes its descriptor before any program is started from this one.
-  platform::StartupTrace::shared();
+  platform::StartupTrace::shared().mark("main");
   std::vector<std::string> args(argv + 1, argv + argc);
   platform::ParsedOptions parsed = platform::parseOptions(args, platform::config());
   if (parsed.help) {
@@ -125,6 +128,8 @@ int main(int argc, char** argv) {
   platform::config() = parsed.config;
   // Before any library can look for a session bus and, finding none, start one that outlives us.
   platform::keepSessionBusFromAutolaunching();
+  // Before the first thread starts, as it may set the environment too.
+  if (!platform::config().drive) platform::keepComposeTableCached();
   platform::Config& c = platform::config();
   double start = c.clock >= 0 ? c.clock : platform::RealClock().now();
   platform::BundledServer own;

@@ -46,6 +46,10 @@ void StartupTrace::frameShown() {
   }
 }
 
+void StartupTrace::mark(const char* name) {
+  if (fd_ >= 0 && !weather_written_) write(name);
+}
+
 void StartupTrace::write(const char* name) {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);

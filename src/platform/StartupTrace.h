@@ -17,6 +17,10 @@ class StartupTrace {
   // The window showed a frame: "frame" the first time, "weather-frame" the first time after
   // weatherDrawn.
   void frameShown();
+  // A step of the start reached ("main", "display", "window", "launched", "pictures"), written
+  // until the first frame with weather is shown, so that a measuring tool can tell where the
+  // start's time goes.
+  void mark(const char* name);
 
  private:
   StartupTrace();

@@ -4,10 +4,15 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "platform/Image.h"
 
@@ -30,6 +35,30 @@ std::string pastedLine(const char* text) {
     out.resize(cut);
   }
   return out;
+}
+
+std::string keepComposeTableCached() {
+  if (const char* set = std::getenv("XCOMPOSECACHE"); set && *set) return set;
+  const char* home = std::getenv("HOME");
+  std::error_code ec;
+  if (home && *home == '/') {
+    std::string own = std::string(home) + "/.compose-cache";
+    if (std::filesystem::is_directory(own, ec)) return own;
+  }
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
+    base = xdg;
+  else if (home && *home == '/')
+    base = std::string(home) + "/.cache";
+  else
+    return "";
+  std::string folder = base + "/cirrodyne/compose";
+  std::filesystem::create_directories(folder, ec);
+  if (ec || !std::filesystem::is_directory(folder, ec)) return "";
+  // What Xlib keeps there is the user's own business.
+  chmod(folder.c_str(), 0700);
+  setenv("XCOMPOSECACHE", folder.c_str(), 1);
+  return folder;
 }
 
 void setWindowIcon(SDL_Window* window) {

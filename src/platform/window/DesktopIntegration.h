@@ -22,4 +22,12 @@ std::string portalWindowName(SDL_Window* window);
 constexpr size_t kMaxPaste = 200;
 std::string pastedLine(const char* text);
 
+// Xlib reads the keyboard's compose table, thousands of lines, each time a window's input method
+// opens, which was a third of the time to the first window; from a cache folder it maps the
+// table ready made. It uses XCOMPOSECACHE, or ~/.compose-cache where the user made one; where
+// there is neither, XCOMPOSECACHE names the program's own cache folder, which is made. Called
+// before any thread starts, as it sets the environment. Answers the folder in use ("" for none).
+// Xlib keeps no cache for the superuser, whatever is set.
+std::string keepComposeTableCached();
+
 }  // namespace platform

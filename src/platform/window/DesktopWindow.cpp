@@ -68,6 +68,7 @@ bool startVideo(std::string& error) {
     error = std::string(kNoDisplay) + " (" + SDL_GetError() + ")";
     return false;
   }
+  StartupTrace::shared().mark("display");
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!realDisplayDriver(driver)) {
     error = std::string(kNoDisplay) + " (SDL video driver \"" + (driver ? driver : "none") + "\")";
@@ -134,6 +135,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(Application& app, std::string
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  StartupTrace::shared().mark("window");
   SDL_SetWindowMinimumSize(window, kMinimumWindow, kMinimumWindow);
   setWindowIcon(window);
   setFileChooserParent(portalWindowName(window));

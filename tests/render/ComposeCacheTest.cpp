@@ -1,0 +1,99 @@
+// Where Xlib is told to keep the compose table: a folder the user chose wins, and the program's
+// own cache folder is made only where there is none.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/window/DesktopIntegration.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The variables the choice reads, put back as they were when the test ends.
+class Saved_Environment {
+ public:
+  Saved_Environment() {
+    for (const char* name : kNames)
+      saved_.push_back(std::getenv(name) ? std::optional<std::string>(std::getenv(name))
+                                         : std::nullopt);
+  }
+  ~Saved_Environment() {
+    for (size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i])
+        setenv(kNames[i], saved_[i]->c_str(), 1);
+      else
+        unsetenv(kNames[i]);
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"XCOMPOSECACHE", "HOME", "XDG_CACHE_HOME"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
+void Set(const char* name, const std::string& value) {
+  if (value == "(unset)")
+    unsetenv(name);
+  else
+    setenv(name, value.c_str(), 1);
+}
+
+}  // namespace
+
+TEST(ComposeCache, TheUsersFolderWinsAndTheProgramsOwnIsMadeOnlyWhereThereIsNone) {
+  Saved_Environment saved;
+  fs::path root = fs::temp_directory_path() / ("cirrodyne-compose-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::path home = root / "home";
+  fs::path home_with_cache = root / "home-with-cache";
+  fs::create_directories(home);
+  fs::create_directories(home_with_cache / ".compose-cache");
+  std::string own_in_cache = (home / ".cache/cirrodyne/compose").string();
+  std::string own_in_xdg = (root / "xdg/cirrodyne/compose").string();
+
+  struct Case {
+    const char* what;
+    std::string composecache, home, xdg_cache;
+    std::string answer;    // the folder in use
+    std::string variable;  // XCOMPOSECACHE afterwards
+  } cases[] = {
+      {"a folder named by the user", "/somewhere/else", home.string(), "(unset)",
+       "/somewhere/else", "/somewhere/else"},
+      {"the user's own ~/.compose-cache", "(unset)", home_with_cache.string(), "(unset)",
+       (home_with_cache / ".compose-cache").string(), "(unset)"},
+      {"the cache folder under the home", "(unset)", home.string(), "(unset)", own_in_cache,
+       own_in_cache},
+      {"the XDG cache folder", "(unset)", home.string(), (root / "xdg").string(), own_in_xdg,
+       own_in_xdg},
+      {"a relative XDG cache folder is not used", "(unset)", home.string(), "relative",
+       own_in_cache, own_in_cache},
+      {"no home and no cache folder", "(unset)", "(unset)", "(unset)", "", "(unset)"},
+      {"an empty variable counts as unset", "", home.string(), "(unset)", own_in_cache,
+       own_in_cache},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set("XCOMPOSECACHE", c.composecache);
+    Set("HOME", c.home);
+    Set("XDG_CACHE_HOME", c.xdg_cache);
+    EXPECT_EQ(platform::keepComposeTableCached(), c.answer);
+    const char* now = std::getenv("XCOMPOSECACHE");
+    EXPECT_EQ(now ? std::string(now) : "(unset)", c.variable);
+    if (!c.answer.empty()) {
+      EXPECT_TRUE(fs::is_directory(c.answer) || c.answer == "/somewhere/else");
+    }
+  }
+  // The folder the program makes is the user's alone.
+  struct stat st {};
+  ASSERT_EQ(stat(own_in_cache.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(fs::exists("/somewhere/else"));
+  fs::remove_all(root);
+}
