@@ -14,6 +14,7 @@
 #include "platform/Options.h"
 #include "platform/ShownPictures.h"
 #include "platform/StartupTrace.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/render/PangoTextService.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/BundledServer.h"
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
+    // The network library is loaded while the window opens and the screens are built.
+    platform::CurlLibrary::loadAhead();
   }
   useOwnServer(own, c, parsed);
   if (c.drive) return runDriver(c, start, own);

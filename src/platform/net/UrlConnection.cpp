@@ -7,13 +7,13 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
-#include <mutex>
 #include <stdexcept>
 #include <variant>
 
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "platform/net/CurlLibrary.h"
 
 namespace platform {
 
@@ -37,11 +37,6 @@ UrlRequest UrlRequest::post(std::string url, std::string body, std::string heade
 
 namespace {
 
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // The address without its query, so that tokens and identifiers sent as parameters stay out of the
 // log.
 std::string withoutQuery(const std::string& url) {
@@ -60,7 +55,7 @@ bool startsWithNoCase(const char* line, size_t length, const char* prefix) {
 }
 
 // What a person can read in an alert, in the words the platform uses for the common failures.
-std::string describe(CURLcode code, const char* detail) {
+std::string describe(const CurlLibrary& curl, CURLcode code, const char* detail) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       return "The request timed out.";
@@ -83,7 +78,7 @@ std::string describe(CURLcode code, const char* detail) {
       break;
   }
   if (detail && *detail) return detail;
-  return curl_easy_strerror(code);
+  return curl.easy_strerror(code);
 }
 
 }  // namespace
@@ -112,51 +107,52 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
   ~Transfer() override { release(); }
 
   void start(const UrlRequest& request) {
-    initCurlOnce();
     Application* app = Application::currentOrNull();
     if (!app) throw std::logic_error("UrlConnection needs a running application");
-    multi_ = curl_multi_init();
-    easy_ = curl_easy_init();
+    curl_ = CurlLibrary::get();
+    if (!curl_) throw std::runtime_error("cannot create a network transfer");
+    multi_ = curl_->multi_init();
+    easy_ = curl_->easy_init();
     if (!multi_ || !easy_) {
       release();
       throw std::runtime_error("cannot create a network transfer");
     }
     error_[0] = '\0';
     max_body_ = request.max_body;
-    curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Cirrodyne");
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::onData);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_->easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
+    curl_->easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_->easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_->easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_->easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
+    curl_->easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_->easy_setopt(easy_, CURLOPT_USERAGENT, "Cirrodyne");
+    curl_->easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
+    curl_->easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::onData);
+    curl_->easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_->easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_->easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     timeout_ = request.timeout > 0 ? request.timeout : 60;
     auto connect_ms = static_cast<long>(std::min(timeout_ * 1000.0, 3.6e6));
-    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, std::max(connect_ms, 1L));
+    curl_->easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, std::max(connect_ms, 1L));
     if (request.method == "POST") {
-      curl_easy_setopt(easy_, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+      curl_->easy_setopt(easy_, CURLOPT_POST, 1L);
+      curl_->easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
                        static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+      curl_->easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
     } else if (request.method != "GET") {
-      curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      curl_->easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
     for (const auto& [name, value] : request.headers) {
       // A line break in a header would start a header of the caller's text's choosing.
       if (name.find_first_of("\r\n:") != std::string::npos ||
           value.find_first_of("\r\n") != std::string::npos)
         continue;
-      headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
+      headers_ = curl_->slist_append(headers_, (name + ": " + value).c_str());
     }
     // The body goes at once; a large POST would otherwise wait for "100 Continue" first.
-    headers_ = curl_slist_append(headers_, "Expect:");
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
-    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+    headers_ = curl_->slist_append(headers_, "Expect:");
+    curl_->easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    if (curl_->multi_add_handle(multi_, easy_) != CURLM_OK) {
       release();
       throw std::runtime_error("cannot start a network transfer");
     }
@@ -189,11 +185,11 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
     double left = timeout_ - secondsSince(last_activity_);
     double wait = std::clamp(std::min(seconds, left), 0.0, 1.0);
     if (wait > 0)
-      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::ceil(wait * 1000)), nullptr);
+      curl_->multi_poll(multi_, nullptr, 0, static_cast<int>(std::ceil(wait * 1000)), nullptr);
     int still = 0;
-    curl_multi_perform(multi_, &still);
+    curl_->multi_perform(multi_, &still);
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+    while (CURLMsg* msg = curl_->multi_info_read(multi_, &queued)) {
       if (msg->msg != CURLMSG_DONE || msg->easy_handle != easy_) continue;
       CURLcode result = msg->data.result;
       if (too_large_) {
@@ -202,13 +198,13 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
         if (!announced_) queueResponse(-1);
         pending_.emplace_back(Finished{});
       } else {
-        pending_.emplace_back(Failed{describe(result, error_)});
+        pending_.emplace_back(Failed{describe(*curl_, result, error_)});
       }
       stop();
       break;
     }
     if (running_ && secondsSince(last_activity_) >= timeout_) {
-      pending_.emplace_back(Failed{describe(CURLE_OPERATION_TIMEDOUT, nullptr)});
+      pending_.emplace_back(Failed{describe(*curl_, CURLE_OPERATION_TIMEDOUT, nullptr)});
       stop();
     }
     return deliver();
@@ -223,7 +219,7 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
   void queueResponse(int64_t length) {
     announced_ = true;
     long code = 0;
-    if (easy_) curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+    if (easy_) curl_->easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
     pending_.emplace_back(Response{length, static_cast<int>(code)});
   }
 
@@ -262,10 +258,10 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
   }
 
   void release() {
-    if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
-    if (easy_) curl_easy_cleanup(easy_);
-    if (multi_) curl_multi_cleanup(multi_);
-    if (headers_) curl_slist_free_all(headers_);
+    if (multi_ && easy_) curl_->multi_remove_handle(multi_, easy_);
+    if (easy_) curl_->easy_cleanup(easy_);
+    if (multi_) curl_->multi_cleanup(multi_);
+    if (headers_) curl_->slist_free_all(headers_);
     easy_ = nullptr;
     multi_ = nullptr;
     headers_ = nullptr;
@@ -280,7 +276,7 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
         (length == 2 && line[0] == '\r' && line[1] == '\n') || (length == 1 && line[0] == '\n');
     if (!blank) return length;
     long code = 0;
-    curl_easy_getinfo(t->easy_, CURLINFO_RESPONSE_CODE, &code);
+    t->curl_->easy_getinfo(t->easy_, CURLINFO_RESPONSE_CODE, &code);
     bool location = t->location_seen_;
     t->location_seen_ = false;
     // Interim answers ("100 Continue"), a proxy's tunnel answer and redirects that libcurl
@@ -289,7 +285,7 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
     if (location && (code == 301 || code == 302 || code == 303 || code == 307 || code == 308))
       return length;
     curl_off_t announced = -1;
-    curl_easy_getinfo(t->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    t->curl_->easy_getinfo(t->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     // A body announced larger than the caller takes is not fetched at all.
     if (announced >= 0 && static_cast<uint64_t>(announced) > t->max_body_) {
       t->too_large_ = true;
@@ -322,6 +318,7 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
   UrlConnectionDelegate* delegate_;
   Application* app_ = nullptr;
   RunLoop* loop_ = nullptr;
+  const CurlLibrary* curl_ = nullptr;
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
   curl_slist* headers_ = nullptr;

@@ -1,0 +1,97 @@
+// libcurl, loaded at run time.
+#include "platform/net/CurlLibrary.h"
+
+#include <dlfcn.h>
+
+#include <future>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "platform/Log.h"
+
+namespace platform {
+
+namespace {
+
+// The name the library's package installs it under for programs built against this major
+// version.
+constexpr const char* kLibrary = "libcurl.so.4";
+
+template <typename F>
+bool find(void* handle, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(handle, name));
+  return out != nullptr;
+}
+
+const CurlLibrary* load() {
+  void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    log(std::string("Network: ") + kLibrary + " cannot be loaded (" + (why ? why : "?") + ")");
+    return nullptr;
+  }
+  // Never unloaded: transfers and libcurl's own threads may use it until the process ends.
+  static CurlLibrary lib;
+  decltype(&curl_global_init) global_init = nullptr;
+  bool all = find(handle, "curl_global_init", global_init) &&
+             find(handle, "curl_easy_init", lib.easy_init) &&
+             find(handle, "curl_easy_setopt", lib.easy_setopt) &&
+             find(handle, "curl_easy_getinfo", lib.easy_getinfo) &&
+             find(handle, "curl_easy_strerror", lib.easy_strerror) &&
+             find(handle, "curl_easy_cleanup", lib.easy_cleanup) &&
+             find(handle, "curl_slist_append", lib.slist_append) &&
+             find(handle, "curl_slist_free_all", lib.slist_free_all) &&
+             find(handle, "curl_multi_init", lib.multi_init) &&
+             find(handle, "curl_multi_add_handle", lib.multi_add_handle) &&
+             find(handle, "curl_multi_remove_handle", lib.multi_remove_handle) &&
+             find(handle, "curl_multi_poll", lib.multi_poll) &&
+             find(handle, "curl_multi_perform", lib.multi_perform) &&
+             find(handle, "curl_multi_info_read", lib.multi_info_read) &&
+             find(handle, "curl_multi_cleanup", lib.multi_cleanup);
+  if (!all) {
+    log(std::string("Network: ") + kLibrary + " lacks a function this program uses");
+    return nullptr;
+  }
+  if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    log(std::string("Network: ") + kLibrary + " could not be set up");
+    return nullptr;
+  }
+  return &lib;
+}
+
+struct Loading {
+  std::mutex mutex;
+  std::shared_future<const CurlLibrary*> result;
+};
+
+Loading& loading() {
+  static Loading l;
+  return l;
+}
+
+}  // namespace
+
+void CurlLibrary::loadAhead() {
+  Loading& l = loading();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  if (l.result.valid()) return;
+  try {
+    l.result = std::async(std::launch::async, load).share();
+  } catch (const std::system_error&) {
+    // No thread to spare: the first request loads it.
+  }
+}
+
+const CurlLibrary* CurlLibrary::get() {
+  std::shared_future<const CurlLibrary*> result;
+  {
+    Loading& l = loading();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    if (!l.result.valid()) l.result = std::async(std::launch::deferred, load).share();
+    result = l.result;
+  }
+  return result.get();
+}
+
+}  // namespace platform
