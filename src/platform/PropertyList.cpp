@@ -355,8 +355,10 @@ Value PropertyList::parse(std::string_view text) {
   pugi::xml_document doc;
   // Whitespace inside strings is content; line ends stay as written.
   unsigned flags = (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol;
+  // Parsed where it lies: the text is this function's own copy, and the document, which points
+  // into it, ends before it does.
   pugi::xml_parse_result result =
-      doc.load_buffer(xml.data(), xml.size(), flags, pugi::encoding_auto);
+      doc.load_buffer_inplace(xml.data(), xml.size(), flags, pugi::encoding_auto);
   if (!result) return {};
   pugi::xml_node plist = doc.document_element();
   if (!plist || std::strcmp(plist.name(), "plist") != 0) return {};

@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Fake_Portal.h"
 #include "ServiceTestSupport.h"
 #include "platform/AlertView.h"
+#include "platform/Application.h"
+#include "platform/RunLoop.h"
 #include "platform/services/ChildProcess.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/MailProgram.h"
@@ -467,6 +473,63 @@ TEST(ChildProcess, AProgramThatIsNotThereIsReportedNotStarted) {
   EXPECT_EQ(findOnPath("sh"), "");
   EXPECT_EQ(findOnPath("../sh"), "");
   setenv("PATH", old.c_str(), 1);
+}
+
+// In the window a running helper (a file chooser left open) must not keep the loop awake: the
+// loop sleeps until the program ends and hears of it then. Without anything to end its wait, the
+// loop waits for the program as for an answer, without looking every few milliseconds.
+TEST(ChildProcess, ARunningProgramLetsTheLoopSleepUntilItEnds) {
+  for (bool with_waker : {true, false}) {
+    SCOPED_TRACE(with_waker ? "a loop that can be woken" : "a loop that cannot");
+    Application app(std::make_unique<RealClock>(), 480, 1);
+    // A source that sleeps as the window does, until it is woken, and counts its turns.
+    struct Sleeper : EventSource {
+      std::mutex mutex;
+      std::condition_variable woken;
+      bool wake = false;
+      int turns = 0;
+      bool busy() const override { return false; }
+      bool poll(double seconds) override {
+        ++turns;
+        std::unique_lock<std::mutex> lock(mutex);
+        woken.wait_for(lock, std::chrono::duration<double>(std::min(seconds, 5.0)),
+                       [this] { return wake; });
+        wake = false;
+        return false;
+      }
+    } sleeper;
+    if (with_waker) {
+      app.loop().setWaker([&sleeper] {
+        std::lock_guard<std::mutex> lock(sleeper.mutex);
+        sleeper.wake = true;
+        sleeper.woken.notify_all();
+      });
+      app.loop().addSource(&sleeper);
+    }
+    ChildResult seen;
+    bool heard = false;
+    runChild({"sh", "-c", "sleep 0.4; echo done"}, "", [&](const ChildResult& r) {
+      seen = r;
+      heard = true;
+      app.loop().stop();
+    });
+    auto start = std::chrono::steady_clock::now();
+    app.loop().after(10, [&] { app.loop().stop(); });
+    app.loop().run();
+    double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (with_waker) app.loop().removeSource(&sleeper);
+    app.loop().setWaker(nullptr);
+    ASSERT_TRUE(heard);
+    EXPECT_TRUE(seen.started);
+    EXPECT_EQ(seen.exit_code, 0);
+    EXPECT_EQ(seen.output, "done\n");
+    EXPECT_LT(took, 5.0);
+    // The old watcher looked every 2 ms: some 200 turns in 0.4 s.
+    if (with_waker) {
+      EXPECT_LE(sleeper.turns, 5);
+    }
+  }
 }
 
 }  // namespace

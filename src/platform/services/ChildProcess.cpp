@@ -2,15 +2,24 @@
 #include "platform/services/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/Application.h"
+#include "platform/RunLoop.h"
 
 extern char** environ;
 
@@ -19,12 +28,19 @@ namespace platform {
 namespace {
 
 constexpr size_t kMaxOutput = 64 * 1024;
+// Where the system cannot watch a program's end for us, how often it is looked for.
+constexpr int kEndCheckMs = 50;
 
 struct Running {
   pid_t pid = -1;
   int out = -1;
+  int pidfd = -1;
   ChildResult result;
   std::function<void(const ChildResult&)> done;
+  // Set, under the watcher's lock, by the thread that waited for the program once it has ended
+  // and its output has been read; from then on the result is the loop's.
+  bool ended = false;
+  bool watched = false;  // a thread waits for it
 };
 
 void drain(Running& r) {
@@ -63,8 +79,40 @@ void finish(const std::shared_ptr<Running>& r) {
   if (r->done) r->done(r->result);
 }
 
-// The running programs as a source of the run loop: busy while any runs, so a virtual clock
-// waits for them as for an answer from the network.
+// What the waiting threads and the loop share: the lock over each program's `ended`, and word
+// that one has ended.
+struct Ends {
+  std::mutex mutex;
+  std::condition_variable changed;
+};
+
+// A thread's wait for one program: it reads what the program writes (so that a full pipe never
+// stops it) and sleeps in the kernel until the program ends, then tells the loop.
+void waitFor(std::shared_ptr<Running> r, std::shared_ptr<Ends> ends,
+             std::shared_ptr<RunLoop::Waker> waker) {
+  for (;;) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (r->out >= 0) fds[n++] = {r->out, POLLIN, 0};
+    if (r->pidfd >= 0) fds[n++] = {r->pidfd, POLLIN, 0};
+    ::poll(fds, n, r->pidfd >= 0 ? -1 : kEndCheckMs);
+    drain(*r);
+    if (ended(*r, false)) break;
+  }
+  drain(*r);
+  if (r->pidfd >= 0) close(r->pidfd);
+  r->pidfd = -1;
+  {
+    std::lock_guard<std::mutex> lock(ends->mutex);
+    r->ended = true;
+  }
+  ends->changed.notify_all();
+  waker->wake();
+}
+
+// The running programs as a source of the run loop. Under a virtual clock, or where nothing
+// can end the loop's wait, it is busy while any runs, so that the loop waits for them as for an
+// answer from the network; in the window a program's end wakes the loop, which sleeps meanwhile.
 class Watcher : public EventSource {
  public:
   static Watcher& shared() {
@@ -80,7 +128,8 @@ class Watcher : public EventSource {
     }
     // A new application may be made where one that ended was: the serial tells them apart.
     if (app != app_ || app->serial() != serial_) {
-      // Programs of an application that has gone are no one's business any more.
+      // Programs of an application that has gone are no one's business any more; their threads
+      // end with them and wake a loop that is no more, which does nothing.
       running_.clear();
       app_ = nullptr;
     }
@@ -89,29 +138,46 @@ class Watcher : public EventSource {
       serial_ = app->serial();
       app->loop().addSource(this);
     }
+    r->pidfd = static_cast<int>(syscall(SYS_pidfd_open, r->pid, 0));
+    try {
+      std::thread(waitFor, r, ends_, app->loop().waker()).detach();
+      r->watched = true;
+    } catch (const std::system_error&) {
+      // No thread to spare: the loop looks for the program's end itself.
+      if (r->pidfd >= 0) close(r->pidfd);
+      r->pidfd = -1;
+    }
     running_.push_back(std::move(r));
   }
-  bool busy() const override { return !running_.empty(); }
+  bool busy() const override {
+    if (running_.empty()) return false;
+    if (!app_ || !app_->loop().hasWaker()) return true;
+    return std::any_of(running_.begin(), running_.end(),
+                       [](const std::shared_ptr<Running>& r) { return !r->watched; });
+  }
   bool poll(double seconds) override {
     bool delivered = check();
-    double waited = 0;
-    while (!delivered && !running_.empty() && waited < seconds) {
-      usleep(2000);
-      waited += 0.002;
-      delivered = check();
-    }
-    return delivered;
+    if (delivered || running_.empty() || seconds <= 0 || !busy()) return delivered;
+    std::unique_lock<std::mutex> lock(ends_->mutex);
+    ends_->changed.wait_for(lock, std::chrono::duration<double>(seconds), [this] {
+      return std::any_of(running_.begin(), running_.end(),
+                         [](const std::shared_ptr<Running>& r) { return r->ended || !r->watched; });
+    });
+    lock.unlock();
+    return check();
   }
 
  private:
   bool check() {
     std::vector<std::shared_ptr<Running>> done;
-    std::erase_if(running_, [&](const std::shared_ptr<Running>& r) {
-      drain(*r);
-      if (!ended(*r, false)) return false;
-      done.push_back(r);
-      return true;
-    });
+    {
+      std::lock_guard<std::mutex> lock(ends_->mutex);
+      std::erase_if(running_, [&](const std::shared_ptr<Running>& r) {
+        if (r->watched ? !r->ended : (drain(*r), !ended(*r, false))) return false;
+        done.push_back(r);
+        return true;
+      });
+    }
     if (running_.empty() && app_) {
       app_->loop().removeSource(this);
       app_ = nullptr;
@@ -120,6 +186,7 @@ class Watcher : public EventSource {
     return !done.empty();
   }
   std::vector<std::shared_ptr<Running>> running_;
+  std::shared_ptr<Ends> ends_ = std::make_shared<Ends>();
   Application* app_ = nullptr;
   uint64_t serial_ = 0;
 };
