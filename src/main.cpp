@@ -1,4 +1,6 @@
 // The process entry of cirrodyne: the desktop window, or the automation driver with --drive.
+#include <malloc.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/Application.h"
 #include "platform/Driver.h"
 #include "platform/Options.h"
+#include "platform/PicturesAhead.h"
 #include "platform/ShownPictures.h"
 #include "platform/StartupTrace.h"
 #include "platform/net/CurlLibrary.h"
@@ -25,6 +28,18 @@
 #include "platform/window/WindowQuestions.h"
 
 namespace {
+
+// The window's start allocates some 40 MB within a few dozen milliseconds, on several threads at
+// once (the city list, the pictures). Taken from the heap in large steps, not a page-protection
+// change for every few pages and a mapping of its own for every picture, which stall each other's
+// page faults. Back to the usual steps once the first frames are out.
+constexpr int Start_Heap_Step = 64 << 20;
+constexpr int Usual_Heap_Step = 128 << 10;
+
+void useStartHeap(bool start) {
+  mallopt(M_TOP_PAD, start ? Start_Heap_Step : Usual_Heap_Step);
+  if (!start) malloc_trim(0);
+}
 
 // Long enough for a slow machine to read the city table and for the live source's probe.
 constexpr double Server_Start_Seconds = 60;
@@ -97,8 +112,15 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
         Launch_Application(app);
         platform::StartupTrace::shared().mark("launched");
         // The first frame's pictures, decoded together instead of one by one while it draws.
-        if (platform::View* screen = app.window()) platform::decodeShownPictures(*screen);
+        std::vector<std::string> shown;
+        if (platform::View* screen = app.window()) platform::decodeShownPictures(*screen, &shown);
         platform::StartupTrace::shared().mark("pictures");
+        // Once the first frames are out: what the next start decodes ahead, and the heap's usual
+        // steps.
+        app.loop().after(1, [shown] {
+          platform::PicturesAhead::rememberFirstFrame(shown);
+          useStartHeap(false);
+        });
         // A server named on the command line is asked what its weather is, for the title.
         if (server_given)
           platform::askServerSource(c.server,
@@ -130,7 +152,10 @@ int main(int argc, char** argv) {
   // Before any library can look for a session bus and, finding none, start one that outlives us.
   platform::keepSessionBusFromAutolaunching();
   // Before the first thread starts, as it may set the environment too.
-  if (!platform::config().drive) platform::keepComposeTableCached();
+  if (!platform::config().drive) {
+    platform::keepComposeTableCached();
+    useStartHeap(true);
+  }
   platform::Config& c = platform::config();
   double start = c.clock >= 0 ? c.clock : platform::RealClock().now();
   platform::BundledServer own;

@@ -24,6 +24,7 @@
 #include "home/Main_Form.h"
 #include "platform/Config.h"
 #include "platform/Later.h"
+#include "platform/PicturesAhead.h"
 #include "platform/TableView.h"
 #include "platform/TextField.h"
 #include "platform/services/Device.h"
@@ -78,10 +79,15 @@ Interface& Interface::Init_Interface() {
   first_startup = true;
 
   // The stored record and city list, when there are any.
-  if (prefs->Load_Prefs())
+  if (prefs->Load_Prefs()) {
+    // In a window the pictures the last start showed first are decoded while the screens are
+    // built; not sooner, so that their memory does not come on top of the city list's.
+    platform::PicturesAhead::start();
     Resume_Later_Start();
-  else
+  }
+  else {
     Begin_First_Start();
+  }
   Finish_Start();
   return *this;
 }

@@ -17,6 +17,14 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+std::optional<std::string> Files::cacheFolder() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+    return std::string(xdg) + "/cirrodyne";
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') return std::nullopt;
+  return std::string(home) + "/.cache/cirrodyne";
+}
+
 std::optional<std::string> Files::documentsFolder() {
   std::string folder = config().data_dir;
   if (folder.empty()) {

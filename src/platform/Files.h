@@ -17,6 +17,10 @@ class Files {
   // no folder can be named or made.
   static std::optional<std::string> documentsFolder();
 
+  // The program's cache folder, for what it may lose at any time: $XDG_CACHE_HOME/cirrodyne, else
+  // ~/.cache/cirrodyne. Not created here. Answers nothing when no folder can be named.
+  static std::optional<std::string> cacheFolder();
+
   // The content of the file (its first `limit` bytes at most), or nothing when it is missing or
   // cannot be read.
   static std::optional<std::string> readBytes(const std::string& path,

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/Config.h"
+#include "platform/PicturesAhead.h"
 
 namespace platform {
 
@@ -179,18 +180,27 @@ Image::~Image() {
   if (surface_) cairo_surface_destroy(surface_);
 }
 
+cairo_surface_t* Image::decodePngFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!readFile(path, bytes) || !isPng(bytes) || !pngFits(bytes)) return nullptr;
+  PngReader reader{&bytes};
+  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPng, &reader);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  return s;
+}
+
 cairo_surface_t* Image::decode() const {
   if (surface_) return surface_;
-  std::vector<uint8_t> bytes;
-  cairo_surface_t* s = nullptr;
-  if (readFile(pending_, bytes) && isPng(bytes) && pngFits(bytes)) {
-    PngReader reader{&bytes};
-    s = cairo_image_surface_create_from_png_stream(readPng, &reader);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
-        cairo_image_surface_get_width(s) != width_ || cairo_image_surface_get_height(s) != height_) {
-      cairo_surface_destroy(s);
-      s = nullptr;
-    }
+  // The start may have decoded it already, from what the last start showed first.
+  cairo_surface_t* s = PicturesAhead::take(pending_);
+  if (!s) s = decodePngFile(pending_);
+  if (s && (cairo_image_surface_get_width(s) != width_ ||
+            cairo_image_surface_get_height(s) != height_)) {
+    cairo_surface_destroy(s);
+    s = nullptr;
   }
   if (!s) s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);  // transparent
   surface_ = s;

@@ -40,6 +40,11 @@ class Image {
   // Wraps a Cairo image surface (takes one reference).
   static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, double scale);
   static void clearCache();
+  // The pixels of a PNG file with the checks every picture gets (size of the file, of the
+  // picture); nullptr for a file that is missing, not a PNG or refused. The caller owns them.
+  static cairo_surface_t* decodePngFile(const std::string& path);
+  // The file a bundle picture not decoded yet is read from ("" once decoded).
+  const std::string& pendingFile() const { return pending_; }
 
   Size size() const;  // in points
   int pixelWidth() const;

@@ -64,11 +64,14 @@ void collect(const View& view, Point origin, const Rect& clip, std::set<Image*>&
 
 }  // namespace
 
-int decodeShownPictures(const View& root) {
+int decodeShownPictures(const View& root, std::vector<std::string>* files) {
   std::set<Image*> seen;
   std::vector<std::shared_ptr<Image>> pending;
   const Rect& f = root.frame();
   collect(root, {0, 0}, {0, 0, f.width, f.height}, seen, pending);
+  if (files)
+    for (const auto& image : pending)
+      if (!image->pendingFile().empty()) files->push_back(image->pendingFile());
   if (pending.empty()) return 0;
   // The largest first, so that the threads end at about the same time.
   std::sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/Image.h"
 #include "platform/ImageView.h"
 #include "platform/ScrollView.h"
+#include "platform/PicturesAhead.h"
 #include "platform/ShownPictures.h"
 #include "support/Temp_Folder.h"
 
@@ -100,6 +102,66 @@ TEST_F(ShownPicturesTest, OnlyWhatTheNextFrameDrawsIsDecoded) {
   EXPECT_FALSE(inside_hidden->image()->decoded());
   EXPECT_FALSE(out_of_sight->image()->decoded());
   EXPECT_EQ(platform::decodeShownPictures(*root), 0) << "nothing left to decode";
+}
+
+// The next start decodes ahead what this one showed first, and only pictures of the bundle: a
+// list changed by hand cannot make it read anything else, nor make it decode without end.
+TEST_F(ShownPicturesTest, TheFirstFramesPicturesAreRememberedAndDecodedAheadNextTime) {
+  const char* old_cache = std::getenv("XDG_CACHE_HOME");
+  std::string saved_cache = old_cache ? old_cache : "";
+  setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
+  platform::config().drive = false;
+  auto root = std::make_shared<platform::View>(Rect{0, 0, 320, 480});
+  root->addSubview(Showing({0, 0, 50, 50}, "First"));
+  root->addSubview(Showing({60, 0, 50, 50}, "Second"));
+  std::vector<std::string> files;
+  EXPECT_EQ(platform::decodeShownPictures(*root, &files), 2);
+  std::string folder = dir_.string() + "/pictures/";
+  EXPECT_EQ(files, (std::vector<std::string>{folder + "First.png", folder + "Second.png"}));
+  // A file outside the picture folder is never written into the list.
+  files.push_back("/etc/passwd.png");
+  platform::PicturesAhead::rememberFirstFrame(files);
+  std::string list = platform::PicturesAhead::listPath();
+  ASSERT_EQ(list, (dir_ / "cache/cirrodyne/first-frame-pictures").string());
+  std::ifstream in(list);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "First.png\nSecond.png\n");
+
+  // The next start: what the list names is decoded ahead and handed out once.
+  {
+    std::ofstream edited(list, std::ios::app);
+    edited << "../outside.png\n/etc/hosts\n.hidden.png\nNot_There.png\nno-picture.txt\n";
+    for (int i = 0; i < 100; ++i) edited << "First.png\n";
+  }
+  Image::clearCache();
+  platform::PicturesAhead::start();
+  cairo_surface_t* first = platform::PicturesAhead::take(folder + "First.png");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(first), 4);
+  cairo_surface_destroy(first);
+  EXPECT_EQ(platform::PicturesAhead::take(folder + "First.png"), nullptr);
+  EXPECT_EQ(platform::PicturesAhead::take(dir_.string() + "/outside.png"), nullptr);
+  EXPECT_EQ(platform::PicturesAhead::take("/etc/hosts"), nullptr);
+  EXPECT_EQ(platform::PicturesAhead::take(folder + "Not_There.png"), nullptr);
+  // A picture decoded ahead is the one a view draws.
+  auto second = Image::named("Second.png");
+  ASSERT_TRUE(second && !second->decoded());
+  ASSERT_NE(second->surface(), nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(second->surface()), 4);
+  EXPECT_EQ(platform::PicturesAhead::take(folder + "Second.png"), nullptr);
+  platform::PicturesAhead::rememberFirstFrame({});
+
+  // The driver never decodes ahead.
+  platform::config().drive = true;
+  {
+    std::ofstream(list) << "First.png\n";
+  }
+  platform::PicturesAhead::start();
+  EXPECT_EQ(platform::PicturesAhead::take(folder + "First.png"), nullptr);
+  if (old_cache)
+    setenv("XDG_CACHE_HOME", saved_cache.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/Files.h"
 #include "platform/Image.h"
 
 // Last: with X11 it brings Xlib, whose macros (None, Bool, Status) would rename what other
@@ -45,14 +46,9 @@ std::string keepComposeTableCached() {
     std::string own = std::string(home) + "/.compose-cache";
     if (std::filesystem::is_directory(own, ec)) return own;
   }
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
-    base = xdg;
-  else if (home && *home == '/')
-    base = std::string(home) + "/.cache";
-  else
-    return "";
-  std::string folder = base + "/cirrodyne/compose";
+  std::optional<std::string> cache = Files::cacheFolder();
+  if (!cache) return "";
+  std::string folder = *cache + "/compose";
   std::filesystem::create_directories(folder, ec);
   if (ec || !std::filesystem::is_directory(folder, ec)) return "";
   // What Xlib keeps there is the user's own business.
