@@ -158,12 +158,18 @@ class Watcher : public EventSource {
   bool poll(double seconds) override {
     bool delivered = check();
     if (delivered || running_.empty() || seconds <= 0 || !busy()) return delivered;
-    std::unique_lock<std::mutex> lock(ends_->mutex);
-    ends_->changed.wait_for(lock, std::chrono::duration<double>(seconds), [this] {
-      return std::any_of(running_.begin(), running_.end(),
-                         [](const std::shared_ptr<Running>& r) { return r->ended || !r->watched; });
-    });
-    lock.unlock();
+    bool all_watched = std::all_of(running_.begin(), running_.end(),
+                                   [](const std::shared_ptr<Running>& r) { return r->watched; });
+    if (all_watched) {
+      std::unique_lock<std::mutex> lock(ends_->mutex);
+      ends_->changed.wait_for(lock, std::chrono::duration<double>(seconds), [this] {
+        return std::any_of(running_.begin(), running_.end(),
+                           [](const std::shared_ptr<Running>& r) { return r->ended; });
+      });
+    } else {
+      // A program no thread waits for is looked at again in a moment.
+      std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, 0.002)));
+    }
     return check();
   }
 
