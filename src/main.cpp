@@ -117,7 +117,7 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
         platform::StartupTrace::shared().mark("pictures");
         // Once the first frames are out: what the next start decodes ahead, and the heap's usual
         // steps.
-        app.loop().after(1, [shown] {
+        app.loop().after(0.5, [shown] {
           platform::PicturesAhead::rememberFirstFrame(shown);
           useStartHeap(false);
         });
