@@ -151,9 +151,10 @@ int main(int argc, char** argv) {
   platform::config() = parsed.config;
   // Before any library can look for a session bus and, finding none, start one that outlives us.
   platform::keepSessionBusFromAutolaunching();
-  // Before the first thread starts, as it may set the environment too.
+  // Before the first thread starts: they set the environment too.
   if (!platform::config().drive) {
     platform::keepComposeTableCached();
+    platform::prepareVideoEnvironment();
     useStartHeap(true);
   }
   platform::Config& c = platform::config();

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/AlertView.h"
 #include "platform/Application.h"
@@ -16,6 +17,8 @@
 #include "platform/window/DesktopWindow.h"
 #include "render/RenderSupport.h"
 #include "support/Private_Display.h"
+
+extern char** environ;
 
 namespace {
 
@@ -217,6 +220,32 @@ TEST_F(WindowTest, RunWindowReturnsWhenTheWindowCloses) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(launched);
   EXPECT_EQ(lifecycle.terminated, 1);
+}
+
+// Other threads read the environment while the window starts (the font library's start does):
+// once prepared, the video start must not change it, or a reader may find it moved under it.
+TEST_F(WindowTest, OncePreparedTheVideoStartLeavesTheEnvironmentAlone) {
+  unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
+  prepareVideoEnvironment();
+  ASSERT_NE(std::getenv("SDL_VIDEO_WAYLAND_WMCLASS"), nullptr);
+  char** before = environ;
+  size_t count = 0;
+  while (environ[count]) ++count;
+  std::vector<std::string> copy(environ, environ + count);
+  std::string error;
+  ASSERT_TRUE(desktopDisplayAvailable(error)) << error;
+  EXPECT_EQ(environ, before);
+  std::vector<std::string> after;
+  for (char** e = environ; *e; ++e) after.emplace_back(*e);
+  EXPECT_EQ(after, copy);
+  Application app(std::make_unique<VirtualClock>(0), 480, 1);
+  int code = runWindow(app, [&](DesktopWindow&) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(environ, before);
 }
 
 TEST_F(WindowTest, NoDisplaySaysSoAndPointsToTheDriver) {

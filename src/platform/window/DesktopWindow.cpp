@@ -55,12 +55,7 @@ bool video_held = false;
 
 bool startVideo(std::string& error) {
   useUtf8Characters();
-  // SDL's video looks for the session bus as it starts.
-  keepSessionBusFromAutolaunching();
-  // A Wayland desktop finds the window's menu entry and icon by the application's id, which is
-  // the name of its desktop entry; on X11 the window's class is the program's name, which the
-  // entry names too. Whoever set one already keeps it.
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.cirrodyne.Cirrodyne", 0);
+  prepareVideoEnvironment();
   // The window's pixels go to the display as they are; SDL would otherwise show them through an
   // OpenGL texture, which on a machine without a GPU is a software OpenGL of its own.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -94,6 +89,15 @@ void paintOver(cairo_surface_t* target, cairo_surface_t* picture, int x, int y) 
 }
 
 }  // namespace
+
+void prepareVideoEnvironment() {
+  // SDL's video looks for the session bus as it starts.
+  keepSessionBusFromAutolaunching();
+  // A Wayland desktop finds the window's menu entry and icon by the application's id, which is
+  // the name of its desktop entry; on X11 the window's class is the program's name, which the
+  // entry names too. Whoever set one already keeps it.
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.cirrodyne.Cirrodyne", 0);
+}
 
 bool desktopDisplayAvailable(std::string& error) {
   // Asked again, the answer is found again: the display may have changed.

@@ -126,6 +126,10 @@ class DesktopWindow : public EventSource {
 // Whether a desktop display (X11 or Wayland) can be reached; false with one line in `error`
 // otherwise. Call it before the application starts so that a run without a display stops early.
 bool desktopDisplayAvailable(std::string& error);
+// Sets what the window's video start reads from the environment. Called before the process's
+// first thread starts: changing the environment while another thread reads it (the font
+// library's start does) can crash that thread. Later calls change nothing.
+void prepareVideoEnvironment();
 // 2 on a high-density display, else 1: the scale to use when the command line names none.
 double desktopDisplayScale();
 // Opens the window for `app`, runs `launch` with it (the application's start-up, which may then
