@@ -108,6 +108,8 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
   return platform::runWindow(
       app,
       [&](platform::DesktopWindow& window) {
+        // The network library is loaded while the screens are built.
+        platform::CurlLibrary::loadAhead();
         window.setTranslator([](const std::string& english) { return Localized(english); });
         Launch_Application(app);
         platform::StartupTrace::shared().mark("launched");
@@ -172,8 +174,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    // The network library is loaded while the window opens and the screens are built.
-    platform::CurlLibrary::loadAhead();
   }
   useOwnServer(own, c, parsed);
   if (c.drive) return runDriver(c, start, own);

@@ -108,6 +108,12 @@ cairo_surface_t* PicturesAhead::take(const std::string& path) {
   return picture.get();
 }
 
+bool PicturesAhead::holds(const std::string& path) {
+  Ahead& a = ahead();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  return a.pictures.count(path) > 0;
+}
+
 void PicturesAhead::rememberFirstFrame(const std::vector<std::string>& files) {
   Ahead& a = ahead();
   std::vector<std::thread> threads;

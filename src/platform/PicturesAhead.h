@@ -18,6 +18,8 @@ class PicturesAhead {
   // The pixels of `path` when they were decoded ahead, waited for if their decoding is under way;
   // nullptr otherwise. Each picture is handed out once; the caller owns it.
   static cairo_surface_t* take(const std::string& path);
+  // Whether `path` is being decoded ahead, or was and is not taken yet.
+  static bool holds(const std::string& path);
   // Frees what no one took and remembers `files` (the first frame's pictures, full paths in the
   // bundle's picture folder) for the next start.
   static void rememberFirstFrame(const std::vector<std::string>& files);

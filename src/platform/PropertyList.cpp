@@ -350,13 +350,16 @@ std::string PropertyList::serialize(const Value& root) {
   return out;
 }
 
-Value PropertyList::parse(std::string_view text) {
-  std::string xml = withoutForbiddenReferences(text);
+namespace {
+
+// `xml` is the caller's text as it was read, taken over: references to forbidden characters are
+// taken out (in a copy, only where there are any), and the document is parsed where it lies.
+Value parseOwned(std::string xml) {
+  if (xml.find("&#") != std::string::npos) xml = withoutForbiddenReferences(xml);
   pugi::xml_document doc;
   // Whitespace inside strings is content; line ends stay as written.
   unsigned flags = (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol;
-  // Parsed where it lies: the text is this function's own copy, and the document, which points
-  // into it, ends before it does.
+  // The document points into the text, and ends before it does.
   pugi::xml_parse_result result =
       doc.load_buffer_inplace(xml.data(), xml.size(), flags, pugi::encoding_auto);
   if (!result) return {};
@@ -373,10 +376,19 @@ Value PropertyList::parse(std::string_view text) {
   return {};
 }
 
-Value PropertyList::parseArray(std::string_view xml) {
-  Value v = parse(xml);
+Value arrayOnly(Value v) {
   if (!v.isArray()) return {};
   return v;
+}
+
+}  // namespace
+
+Value PropertyList::parse(std::string_view text) {
+  return parseOwned(std::string(text));
+}
+
+Value PropertyList::parseArray(std::string_view xml) {
+  return arrayOnly(parse(xml));
 }
 
 namespace {
@@ -384,7 +396,8 @@ namespace {
 Value readArrayNow(const std::string& path) {
   std::optional<std::string> bytes = Files::readBytes(path);
   if (!bytes) return {};
-  return PropertyList::parseArray(*bytes);
+  // The file's bytes are parsed as they were read, without a copy.
+  return arrayOnly(parseOwned(std::move(*bytes)));
 }
 
 struct Prefetched {

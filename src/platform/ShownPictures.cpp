@@ -14,6 +14,7 @@
 #include "platform/Button.h"
 #include "platform/Image.h"
 #include "platform/ImageView.h"
+#include "platform/PicturesAhead.h"
 #include "platform/View.h"
 
 namespace platform {
@@ -72,6 +73,11 @@ int decodeShownPictures(const View& root, std::vector<std::string>* files) {
   if (files)
     for (const auto& image : pending)
       if (!image->pendingFile().empty()) files->push_back(image->pendingFile());
+  // Those decoded ahead already are not waited for here: the drawing takes each when it gets
+  // to it, and draws what comes before meanwhile.
+  std::erase_if(pending, [](const std::shared_ptr<Image>& image) {
+    return PicturesAhead::holds(image->pendingFile());
+  });
   if (pending.empty()) return 0;
   // The largest first, so that the threads end at about the same time.
   std::sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {

@@ -12,8 +12,8 @@ class View;
 // frame and that are not decoded yet: pictures of shown image views (and their animations'
 // pictures) and the backgrounds of shown buttons, of views inside what their clipping ancestors
 // show. A start then finds its first frame's pictures ready instead of decoding them one after
-// the other while it draws. Answers how many pictures it decoded; `files` gets the bundle files
-// they were read from.
+// the other while it draws. Pictures being decoded ahead (PicturesAhead) are left to them.
+// Answers how many pictures it decoded; `files` gets the bundle files of all it found.
 int decodeShownPictures(const View& root, std::vector<std::string>* files = nullptr);
 
 }  // namespace platform
