@@ -21,6 +21,7 @@
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
 #include "platform/services/ChildProcess.h"
+#include "platform/services/DesktopPortal.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/MailProgram.h"
 #include "platform/services/ShareSheet.h"
@@ -38,6 +39,36 @@ class Result : public MailComposeDelegate {
                                       const std::string&) override {
     ++calls;
     result = r;
+  }
+};
+
+// A source that sleeps as the window does, until it is woken, and counts its turns: how often
+// the loop woke while nothing happened.
+struct Sleeping_Window : EventSource {
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool wake = false;
+  int turns = 0;
+  bool busy() const override { return false; }
+  bool poll(double seconds) override {
+    ++turns;
+    std::unique_lock<std::mutex> lock(mutex);
+    woken.wait_for(lock, std::chrono::duration<double>(std::min(seconds, 5.0)),
+                   [this] { return wake; });
+    wake = false;
+    return false;
+  }
+  void attach(RunLoop& loop) {
+    loop.setWaker([this] {
+      std::lock_guard<std::mutex> lock(mutex);
+      wake = true;
+      woken.notify_all();
+    });
+    loop.addSource(this);
+  }
+  void detach(RunLoop& loop) {
+    loop.removeSource(this);
+    loop.setWaker(nullptr);
   }
 };
 
@@ -482,30 +513,8 @@ TEST(ChildProcess, ARunningProgramLetsTheLoopSleepUntilItEnds) {
   for (bool with_waker : {true, false}) {
     SCOPED_TRACE(with_waker ? "a loop that can be woken" : "a loop that cannot");
     Application app(std::make_unique<RealClock>(), 480, 1);
-    // A source that sleeps as the window does, until it is woken, and counts its turns.
-    struct Sleeper : EventSource {
-      std::mutex mutex;
-      std::condition_variable woken;
-      bool wake = false;
-      int turns = 0;
-      bool busy() const override { return false; }
-      bool poll(double seconds) override {
-        ++turns;
-        std::unique_lock<std::mutex> lock(mutex);
-        woken.wait_for(lock, std::chrono::duration<double>(std::min(seconds, 5.0)),
-                       [this] { return wake; });
-        wake = false;
-        return false;
-      }
-    } sleeper;
-    if (with_waker) {
-      app.loop().setWaker([&sleeper] {
-        std::lock_guard<std::mutex> lock(sleeper.mutex);
-        sleeper.wake = true;
-        sleeper.woken.notify_all();
-      });
-      app.loop().addSource(&sleeper);
-    }
+    Sleeping_Window sleeper;
+    if (with_waker) sleeper.attach(app.loop());
     ChildResult seen;
     bool heard = false;
     runChild({"sh", "-c", "sleep 0.4; echo done"}, "", [&](const ChildResult& r) {
@@ -518,8 +527,7 @@ TEST(ChildProcess, ARunningProgramLetsTheLoopSleepUntilItEnds) {
     app.loop().run();
     double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (with_waker) app.loop().removeSource(&sleeper);
-    app.loop().setWaker(nullptr);
+    if (with_waker) sleeper.detach(app.loop());
     ASSERT_TRUE(heard);
     EXPECT_TRUE(seen.started);
     EXPECT_EQ(seen.exit_code, 0);
@@ -530,6 +538,41 @@ TEST(ChildProcess, ARunningProgramLetsTheLoopSleepUntilItEnds) {
       EXPECT_LE(sleeper.turns, 5);
     }
   }
+}
+
+// A file chooser of the desktop's portal left open must not keep the window's loop awake: it
+// sleeps until the portal has news (here: the portal leaving the bus, which cancels the save).
+TEST_F(DesktopProgramsTest, AnOpenPortalDialogLetsTheLoopSleep) {
+  test_support::Private_Bus bus;
+  if (dbus_daemon_.empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+  ASSERT_TRUE(bus.start(dbus_daemon_));
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  services_test::Fake_Portal portal(bus.address(), services_test::Fake_Portal::Mode::Silent);
+  ASSERT_TRUE(portal.start());
+  Application window_app(std::make_unique<RealClock>(), 480, 1);
+  Sleeping_Window sleeper;
+  sleeper.attach(window_app.loop());
+  int outcomes = 0;
+  PortalOutcome outcome = PortalOutcome::Chosen;
+  portalSaveFile("Save", "a.png", Folder(), "", [&](PortalOutcome o, const std::string&) {
+    ++outcomes;
+    outcome = o;
+  });
+  // Until the dialog is open: the call is taken.
+  for (int i = 0; i < 300 && portal.calls().empty(); ++i) window_app.loop().runFor(0.02);
+  ASSERT_EQ(portal.calls().size(), 1u);
+  // The dialog stays open for a second: the old watcher looked every 2 ms, and kept the loop
+  // turning every 5 ms. The bus's own traffic may wake it a few times.
+  int before = sleeper.turns;
+  window_app.loop().after(1.0, [&] { window_app.loop().stop(); });
+  window_app.loop().run();
+  EXPECT_LE(sleeper.turns - before, 40);
+  EXPECT_EQ(outcomes, 0);
+  portal.stop();
+  for (int i = 0; i < 300 && outcomes == 0; ++i) window_app.loop().runFor(0.1);
+  EXPECT_EQ(outcomes, 1);
+  EXPECT_EQ(outcome, PortalOutcome::Cancelled);
+  sleeper.detach(window_app.loop());
 }
 
 }  // namespace

@@ -3,13 +3,22 @@
 #include "platform/services/DesktopPortal.h"
 
 #include <gio/gio.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/RunLoop.h"
 #include "platform/Log.h"
 #include "platform/services/ServiceSupport.h"
 #include "platform/services/SessionBus.h"
@@ -96,8 +105,96 @@ void finish(const Held& r, PortalOutcome outcome, const std::string& path = "") 
     done(outcome, path);
 }
 
-// The open requests as a source of the run loop: busy while any is open, so that a virtual
-// clock waits for the portal as for an answer from the network.
+// In the window the loop sleeps while a request is open: a thread waits on what the portal's
+// context waits on (the descriptors GLib gives, its time-out) and wakes the loop when one is
+// ready; the loop turns the context and then gives the thread what to wait on next. Between the
+// two the thread waits for nothing, so that a descriptor left ready does not wake the loop again
+// and again.
+class Portal_Sleeper {
+ public:
+  Portal_Sleeper() : interrupt_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  Portal_Sleeper(const Portal_Sleeper&) = delete;
+  Portal_Sleeper& operator=(const Portal_Sleeper&) = delete;
+
+  // Whether it waits; where it cannot (no thread to spare), the loop looks at the context itself.
+  bool arm(std::vector<GPollFD> fds, int timeout_ms, std::shared_ptr<RunLoop::Waker> waker) {
+    if (interrupt_ < 0) return false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!started_) {
+        try {
+          // Never joined: it waits until the process ends, as the context does.
+          std::thread([this] { run(); }).detach();
+        } catch (const std::system_error&) {
+          return false;
+        }
+        started_ = true;
+      }
+      fds_ = std::move(fds);
+      timeout_ms_ = timeout_ms;
+      waker_ = std::move(waker);
+      armed_ = true;
+    }
+    changed_.notify_all();
+    interrupt();
+    return true;
+  }
+  // Nothing more to wait for: the thread sleeps until it is armed again.
+  void disarm() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      armed_ = false;
+      waker_.reset();
+    }
+    interrupt();
+  }
+
+ private:
+  // A wait under way ends, to begin again on what holds now.
+  void interrupt() {
+    uint64_t one = 1;
+    ssize_t w = write(interrupt_, &one, sizeof one);
+    (void)w;
+  }
+  void run() {
+    for (;;) {
+      // What woke the last wait is taken first: a later arming wakes the next one.
+      uint64_t count = 0;
+      ssize_t r = read(interrupt_, &count, sizeof count);
+      (void)r;
+      std::vector<pollfd> wait;
+      int timeout = -1;
+      std::shared_ptr<RunLoop::Waker> waker;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return armed_; });
+        armed_ = false;
+        for (const GPollFD& f : fds_) wait.push_back({f.fd, static_cast<short>(f.events), 0});
+        timeout = timeout_ms_;
+        waker = waker_;
+      }
+      wait.push_back({interrupt_, POLLIN, 0});
+      ::poll(wait.data(), static_cast<nfds_t>(wait.size()), timeout);
+      // Armed anew while waiting: the next round takes what was given.
+      if (wait.back().revents & POLLIN) continue;
+      if (waker) waker->wake();
+    }
+  }
+
+  int interrupt_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<GPollFD> fds_;
+  int timeout_ms_ = -1;
+  std::shared_ptr<RunLoop::Waker> waker_;
+  bool armed_ = false;
+  bool started_ = false;
+};
+
+// The open requests as a source of the run loop. Under a virtual clock, or where nothing can end
+// the loop's wait, it is busy while any is open, so that the loop waits for the portal as for an
+// answer from the network; in the window the sleeper's thread wakes the loop when the portal's
+// context has something to do.
 class Portal_Watcher : public EventSource {
  public:
   static Portal_Watcher& shared() {
@@ -123,10 +220,13 @@ class Portal_Watcher : public EventSource {
       app_->loop().addSource(this);
     }
     open_.push_back(std::move(r));
+    // The loop may be asleep already: the sleeper wakes it when the request has news.
+    sleepUntilNeeded();
   }
-  bool busy() const override { return !open_.empty(); }
+  bool busy() const override { return !open_.empty() && !sleeping_; }
   bool poll(double seconds) override {
     bool delivered = turn();
+    if (!open_.empty() && sleepUntilNeeded()) return delivered;
     double waited = 0;
     while (!delivered && !open_.empty() && waited < seconds) {
       usleep(2000);
@@ -137,6 +237,36 @@ class Portal_Watcher : public EventSource {
   }
 
  private:
+  // Hands the sleeper what the context waits on now; false where the loop cannot be woken.
+  bool sleepUntilNeeded() {
+    sleeping_ = false;
+    if (open_.empty() || !app_ || !app_->loop().hasWaker()) return false;
+    GMainContext* context = portalContext();
+    if (!g_main_context_acquire(context)) return false;
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    std::vector<GPollFD> fds(8);
+    gint timeout = -1;
+    gint n = g_main_context_query(context, priority, &timeout, fds.data(),
+                                  static_cast<gint>(fds.size()));
+    if (n > static_cast<gint>(fds.size())) {
+      fds.resize(static_cast<size_t>(n));
+      n = g_main_context_query(context, priority, &timeout, fds.data(), n);
+    }
+    g_main_context_release(context);
+    fds.resize(static_cast<size_t>(std::max(0, n)));
+    // A request still connecting is looked at again when its time is up.
+    double now = serviceNow();
+    for (const auto& r : open_) {
+      if (r->bus || r->finished) continue;
+      double left = std::max(0.0, r->started + kConnectTimeout - now);
+      int ms = static_cast<int>(std::ceil(left * 1000)) + 1;
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    }
+    sleeping_ = sleeper_.arm(std::move(fds), timeout, app_->loop().waker());
+    return sleeping_;
+  }
+
   bool turn() {
     bool any = false;
     while (g_main_context_iteration(portalContext(), FALSE)) any = true;
@@ -152,11 +282,17 @@ class Portal_Watcher : public EventSource {
       app_->loop().removeSource(this);
       app_ = nullptr;
     }
+    if (open_.empty()) {
+      sleeper_.disarm();
+      sleeping_ = false;
+    }
     return any || open_.size() != before;
   }
   std::vector<Held> open_;
   Application* app_ = nullptr;
   uint64_t serial_ = 0;
+  bool sleeping_ = false;
+  Portal_Sleeper sleeper_;
 };
 
 // The object path of a request's handle: the caller's unique name without its colon and with
