@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/Files.h"
 
@@ -352,9 +354,56 @@ std::string PropertyList::serialize(const Value& root) {
 
 namespace {
 
+// The elements of a long array converted on a few threads at once: most of the time a large file
+// takes is the first touch of the memory its values fill, which threads do side by side. The
+// values keep the file's order.
+constexpr size_t kParallelFrom = 32;
+constexpr unsigned kConverters = 4;
+
+Value convertLongArray(const pugi::xml_node& node, bool& ok) {
+  std::vector<pugi::xml_node> items;
+  for (pugi::xml_node child : node.children())
+    if (child.type() == pugi::node_element) items.push_back(child);
+  unsigned parts = std::min<unsigned>(kConverters, std::max(1u, std::thread::hardware_concurrency()));
+  if (items.size() < kParallelFrom || parts < 2) return convert(node, 0, ok);
+  std::vector<Array> converted(parts);
+  std::vector<char> fine(parts, 1);
+  auto work = [&](unsigned part) {
+    size_t from = items.size() * part / parts, to = items.size() * (part + 1) / parts;
+    bool part_ok = true;
+    for (size_t i = from; i < to && part_ok; ++i) {
+      Value v = convert(items[i], 1, part_ok);
+      if (part_ok && !v.isNil()) converted[part].push_back(std::move(v));
+    }
+    fine[part] = part_ok;
+  };
+  std::vector<std::thread> threads;
+  for (unsigned part = 1; part < parts; ++part) {
+    try {
+      threads.emplace_back(work, part);
+    } catch (const std::system_error&) {
+      work(part);  // no thread to spare: converted here
+    }
+  }
+  work(0);
+  for (std::thread& t : threads) t.join();
+  if (std::find(fine.begin(), fine.end(), 0) != fine.end()) {
+    ok = false;
+    return {};
+  }
+  Array all;
+  size_t total = 0;
+  for (const Array& a : converted) total += a.size();
+  all.reserve(total);
+  for (Array& a : converted)
+    for (Value& v : a) all.push_back(std::move(v));
+  return Value(std::move(all));
+}
+
 // `xml` is the caller's text as it was read, taken over: references to forbidden characters are
 // taken out (in a copy, only where there are any), and the document is parsed where it lies.
-Value parseOwned(std::string xml) {
+// `long_arrays`: a root array of many elements is converted on a few threads.
+Value parseOwned(std::string xml, bool long_arrays = false) {
   if (xml.find("&#") != std::string::npos) xml = withoutForbiddenReferences(xml);
   pugi::xml_document doc;
   // Whitespace inside strings is content; line ends stay as written.
@@ -368,7 +417,8 @@ Value parseOwned(std::string xml) {
   for (pugi::xml_node child : plist.children()) {
     if (child.type() != pugi::node_element) continue;
     bool ok = true;
-    Value v = convert(child, 0, ok);
+    Value v = long_arrays && std::strcmp(child.name(), "array") == 0 ? convertLongArray(child, ok)
+                                                                      : convert(child, 0, ok);
     // Returned as it is, not through a conditional expression, which would copy the whole tree.
     if (!ok) return {};
     return v;
@@ -397,7 +447,7 @@ Value readArrayNow(const std::string& path) {
   std::optional<std::string> bytes = Files::readBytes(path);
   if (!bytes) return {};
   // The file's bytes are parsed as they were read, without a copy.
-  return arrayOnly(parseOwned(std::move(*bytes)));
+  return arrayOnly(parseOwned(std::move(*bytes), true));
 }
 
 struct Prefetched {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Startup_Fixture.h"
@@ -253,6 +254,33 @@ TEST_F(PropertyList_Test, AFileReadAheadIsWhatTheNextReadOfItGives) {
   Write_File("broken.plist", std::string("<plist><array><string>"));
   PropertyList::prefetchArrayFile(Path("broken.plist"));
   EXPECT_TRUE(PropertyList::readArrayFromFile(Path("broken.plist")).isNil());
+}
+
+// A long list is converted on several threads: it reads as the same list in the same order, and
+// one bad record anywhere in it still makes the whole file unreadable, as in a short one.
+TEST_F(PropertyList_Test, ALongListReadsAsTheSameListWhicheverPartHoldsWhat) {
+  for (size_t count : {31u, 32u, 33u, 100u, 257u}) {
+    SCOPED_TRACE(count);
+    Array cities;
+    for (size_t i = 0; i < count; ++i)
+      cities.push_back(Value(Dict{{"city_name", Value("City " + std::to_string(i))},
+                                  {"order", Value::integer(static_cast<int64_t>(i))},
+                                  {"days", Value(Array{Value(1.5 * i), Value(i % 2 == 0)})}}));
+    const Value list(std::move(cities));
+    ASSERT_TRUE(PropertyList::writeToFile(list, Path("long.plist")));
+    EXPECT_EQ(PropertyList::readArrayFromFile(Path("long.plist")), list);
+    PropertyList::prefetchArrayFile(Path("long.plist"));
+    EXPECT_EQ(PropertyList::readArrayFromFile(Path("long.plist")), list);
+
+    // A record in the last part whose text is not UTF-8.
+    std::string text = PropertyList::serialize(list);
+    size_t at = text.rfind("City " + std::to_string(count - 1));
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 4, "\xC3\x28it");
+    Write_File("long.plist", text);
+    EXPECT_TRUE(PropertyList::readArrayFromFile(Path("long.plist")).isNil());
+    EXPECT_TRUE(PropertyList::parse(text).isNil());
+  }
 }
 
 TEST_F(PropertyList_Test, NilValuesHaveNoFormAndAreLeftOut) {
