@@ -94,8 +94,9 @@ int runDriver(const platform::Config& c, double start, const platform::BundledSe
   return driver.run(std::cin, std::cout);
 }
 
-int runWindow(platform::Config& c, bool scale_given, bool server_given,
-              const platform::BundledServer& own) {
+int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
+              platform::BundledServer& own) {
+  bool scale_given = parsed.scale_given, server_given = parsed.server_given;
   // The window opens at the display's density unless the command line chose a scale. It can
   // then be resized to any size, so its pictures are the scale-2 ones, which stay sharp when
   // enlarged, unless scale 1 was asked for.
@@ -103,9 +104,14 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
   if (!scale_given) c.scale = 2;
   platform::Application app(std::make_unique<platform::RealClock>(), c.screen_height, c.scale);
   app.setOpener(platform::desktopOpener());
-  noteOwnServer(app, own);
+  // The window opens while the program's own server reads its city table; the first request (or
+  // the first frame, whichever comes first) waits for the address it names.
+  platform::setServerResolver([&] {
+    useOwnServer(own, c, parsed);
+    noteOwnServer(app, own);
+  });
   std::unique_ptr<platform::WindowQuestions> questions;
-  return platform::runWindow(
+  int code = platform::runWindow(
       app,
       [&](platform::DesktopWindow& window) {
         // The network library is loaded while the screens are built.
@@ -123,6 +129,9 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
           platform::PicturesAhead::rememberFirstFrame(shown);
           useStartHeap(false);
         });
+        // The first frame is shown before the program waits for its own server, if it has to.
+        window.present(true);
+        platform::resolveServers();
         // A server named on the command line is asked what its weather is, for the title.
         if (server_given)
           platform::askServerSource(c.server,
@@ -133,6 +142,9 @@ int runWindow(platform::Config& c, bool scale_given, bool server_given,
         app.loop().addSource(questions.get());
       },
       zoom);
+  // What it would wait for has gone with the window.
+  platform::setServerResolver(nullptr);
+  return code;
 }
 
 }  // namespace
@@ -175,7 +187,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  useOwnServer(own, c, parsed);
-  if (c.drive) return runDriver(c, start, own);
-  return runWindow(c, parsed.scale_given, parsed.server_given, own);
+  if (c.drive) {
+    useOwnServer(own, c, parsed);
+    return runDriver(c, start, own);
+  }
+  return runWindow(c, parsed, own);
 }

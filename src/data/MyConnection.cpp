@@ -79,7 +79,7 @@ std::map<std::string, std::string> MyConnection::Common_Params() {
 }
 
 std::string MyConnection::Url_For(const std::string& request_path) {
-  return platform::config().server + "/" + Path_Segment + "/" + request_path;
+  return platform::serverBase() + "/" + Path_Segment + "/" + request_path;
 }
 
 void MyConnection::Show_Failure(const std::string& title, const std::string& reason) {

@@ -21,6 +21,41 @@ std::string bundledResourceDir() {
   return CIRRODYNE_RESOURCE_DIR;
 }
 
+namespace {
+
+std::function<void()>& resolver() {
+  static std::function<void()> r;
+  return r;
+}
+
+}  // namespace
+
+void setServerResolver(std::function<void()> resolve) {
+  resolver() = std::move(resolve);
+}
+
+void resolveServers() {
+  // Taken out before it runs: it runs once, and a base it reads itself is read as it stands.
+  std::function<void()> resolve = std::move(resolver());
+  resolver() = nullptr;
+  if (resolve) resolve();
+}
+
+const std::string& serverBase() {
+  resolveServers();
+  return config().server;
+}
+
+const std::string& satelliteServerBase() {
+  resolveServers();
+  return config().sat_server;
+}
+
+const std::string& radarServerBase() {
+  resolveServers();
+  return config().radar_server;
+}
+
 Config& config() {
   static Config c = [] {
     Config d;

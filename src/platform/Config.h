@@ -1,6 +1,7 @@
 // The settings a run starts with: from the command line, else from the environment's defaults.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -31,6 +32,16 @@ struct Config {
 
 // The process-wide configuration of this run, set once by the process entry (or a test).
 Config& config();
+
+// The bases requests go to (config().server, sat_server, radar_server), made known first: a window
+// that started its own server opens before that server has said where it listens, and the first
+// of these calls waits for it (through the resolver it set), so that no request goes elsewhere.
+const std::string& serverBase();
+const std::string& satelliteServerBase();
+const std::string& radarServerBase();
+// Sets what makes the bases known; it runs once, on the first call above or on resolveServers.
+void setServerResolver(std::function<void()> resolve);
+void resolveServers();
 
 // The folder of layouts, pictures, sounds and translations: share/cirrodyne beside an installed
 // program, else the source tree's resources.

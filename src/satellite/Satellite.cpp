@@ -185,14 +185,14 @@ std::optional<std::string> Satellite::Frame_Address(int mode, int frame, float l
     std::optional<std::string> country = Get_Country_Name(latitude, longitude);
     std::optional<std::string> name = Get_File_Name_Radar(frame, latitude, longitude);
     if (!country || !name) return std::nullopt;
-    return platform::config().radar_server + "show_radar_" + *country +
+    return platform::radarServerBase() + "show_radar_" + *country +
            (high_resolution ? "_HD.php" : ".php") + "?image_name=" + *name +
            "&lat=" + Format_Coordinate(latitude) + "&long=" + Format_Coordinate(longitude);
   }
   std::optional<std::string> name = Get_File_Name_Satellite(frame);
   if (!name) return std::nullopt;
   // The satellite server takes the latitude with its sign inverted.
-  return platform::config().sat_server +
+  return platform::satelliteServerBase() +
          (high_resolution ? "show_satellite_HD.php?image_name="
                           : "show_satellite.php?image_name=") +
          *name + "&lat=" + Format_Coordinate(-static_cast<double>(latitude)) +

@@ -66,7 +66,7 @@ void Satellite_Preview::Update_Preview() {
 }
 
 void Satellite_Preview::Download_Preview() {
-  std::string address = platform::config().sat_server +
+  std::string address = platform::satelliteServerBase() +
                         (Screen_Scale() == 2.0 ? "show_preview_HD.php" : "show_preview.php");
   satellite_connection.reset();
   download_data.reset();
