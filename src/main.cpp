@@ -96,12 +96,11 @@ int runDriver(const platform::Config& c, double start, const platform::BundledSe
 
 int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
               platform::BundledServer& own) {
-  bool scale_given = parsed.scale_given, server_given = parsed.server_given;
   // The window opens at the display's density unless the command line chose a scale. It can
   // then be resized to any size, so its pictures are the scale-2 ones, which stay sharp when
   // enlarged, unless scale 1 was asked for.
-  double zoom = scale_given ? c.scale : platform::desktopDisplayScale();
-  if (!scale_given) c.scale = 2;
+  double zoom = parsed.scale_given ? c.scale : 0;
+  if (!parsed.scale_given) c.scale = 2;
   platform::Application app(std::make_unique<platform::RealClock>(), c.screen_height, c.scale);
   app.setOpener(platform::desktopOpener());
   // The window opens while the program's own server reads its city table; the first request (or
@@ -110,30 +109,22 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
     useOwnServer(own, c, parsed);
     noteOwnServer(app, own);
   });
+  std::vector<std::string> shown;
   std::unique_ptr<platform::WindowQuestions> questions;
   int code = platform::runWindow(
       app,
       [&](platform::DesktopWindow& window) {
-        // The network library is loaded while the screens are built.
-        platform::CurlLibrary::loadAhead();
         window.setTranslator([](const std::string& english) { return Localized(english); });
-        Launch_Application(app);
-        platform::StartupTrace::shared().mark("launched");
-        // The first frame's pictures, decoded together instead of one by one while it draws.
-        std::vector<std::string> shown;
-        if (platform::View* screen = app.window()) platform::decodeShownPictures(*screen, &shown);
-        platform::StartupTrace::shared().mark("pictures");
+        // The first frame is out: now the program may wait for its own server, if it has to.
+        platform::resolveServers();
         // Once the first frames are out: what the next start decodes ahead, and the heap's usual
         // steps.
         app.loop().after(0.5, [shown] {
           platform::PicturesAhead::rememberFirstFrame(shown);
           useStartHeap(false);
         });
-        // The first frame is shown before the program waits for its own server, if it has to.
-        window.present(true);
-        platform::resolveServers();
         // A server named on the command line is asked what its weather is, for the title.
-        if (server_given)
+        if (parsed.server_given)
           platform::askServerSource(c.server,
                                     [&app] { app.setWeatherNote(Localized("synthetic weather")); });
         if (!c.inspect) return;
@@ -141,7 +132,16 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
         questions->setWindow(&window);
         app.loop().addSource(questions.get());
       },
-      zoom);
+      zoom,
+      [&] {
+        // Built while the display starts and the window is made.
+        platform::CurlLibrary::loadAhead();
+        Launch_Application(app);
+        platform::StartupTrace::shared().mark("launched");
+        // The first frame's pictures, decoded together instead of one by one while it draws.
+        if (platform::View* screen = app.window()) platform::decodeShownPictures(*screen, &shown);
+        platform::StartupTrace::shared().mark("pictures");
+      });
   // What it would wait for has gone with the window.
   platform::setServerResolver(nullptr);
   return code;
@@ -177,19 +177,12 @@ int main(int argc, char** argv) {
   if (!parsed.server_given) spawnOwnServer(own, c, start);
   // Text is measured with the real fonts in every mode, so layouts agree with the window.
   platform::PangoTextService::ensureInstalled();
-  if (!c.drive) {
-    // The city list is read while the display and the window are made ready.
-    Prefs::Read_Ahead();
-    // A window needs a display; without one, its server is ended at once.
-    std::string error;
-    if (!platform::desktopDisplayAvailable(error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return 1;
-    }
-  }
   if (c.drive) {
     useOwnServer(own, c, parsed);
     return runDriver(c, start, own);
   }
+  // The city list is read while the display and the window are made ready. A window needs a
+  // display; without one, the program and its server end as soon as that is known.
+  Prefs::Read_Ahead();
   return runWindow(c, parsed, own);
 }

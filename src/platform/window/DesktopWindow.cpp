@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include "platform/StartupTrace.h"
 #include "platform/render/Renderer.h"
@@ -123,13 +125,18 @@ double desktopDisplayScale() {
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(Application& app, std::string& error,
                                                    double zoom) {
+  SDL_Window* window = make(app.screenSize(), zoom > 0 ? zoom : app.screenScale(), error);
+  if (!window) return nullptr;
+  return adopt(app, window, error);
+}
+
+SDL_Window* DesktopWindow::make(Size s, double zoom, std::string& error) {
   // The window takes over the video subsystem the display check left running, or starts it.
   if (video_held)
     video_held = false;
   else if (!startVideo(error))
     return nullptr;
-  Size s = app.screenSize();
-  double z = zoom > 0 ? zoom : app.screenScale();
+  double z = zoom > 0 ? zoom : desktopDisplayScale();
   SDL_Window* window = SDL_CreateWindow("Cirrodyne", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         static_cast<int>(std::lround(s.width * z)),
                                         static_cast<int>(std::lround(s.height * z)),
@@ -143,6 +150,11 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(Application& app, std::string
   SDL_SetWindowMinimumSize(window, kMinimumWindow, kMinimumWindow);
   setWindowIcon(window);
   setFileChooserParent(portalWindowName(window));
+  return window;
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::adopt(Application& app, SDL_Window* window,
+                                                    std::string& error) {
   auto w = std::unique_ptr<DesktopWindow>(new DesktopWindow(app, window));
   bool fresh = false;
   if (!w->surface_.acquire(fresh)) {
@@ -577,9 +589,31 @@ void DesktopWindow::handle(const SDL_Event& e) {
   }
 }
 
-int runWindow(Application& app, const std::function<void(DesktopWindow&)>& launch, double zoom) {
+int runWindow(Application& app, const std::function<void(DesktopWindow&)>& launch, double zoom,
+               const std::function<void()>& build) {
   std::string error;
-  std::unique_ptr<DesktopWindow> window = DesktopWindow::open(app, error, zoom);
+  std::unique_ptr<DesktopWindow> window;
+  if (!build) {
+    window = DesktopWindow::open(app, error, zoom);
+  } else {
+    // The screens are built while the display starts and the window is made: until the window
+    // is adopted the two touch nothing in common (the window only the display, the start only the
+    // application), and nothing is shown before the screens are built.
+    Size points = app.screenSize();
+    Renderer::forApplication(app);
+    app.setHasWindow(true);
+    std::future<void> built;
+    try {
+      built = std::async(std::launch::async, build);
+    } catch (const std::system_error&) {
+      build();  // no thread to spare: built first
+    }
+    SDL_Window* made = DesktopWindow::make(points, zoom, error);
+    // What the start threw is thrown here, as it would have been without the thread.
+    if (built.valid()) built.get();
+    if (made) window = DesktopWindow::adopt(app, made, error);
+    if (!window) app.setHasWindow(false);
+  }
   if (!window) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

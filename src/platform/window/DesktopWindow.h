@@ -27,6 +27,13 @@ class DesktopWindow : public EventSource {
   // the screen's scale when no zoom is given) and marks the application as having a window. Null
   // with one line in `error` when there is no display to open it on.
   static std::unique_ptr<DesktopWindow> open(Application& app, std::string& error, double zoom = 0);
+  // The two halves of open, so that a start can build its screens meanwhile: make only touches
+  // the display (a window of `points` times `zoom`, or times the display's density when `zoom`
+  // is 0); adopt then takes it for `app`, which it marks as having a window, and shows its first
+  // frame. Null with one line in `error` when there is no display.
+  static SDL_Window* make(Size points, double zoom, std::string& error);
+  static std::unique_ptr<DesktopWindow> adopt(Application& app, SDL_Window* window,
+                                              std::string& error);
   ~DesktopWindow() override;
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -137,7 +144,11 @@ double desktopDisplayScale();
 // application.
 // Answers the process exit code: 0, or 1 after printing one line when there is no display.
 // `zoom` is the window's first size as a multiple of the screen (0: the screen's scale).
+// `build`, when given, is the application's start (its screens); it runs on a thread of its own
+// while the display starts and the window is made, with the application already counting as
+// having a window and its renderer made, and `launch` runs after both. Then `zoom` 0 is the
+// display's density.
 int runWindow(Application& app, const std::function<void(DesktopWindow&)>& launch = {},
-              double zoom = 0);
+              double zoom = 0, const std::function<void()>& build = {});
 
 }  // namespace platform
