@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   platform::config() = parsed.config;
   // Before any library can look for a session bus and, finding none, start one that outlives us.
   platform::keepSessionBusFromAutolaunching();
-  // Before the first thread starts: they set the environment too.
+  // These set the environment, so they come before the first thread starts.
   if (!platform::config().drive) {
     platform::keepComposeTableCached();
     platform::prepareVideoEnvironment();
