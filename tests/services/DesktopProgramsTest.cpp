@@ -133,6 +133,13 @@ class DesktopProgramsTest : public services_test::ServiceTest {
   void settle() {
     for (int i = 0; i < 50; ++i) app().loop().runFor(0.1);
   }
+  // Starts `bus`, a session bus of the test's own, and names it in the environment; the test is
+  // skipped without dbus-daemon and fails when the bus does not start.
+  void startBus(test_support::Private_Bus& bus) {
+    if (dbus_daemon_.empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+    ASSERT_TRUE(bus.start(dbus_daemon_));
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  }
 
   std::string bin_, old_path_, old_home_, dbus_daemon_;
   std::vector<std::pair<std::string, std::string>> old_env_;
@@ -346,9 +353,8 @@ TEST_F(DesktopProgramsTest, WithoutAChooserProgramTheBuiltInOneOffersTheUsualFol
 // first, and zenity only when there is no portal's file chooser to ask.
 TEST_F(DesktopProgramsTest, SaveAsAsksTheDesktopsPortalFirst) {
   test_support::Private_Bus bus;
-  if (dbus_daemon_.empty()) GTEST_SKIP() << "dbus-daemon is not installed";
-  ASSERT_TRUE(bus.start(dbus_daemon_));
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  startBus(bus);
+  if (IsSkipped() || HasFatalFailure()) return;
   std::string zenity_target = Folder() + "/by zenity.png";
   std::string chosen = Folder() + "/chosen by portal $(touch PWNED).png";
   gchar* chosen_uri = g_filename_to_uri(chosen.c_str(), nullptr, nullptr);
@@ -411,9 +417,8 @@ TEST_F(DesktopProgramsTest, SaveAsAsksTheDesktopsPortalFirst) {
 
 TEST_F(DesktopProgramsTest, APortalThatLeavesWithItsDialogOpenCancelsTheSave) {
   test_support::Private_Bus bus;
-  if (dbus_daemon_.empty()) GTEST_SKIP() << "dbus-daemon is not installed";
-  ASSERT_TRUE(bus.start(dbus_daemon_));
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  startBus(bus);
+  if (IsSkipped() || HasFatalFailure()) return;
   fake("zenity", 0, Folder() + "/by zenity.png\n");
   services_test::Fake_Portal portal(bus.address(), services_test::Fake_Portal::Mode::Silent);
   ASSERT_TRUE(portal.start());
@@ -443,9 +448,8 @@ TEST_F(DesktopProgramsTest, APortalThatLeavesWithItsDialogOpenCancelsTheSave) {
 // request is answered, and the old one's never.
 TEST_F(DesktopProgramsTest, APortalRequestEndsWithItsApplication) {
   test_support::Private_Bus bus;
-  if (dbus_daemon_.empty()) GTEST_SKIP() << "dbus-daemon is not installed";
-  ASSERT_TRUE(bus.start(dbus_daemon_));
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  startBus(bus);
+  if (IsSkipped() || HasFatalFailure()) return;
   services_test::Fake_Portal portal(bus.address(), services_test::Fake_Portal::Mode::Silent);
   ASSERT_TRUE(portal.start());
   Sheet_Done first;
@@ -544,9 +548,8 @@ TEST(ChildProcess, ARunningProgramLetsTheLoopSleepUntilItEnds) {
 // sleeps until the portal has news (here: the portal leaving the bus, which cancels the save).
 TEST_F(DesktopProgramsTest, AnOpenPortalDialogLetsTheLoopSleep) {
   test_support::Private_Bus bus;
-  if (dbus_daemon_.empty()) GTEST_SKIP() << "dbus-daemon is not installed";
-  ASSERT_TRUE(bus.start(dbus_daemon_));
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  startBus(bus);
+  if (IsSkipped() || HasFatalFailure()) return;
   services_test::Fake_Portal portal(bus.address(), services_test::Fake_Portal::Mode::Silent);
   ASSERT_TRUE(portal.start());
   Application window_app(std::make_unique<RealClock>(), 480, 1);
