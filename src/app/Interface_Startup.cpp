@@ -84,8 +84,7 @@ Interface& Interface::Init_Interface() {
     // built; not sooner, so that their memory does not come on top of the city list's.
     platform::PicturesAhead::start();
     Resume_Later_Start();
-  }
-  else {
+  } else {
     Begin_First_Start();
   }
   Finish_Start();

@@ -43,8 +43,8 @@ bool plainPictureName(const std::string& name) {
   if (name.empty() || name.size() > 128 || name[0] == '.') return false;
   if (name.size() < 5 || name.compare(name.size() - 4, 4, ".png") != 0) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-' || c == '.' || c == '@';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.' || c == '@';
   });
 }
 

@@ -364,7 +364,8 @@ Value convertLongArray(const pugi::xml_node& node, bool& ok) {
   std::vector<pugi::xml_node> items;
   for (pugi::xml_node child : node.children())
     if (child.type() == pugi::node_element) items.push_back(child);
-  unsigned parts = std::min<unsigned>(kConverters, std::max(1u, std::thread::hardware_concurrency()));
+  unsigned parts =
+      std::min<unsigned>(kConverters, std::max(1u, std::thread::hardware_concurrency()));
   if (items.size() < kParallelFrom || parts < 2) return convert(node, 0, ok);
   std::vector<Array> converted(parts);
   std::vector<char> fine(parts, 1);
@@ -418,7 +419,7 @@ Value parseOwned(std::string xml, bool long_arrays = false) {
     if (child.type() != pugi::node_element) continue;
     bool ok = true;
     Value v = long_arrays && std::strcmp(child.name(), "array") == 0 ? convertLongArray(child, ok)
-                                                                      : convert(child, 0, ok);
+                                                                     : convert(child, 0, ok);
     // Returned as it is, not through a conditional expression, which would copy the whole tree.
     if (!ok) return {};
     return v;

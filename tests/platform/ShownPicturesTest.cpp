@@ -15,8 +15,8 @@
 #include "platform/Config.h"
 #include "platform/Image.h"
 #include "platform/ImageView.h"
-#include "platform/ScrollView.h"
 #include "platform/PicturesAhead.h"
+#include "platform/ScrollView.h"
 #include "platform/ShownPictures.h"
 #include "support/Temp_Folder.h"
 
@@ -153,9 +153,7 @@ TEST_F(ShownPicturesTest, TheFirstFramesPicturesAreRememberedAndDecodedAheadNext
 
   // The driver never decodes ahead.
   platform::config().drive = true;
-  {
-    std::ofstream(list) << "First.png\n";
-  }
+  { std::ofstream(list) << "First.png\n"; }
   platform::PicturesAhead::start();
   EXPECT_EQ(platform::PicturesAhead::take(folder + "First.png"), nullptr);
   if (old_cache)

@@ -64,8 +64,8 @@ TEST(ComposeCache, TheUsersFolderWinsAndTheProgramsOwnIsMadeOnlyWhereThereIsNone
     std::string answer;    // the folder in use
     std::string variable;  // XCOMPOSECACHE afterwards
   } cases[] = {
-      {"a folder named by the user", "/somewhere/else", home.string(), "(unset)",
-       "/somewhere/else", "/somewhere/else"},
+      {"a folder named by the user", "/somewhere/else", home.string(), "(unset)", "/somewhere/else",
+       "/somewhere/else"},
       {"the user's own ~/.compose-cache", "(unset)", home_with_cache.string(), "(unset)",
        (home_with_cache / ".compose-cache").string(), "(unset)"},
       {"the cache folder under the home", "(unset)", home.string(), "(unset)", own_in_cache,

@@ -529,8 +529,7 @@ TEST(ChildProcess, ARunningProgramLetsTheLoopSleepUntilItEnds) {
     auto start = std::chrono::steady_clock::now();
     app.loop().after(10, [&] { app.loop().stop(); });
     app.loop().run();
-    double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (with_waker) sleeper.detach(app.loop());
     ASSERT_TRUE(heard);
     EXPECT_TRUE(seen.started);

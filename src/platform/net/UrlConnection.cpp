@@ -137,7 +137,7 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
     if (request.method == "POST") {
       curl_->easy_setopt(easy_, CURLOPT_POST, 1L);
       curl_->easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(request.body.size()));
+                         static_cast<curl_off_t>(request.body.size()));
       curl_->easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
     } else if (request.method != "GET") {
       curl_->easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/Application.h"
-#include "platform/RunLoop.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "platform/services/ServiceSupport.h"
 #include "platform/services/SessionBus.h"
 

@@ -590,7 +590,7 @@ void DesktopWindow::handle(const SDL_Event& e) {
 }
 
 int runWindow(Application& app, const std::function<void(DesktopWindow&)>& launch, double zoom,
-               const std::function<void()>& build) {
+              const std::function<void()>& build) {
   std::string error;
   std::unique_ptr<DesktopWindow> window;
   if (!build) {
