@@ -30,9 +30,9 @@
 namespace {
 
 // The window's start allocates some 40 MB within a few dozen milliseconds, on several threads at
-// once (the city list, the pictures). Taken from the heap in large steps, not a page-protection
-// change for every few pages and a mapping of its own for every picture, which stall each other's
-// page faults. Back to the usual steps once the first frames are out.
+// once (the city list, the pictures). The heaps grow in large steps, not with a page-protection
+// change for every few pages, which stalls the other threads' page faults. Back to the usual
+// steps once the first frames are out.
 constexpr int Start_Heap_Step = 64 << 20;
 constexpr int Usual_Heap_Step = 128 << 10;
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -22,11 +23,13 @@ namespace {
 
 constexpr unsigned kThreads = 4;
 constexpr const char* kListName = "first-frame-pictures";
+constexpr size_t kMaxListBytes = 64 * 1024;
 
 struct Ahead {
   std::mutex mutex;
   std::map<std::string, std::shared_future<cairo_surface_t*>> pictures;
   std::vector<std::thread> threads;
+  std::optional<std::string> listed;  // the list as start() read it
 };
 
 Ahead& ahead() {
@@ -60,7 +63,7 @@ void PicturesAhead::start() {
   if (config().drive) return;
   std::string list = listPath();
   if (list.empty()) return;
-  std::optional<std::string> text = Files::readBytes(list, 64 * 1024);
+  std::optional<std::string> text = Files::readBytes(list, kMaxListBytes);
   if (!text) return;
   std::vector<std::string> paths;
   std::istringstream lines(*text);
@@ -70,10 +73,11 @@ void PicturesAhead::start() {
     std::string path = pictureFolder() + name;
     if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
   }
-  if (paths.empty()) return;
   Ahead& a = ahead();
   std::lock_guard<std::mutex> lock(a.mutex);
   if (!a.pictures.empty() || !a.threads.empty()) return;
+  a.listed = std::move(text);
+  if (paths.empty()) return;
   // Each picture is a promise its thread keeps; take() waits on the one it needs.
   auto promises = std::make_shared<std::vector<std::promise<cairo_surface_t*>>>(paths.size());
   for (size_t i = 0; i < paths.size(); ++i)
@@ -118,10 +122,12 @@ void PicturesAhead::rememberFirstFrame(const std::vector<std::string>& files) {
   Ahead& a = ahead();
   std::vector<std::thread> threads;
   std::map<std::string, std::shared_future<cairo_surface_t*>> left;
+  std::optional<std::string> listed;
   {
     std::lock_guard<std::mutex> lock(a.mutex);
     threads.swap(a.threads);
     left.swap(a.pictures);
+    listed.swap(a.listed);
   }
   for (std::thread& t : threads) t.join();
   for (auto& [path, picture] : left)
@@ -136,10 +142,10 @@ void PicturesAhead::rememberFirstFrame(const std::vector<std::string>& files) {
     if (!plainPictureName(name) || ++count > kMaxPictures) continue;
     text += name + "\n";
   }
+  // Written only when this start showed other pictures first than the last one.
+  if (listed == text) return;
   std::string list = listPath();
   if (list.empty()) return;
-  if (std::optional<std::string> old = Files::readBytes(list, 64 * 1024); old && *old == text)
-    return;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(list).parent_path(), ec);
   if (!ec) Files::writeAtomically(list, text);

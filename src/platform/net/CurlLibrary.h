@@ -1,6 +1,6 @@
 // libcurl as the program loads it: when the first request needs it, or on a thread of its own
-// once the window's display is open, not with the program. Loaded with the program, its two dozen
-// libraries (TLS, Kerberos, LDAP, SSH, IDN) were a sixth of the time to the first window.
+// while the window's start builds its screens, not with the program. Loaded with the program, its
+// two dozen libraries (TLS, Kerberos, LDAP, SSH, IDN) were a sixth of the time to the first window.
 #pragma once
 
 #include <curl/curl.h>

@@ -75,6 +75,14 @@ bool startVideo(std::string& error) {
   return true;
 }
 
+// 2 on a high-density display (or where GDK_SCALE asks for it), else 1; the display's density is
+// read from SDL's video, which runs.
+double displayDensity() {
+  if (const char* gdk = std::getenv("GDK_SCALE"); gdk && std::atoi(gdk) >= 2) return 2;
+  float ddpi = 0;
+  return SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi >= 144 ? 2 : 1;
+}
+
 void releaseHeldVideo() {
   if (!video_held) return;
   video_held = false;
@@ -117,8 +125,7 @@ double desktopDisplayScale() {
     if (!startVideo(error)) return 1;
     started = true;
   }
-  float ddpi = 0;
-  double scale = SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi >= 144 ? 2 : 1;
+  double scale = displayDensity();
   if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return scale;
 }
@@ -136,7 +143,7 @@ SDL_Window* DesktopWindow::make(Size s, double zoom, std::string& error) {
     video_held = false;
   else if (!startVideo(error))
     return nullptr;
-  double z = zoom > 0 ? zoom : desktopDisplayScale();
+  double z = zoom > 0 ? zoom : displayDensity();
   SDL_Window* window = SDL_CreateWindow("Cirrodyne", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         static_cast<int>(std::lround(s.width * z)),
                                         static_cast<int>(std::lround(s.height * z)),
