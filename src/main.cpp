@@ -17,6 +17,7 @@
 #include "platform/PicturesAhead.h"
 #include "platform/ShownPictures.h"
 #include "platform/StartupTrace.h"
+#include "platform/TextsAhead.h"
 #include "platform/net/CurlLibrary.h"
 #include "platform/render/PangoTextService.h"
 #include "platform/render/Renderer.h"
@@ -117,10 +118,11 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
         window.setTranslator([](const std::string& english) { return Localized(english); });
         // The first frame is out: now the program may wait for its own server, if it has to.
         platform::resolveServers();
-        // Once the first frames are out: what the next start decodes ahead, and the heap's usual
-        // steps.
+        // Once the first frames are out: what the next start decodes and lays out ahead, and the
+        // heap's usual steps.
         app.loop().after(0.5, [shown] {
           platform::PicturesAhead::rememberFirstFrame(shown);
+          platform::TextsAhead::rememberFirstFrame();
           useStartHeap(false);
         });
         // A server named on the command line is asked what its weather is, for the title.
@@ -177,6 +179,7 @@ int main(int argc, char** argv) {
   if (!parsed.server_given) spawnOwnServer(own, c, start);
   // Text is measured with the real fonts in every mode, so layouts agree with the window.
   platform::PangoTextService::ensureInstalled();
+  platform::TextsAhead::start();
   if (c.drive) {
     useOwnServer(own, c, parsed);
     return runDriver(c, start, own);

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <system_error>
+#include <tuple>
+#include <utility>
 
 namespace platform {
 
@@ -67,10 +70,20 @@ PangoTextService::PangoTextService(const std::string& font_folder) {
     FcConfigDestroy(config);
   }
   measure_ = newContext(font_map_);
+  // Text is measured with the font options of a drawing into a picture, which the window's
+  // frame is too: the two then share their fonts, and each font and size is loaded once. The
+  // metrics are the same either way (unhinted).
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(picture);
+  pango_cairo_update_context(cr, measure_);
+  cairo_destroy(cr);
+  cairo_surface_destroy(picture);
   draw_ = newContext(font_map_);
 }
 
 PangoTextService::~PangoTextService() {
+  finishAhead();
+  if (ahead_) cairo_destroy(ahead_);
   clearLayouts();
   for (DrawContext& d : draw_contexts_) {
     g_object_unref(d.context);
@@ -129,12 +142,129 @@ size_t PangoTextService::LayoutKeyHash::operator()(const LayoutKey& k) const {
 void PangoTextService::clearLayouts() const {
   for (auto& [key, layout] : layouts_) g_object_unref(layout);
   layouts_.clear();
+  noted_layouts_.clear();
+}
+
+void PangoTextService::note(const LayoutKey& key, PangoLayout* made) const {
+  if (noted_.size() >= most_noted_ || !noted_layouts_.insert(made).second) return;
+  LaidOut l{.text = key.text, .font = key.font, .setting = key.setting};
+  if (key.context != measure_) {
+    auto d = std::find_if(draw_contexts_.begin(), draw_contexts_.end(),
+                          [&](const DrawContext& c) { return c.context == key.context; });
+    if (d == draw_contexts_.end()) return;  // drawn in a passing way, not kept
+    l.drawn = true;
+    l.xx = d->xx;
+    l.yx = d->yx;
+    l.xy = d->xy;
+    l.yy = d->yy;
+  }
+  noted_.push_back(std::move(l));
+}
+
+void PangoTextService::startNoting(size_t most) {
+  finishAhead();
+  noting_ = true;
+  most_noted_ = most;
+  noted_.clear();
+  noted_layouts_.clear();
+}
+
+std::vector<PangoTextService::LaidOut> PangoTextService::stopNoting() {
+  finishAhead();
+  noting_ = false;
+  noted_layouts_.clear();
+  return std::exchange(noted_, {});
+}
+
+void PangoTextService::layOutAhead(const LaidOut& l) {
+  finishAhead();
+  layOutOne(l);
+}
+
+void PangoTextService::layOutOne(const LaidOut& l) {
+  PangoContext* context = measure_;
+  if (l.drawn) {
+    if (!ahead_) {
+      // Image surfaces all have the same font options, the window's frame among them. Glyphs
+      // drawn here are kept by their fonts for the frame; one the scratch cuts off is drawn the
+      // first time it is shown.
+      cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1024, 128);
+      ahead_ = cairo_create(scratch);
+      cairo_surface_destroy(scratch);
+    }
+    cairo_matrix_t m{l.xx, l.yx, l.xy, l.yy, 0, 0};
+    cairo_matrix_t inverse = m;
+    // One that cannot be inverted would leave the scratch in an error state for good.
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
+    cairo_set_matrix(ahead_, &m);
+    bool kept = std::any_of(draw_contexts_.begin(), draw_contexts_.end(), [&](const DrawContext& d) {
+      return d.xx == l.xx && d.yx == l.yx && d.xy == l.xy && d.yy == l.yy;
+    });
+    if (!kept && draw_contexts_.size() >= kAheadContexts) return;
+    context = drawContext(ahead_);
+    if (context == draw_) return;
+  }
+  bool noting = std::exchange(noting_, false);  // made ahead is not asked for
+  PangoLayout* made = layout(context, l.text, l.font, l.setting);
+  PangoRectangle logical;
+  pango_layout_get_extents(made, nullptr, &logical);
+  if (l.drawn) {
+    cairo_move_to(ahead_, 0, 0);
+    pango_cairo_show_layout(ahead_, made);
+  }
+  noting_ = noting;
+}
+
+void PangoTextService::layOutAheadOnThread(std::vector<LaidOut> texts) {
+  finishAhead();
+  // A font and size is loaded by the first layout that uses it, which costs many times what
+  // shaping a text costs: one text for each comes first, so that all are loaded early.
+  std::vector<LaidOut> first, then;
+  std::vector<std::tuple<double, double, double, double, std::string, double>> met;
+  for (LaidOut& l : texts) {
+    double xx = l.drawn ? l.xx : 1, yx = l.drawn ? l.yx : 0;
+    double xy = l.drawn ? l.xy : 0, yy = l.drawn ? l.yy : 1;
+    auto font = std::make_tuple(xx, yx, xy, yy, l.font.name, l.font.size);
+    bool is_new = std::find(met.begin(), met.end(), font) == met.end();
+    if (is_new) met.push_back(font);
+    (is_new ? first : then).push_back(std::move(l));
+  }
+  first.insert(first.end(), std::make_move_iterator(then.begin()),
+               std::make_move_iterator(then.end()));
+  ahead_stop_ = false;
+  try {
+    ahead_thread_ = std::thread([this, texts = std::move(first)] {
+      for (const LaidOut& l : texts) {
+        if (ahead_stop_) break;
+        layOutOne(l);
+      }
+      if (ahead_) {
+        cairo_destroy(ahead_);
+        ahead_ = nullptr;
+      }
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread to spare: each text is laid out when it is asked for
+  }
+  ahead_running_ = true;
+}
+
+void PangoTextService::finishAhead() const {
+  if (!ahead_running_) return;
+  std::lock_guard<std::mutex> lock(ahead_mutex_);
+  if (!ahead_thread_.joinable()) return;
+  ahead_stop_ = true;
+  ahead_thread_.join();
+  ahead_running_ = false;
 }
 
 PangoLayout* PangoTextService::layout(PangoContext* context, const std::string& text,
                                       const Font& font, const Setting& setting) const {
   LayoutKey key{context, text, font, setting};
-  if (auto it = layouts_.find(key); it != layouts_.end()) return it->second;
+  if (auto it = layouts_.find(key); it != layouts_.end()) {
+    if (noting_) note(it->first, it->second);
+    return it->second;
+  }
   // Texts change (a clock, new weather); the old ones go all at once now and then.
   constexpr size_t kKept = 4096;
   if (layouts_.size() >= kKept) clearLayouts();
@@ -146,6 +276,7 @@ PangoLayout* PangoTextService::layout(PangoContext* context, const std::string& 
   if (setting.wrap) pango_layout_set_wrap(made, PANGO_WRAP_WORD_CHAR);
   if (setting.ellipsize) pango_layout_set_ellipsize(made, PANGO_ELLIPSIZE_END);
   if (setting.height != -1) pango_layout_set_height(made, setting.height);
+  if (noting_) note(key, made);
   layouts_.emplace(std::move(key), made);
   return made;
 }
@@ -180,6 +311,7 @@ PangoContext* PangoTextService::drawContext(cairo_t* cr) const {
 }
 
 double PangoTextService::measureWidth(const std::string& text, const Font& font) const {
+  finishAhead();
   if (text.empty()) return 0;
   PangoRectangle logical;
   pango_layout_get_extents(layout(measure_, text, font, {}), nullptr, &logical);
@@ -187,6 +319,7 @@ double PangoTextService::measureWidth(const std::string& text, const Font& font)
 }
 
 Size PangoTextService::measure(const std::string& text, const Font& font, double width) const {
+  finishAhead();
   if (text.empty()) return {0, 0};
   Setting setting;
   if (width > 0) {
@@ -199,6 +332,7 @@ Size PangoTextService::measure(const std::string& text, const Font& font, double
 }
 
 int PangoTextService::lineCount(const std::string& text, const Font& font, double width) const {
+  finishAhead();
   if (text.empty()) return 0;
   Setting setting;
   if (width > 0) {
@@ -210,6 +344,7 @@ int PangoTextService::lineCount(const std::string& text, const Font& font, doubl
 
 double PangoTextService::fittingSize(const std::string& text, const Font& font, double width,
                                      double minimum) const {
+  finishAhead();
   double own = font.size;
   if (!(own > minimum)) return std::max(own, minimum);
   double full = measureWidth(text, font);
@@ -227,6 +362,7 @@ double PangoTextService::fittingSize(const std::string& text, const Font& font, 
 }
 
 double PangoTextService::ascent(const Font& font) const {
+  finishAhead();
   auto key = std::make_pair(font.name, font.size);
   if (auto it = ascents_.find(key); it != ascents_.end()) return it->second;
   double a = points(pango_layout_get_baseline(layout(measure_, "Hg", font, {})));
@@ -237,6 +373,7 @@ double PangoTextService::ascent(const Font& font) const {
 
 void PangoTextService::drawText(cairo_t* cr, const std::string& text, const TextStyle& style,
                                 const Rect& rect) const {
+  finishAhead();
   if (text.empty() || rect.width <= 0) return;
   Setting setting;
   setting.width = pangoUnits(rect.width);
@@ -272,6 +409,7 @@ void PangoTextService::drawText(cairo_t* cr, const std::string& text, const Text
 
 void PangoTextService::drawLine(cairo_t* cr, const std::string& text, const Font& font,
                                 Point baseline) const {
+  finishAhead();
   if (text.empty()) return;
   PangoLayout* layout = this->layout(drawContext(cr), text, font, {});
   cairo_move_to(cr, baseline.x, baseline.y - points(pango_layout_get_baseline(layout)));
@@ -279,6 +417,7 @@ void PangoTextService::drawLine(cairo_t* cr, const std::string& text, const Font
 }
 
 std::string PangoTextService::resolvedFace(const Font& font) const {
+  finishAhead();
   PangoFontDescription* d = description(font);
   PangoFont* f = pango_font_map_load_font(font_map_, measure_, d);
   pango_font_description_free(d);

@@ -2,11 +2,15 @@
 // renderer and the off-screen picture contexts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -67,13 +71,6 @@ class PangoTextService : public TextService {
   // The face that text in `font` is actually set in, as "Family Style" ("Nimbus Sans Bold").
   std::string resolvedFace(const Font& font) const;
 
-  // The installed service when it is this one, else nullptr.
-  static PangoTextService* installed();
-  // Installs a Pango service as the shared text service unless one is installed already, and
-  // answers it.
-  static PangoTextService& ensureInstalled();
-
- private:
   // How a layout is set: its width in Pango units (-1 none), alignment, wrapping, ellipsis and
   // height (Pango's: negative for a number of lines).
   struct Setting {
@@ -84,6 +81,39 @@ class PangoTextService : public TextService {
     int height = -1;
     bool operator==(const Setting&) const = default;
   };
+  // A layout as it was asked for: to measure text, or to draw it through a transformation
+  // (xx, yx, xy, yy of a Cairo matrix).
+  struct LaidOut {
+    bool drawn = false;
+    double xx = 1, yx = 0, xy = 0, yy = 1;
+    std::string text;
+    Font font;
+    Setting setting;
+    bool operator==(const LaidOut&) const = default;
+  };
+  // From now on each layout asked for is noted, once, up to `most` of them.
+  void startNoting(size_t most);
+  // What was noted since startNoting, in the order first asked for; noting ends.
+  std::vector<LaidOut> stopNoting();
+  // Makes and keeps the layout `laid_out` describes, so that the call that asks for it later
+  // finds it made, its fonts loaded and its text shaped; a drawn one's glyphs are drawn once too.
+  // A drawing transformation that none of the kept ways of drawing has takes one of their
+  // places, while there are free ones.
+  void layOutAhead(const LaidOut& laid_out);
+  // The same for each of `texts` in turn, those in a font and size not met before first, on a
+  // thread of its own: the first call of any other method waits for the layout under way and
+  // ends the rest, so that the service is only ever used by one thread at a time.
+  void layOutAheadOnThread(std::vector<LaidOut> texts);
+  // The most ways of drawing layOutAhead makes places for, so that some stay for the others.
+  static constexpr size_t kAheadContexts = 4;
+
+  // The installed service when it is this one, else nullptr.
+  static PangoTextService* installed();
+  // Installs a Pango service as the shared text service unless one is installed already, and
+  // answers it.
+  static PangoTextService& ensureInstalled();
+
+ private:
   struct LayoutKey {
     PangoContext* context;
     std::string text;
@@ -111,6 +141,11 @@ class PangoTextService : public TextService {
   PangoContext* drawContext(cairo_t* cr) const;
   PangoFontDescription* description(const Font& font) const;
   void clearLayouts() const;
+  // Ends the thread that lays out ahead, if there is one, once its layout under way is done.
+  void finishAhead() const;
+  void layOutOne(const LaidOut& laid_out);
+  // Notes the layout of `key` made or found as `made`, while noting.
+  void note(const LayoutKey& key, PangoLayout* made) const;
 
   PangoFontMap* font_map_ = nullptr;
   PangoContext* measure_ = nullptr;
@@ -118,6 +153,16 @@ class PangoTextService : public TextService {
   mutable std::vector<DrawContext> draw_contexts_;
   mutable std::unordered_map<LayoutKey, PangoLayout*, LayoutKeyHash> layouts_;
   mutable std::map<std::pair<std::string, double>, double> ascents_;
+  // What startNoting asked for: the layouts asked for since, each once.
+  mutable bool noting_ = false;
+  mutable size_t most_noted_ = 0;
+  mutable std::vector<LaidOut> noted_;
+  mutable std::unordered_set<PangoLayout*> noted_layouts_;
+  cairo_t* ahead_ = nullptr;  // a scratch to draw in the ways of drawing made ahead
+  mutable std::atomic<bool> ahead_running_{false};
+  mutable std::atomic<bool> ahead_stop_{false};
+  mutable std::mutex ahead_mutex_;
+  mutable std::thread ahead_thread_;
 };
 
 }  // namespace platform
