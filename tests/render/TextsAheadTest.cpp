@@ -5,8 +5,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/TextsAhead.h"
@@ -140,17 +142,25 @@ TEST_F(TextsAheadDrawing, WhatIsLaidOutAheadDrawsTheSamePixels) {
     EXPECT_TRUE(std::any_of(noted.begin(), noted.end(),
                             [](const LaidOut& l) { return !l.drawn && l.text == "Tokyo, Japan"; }));
 
-    PangoTextService ahead(rendertest::nimbusFolder());
-    ahead.startNoting(TextsAhead::kMaxTexts);
     std::vector<LaidOut> list = TextsAhead::parseList(TextsAhead::listText(noted));
     list.push_back(Measured("Never asked for", {"Helvetica", 30}));
-    for (const LaidOut& l : list) ahead.layOutAhead(l);
-    EXPECT_EQ(Drawing(ahead, scale), expected) << "scale " << scale;
-    // What was asked for is noted, what was only laid out ahead is not.
-    std::vector<LaidOut> again = ahead.stopNoting();
-    EXPECT_EQ(again.size(), noted.size());
-    EXPECT_TRUE(std::none_of(again.begin(), again.end(),
-                             [](const LaidOut& l) { return l.text == "Never asked for"; }));
+    // One by one, and on threads, each with its share of the fonts.
+    for (bool on_threads : {false, true}) {
+      PangoTextService ahead(rendertest::nimbusFolder());
+      ahead.startNoting(TextsAhead::kMaxTexts);
+      if (on_threads) {
+        ahead.layOutAheadOnThread(list);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      } else {
+        for (const LaidOut& l : list) ahead.layOutAhead(l);
+      }
+      EXPECT_EQ(Drawing(ahead, scale), expected) << "scale " << scale << " threads " << on_threads;
+      // What was asked for is noted, what was only laid out ahead is not.
+      std::vector<LaidOut> again = ahead.stopNoting();
+      EXPECT_EQ(again.size(), noted.size());
+      EXPECT_TRUE(std::none_of(again.begin(), again.end(),
+                               [](const LaidOut& l) { return l.text == "Never asked for"; }));
+    }
   }
 }
 

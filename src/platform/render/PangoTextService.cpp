@@ -57,41 +57,55 @@ int pangoUnits(double pts) {
 }  // namespace
 
 PangoTextService::PangoTextService(const std::string& font_folder) {
-  font_map_ = pango_cairo_font_map_new();
   if (!font_folder.empty()) {
-    FcConfig* config = FcConfigCreate();
+    config_ = FcConfigCreate();
     // The user's font cache serves this set too; without one fontconfig complains on each run.
     static const char kCache[] =
         "<?xml version=\"1.0\"?><fontconfig><cachedir "
         "prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
-    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kCache), FcFalse);
-    FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(font_folder.c_str()));
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(font_map_), config);
-    FcConfigDestroy(config);
+    FcConfigParseAndLoadFromMemory(config_, reinterpret_cast<const FcChar8*>(kCache), FcFalse);
+    FcConfigAppFontAddDir(config_, reinterpret_cast<const FcChar8*>(font_folder.c_str()));
   }
-  measure_ = newContext(font_map_);
+  fonts_.push_back(newFonts());
+}
+
+std::unique_ptr<PangoTextService::Fonts> PangoTextService::newFonts() const {
+  auto f = std::make_unique<Fonts>();
+  f->map = pango_cairo_font_map_new();
+  if (config_) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(f->map), config_);
+  f->measure = newContext(f->map);
   // Text is measured with the font options of a drawing into a picture, which the window's
   // frame is too: the two then share their fonts, and each font and size is loaded once. The
   // metrics are the same either way (unhinted).
   cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
   cairo_t* cr = cairo_create(picture);
-  pango_cairo_update_context(cr, measure_);
+  pango_cairo_update_context(cr, f->measure);
   cairo_destroy(cr);
   cairo_surface_destroy(picture);
-  draw_ = newContext(font_map_);
+  f->draw = newContext(f->map);
+  return f;
 }
 
 PangoTextService::~PangoTextService() {
   finishAhead();
-  if (ahead_) cairo_destroy(ahead_);
-  clearLayouts();
-  for (DrawContext& d : draw_contexts_) {
-    g_object_unref(d.context);
-    cairo_font_options_destroy(d.options);
+  for (auto& f : fonts_) {
+    clearLayouts(*f);
+    for (DrawContext& d : f->draw_contexts) {
+      g_object_unref(d.context);
+      cairo_font_options_destroy(d.options);
+    }
+    g_object_unref(f->draw);
+    g_object_unref(f->measure);
+    g_object_unref(f->map);
   }
-  g_object_unref(draw_);
-  g_object_unref(measure_);
-  g_object_unref(font_map_);
+  if (config_) FcConfigDestroy(config_);
+}
+
+PangoTextService::Fonts& PangoTextService::fontsFor(const Font& font) const {
+  if (!homes_.empty())
+    if (auto it = homes_.find({font.name, font.size}); it != homes_.end())
+      return *fonts_[it->second];
+  return *fonts_.front();
 }
 
 // "Helvetica-Bold" is the bold weight of "Helvetica"; as a family name it would silently fall
@@ -139,24 +153,31 @@ size_t PangoTextService::LayoutKeyHash::operator()(const LayoutKey& k) const {
   return h;
 }
 
-void PangoTextService::clearLayouts() const {
-  for (auto& [key, layout] : layouts_) g_object_unref(layout);
-  layouts_.clear();
-  noted_layouts_.clear();
+void PangoTextService::clearLayouts(Fonts& fonts) const {
+  for (auto& [key, layout] : fonts.layouts) {
+    noted_layouts_.erase(layout);
+    g_object_unref(layout);
+  }
+  fonts.layouts.clear();
 }
 
 void PangoTextService::note(const LayoutKey& key, PangoLayout* made) const {
   if (noted_.size() >= most_noted_ || !noted_layouts_.insert(made).second) return;
   LaidOut l{.text = key.text, .font = key.font, .setting = key.setting};
-  if (key.context != measure_) {
-    auto d = std::find_if(draw_contexts_.begin(), draw_contexts_.end(),
-                          [&](const DrawContext& c) { return c.context == key.context; });
-    if (d == draw_contexts_.end()) return;  // drawn in a passing way, not kept
+  const DrawContext* drawn = nullptr;
+  for (const auto& f : fonts_) {
+    if (key.context == f->measure) break;
+    for (const DrawContext& d : f->draw_contexts)
+      if (d.context == key.context) drawn = &d;
+    if (drawn) break;
+    if (key.context == f->draw) return;  // drawn in a passing way, not kept
+  }
+  if (drawn) {
     l.drawn = true;
-    l.xx = d->xx;
-    l.yx = d->yx;
-    l.xy = d->xy;
-    l.yy = d->yy;
+    l.xx = drawn->xx;
+    l.yx = drawn->yx;
+    l.xy = drawn->xy;
+    l.yy = drawn->yy;
   }
   noted_.push_back(std::move(l));
 }
@@ -178,96 +199,110 @@ std::vector<PangoTextService::LaidOut> PangoTextService::stopNoting() {
 
 void PangoTextService::layOutAhead(const LaidOut& l) {
   finishAhead();
-  layOutOne(l);
+  cairo_t* scratch = nullptr;
+  layOutOne(fontsFor(l.font), l, scratch);
+  if (scratch) cairo_destroy(scratch);
 }
 
-void PangoTextService::layOutOne(const LaidOut& l) {
-  PangoContext* context = measure_;
+void PangoTextService::layOutOne(Fonts& fonts, const LaidOut& l, cairo_t*& scratch) const {
+  PangoContext* context = fonts.measure;
   if (l.drawn) {
-    if (!ahead_) {
+    if (!scratch) {
       // Image surfaces all have the same font options, the window's frame among them. Glyphs
       // drawn here are kept by their fonts for the frame; one the scratch cuts off is drawn the
       // first time it is shown.
-      cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1024, 128);
-      ahead_ = cairo_create(scratch);
-      cairo_surface_destroy(scratch);
+      cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_A8, 1024, 128);
+      scratch = cairo_create(picture);
+      cairo_surface_destroy(picture);
     }
     cairo_matrix_t m{l.xx, l.yx, l.xy, l.yy, 0, 0};
     cairo_matrix_t inverse = m;
     // One that cannot be inverted would leave the scratch in an error state for good.
     if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
-    cairo_set_matrix(ahead_, &m);
-    bool kept = std::any_of(draw_contexts_.begin(), draw_contexts_.end(), [&](const DrawContext& d) {
-      return d.xx == l.xx && d.yx == l.yx && d.xy == l.xy && d.yy == l.yy;
-    });
-    if (!kept && draw_contexts_.size() >= kAheadContexts) return;
-    context = drawContext(ahead_);
-    if (context == draw_) return;
+    cairo_set_matrix(scratch, &m);
+    bool kept = std::any_of(fonts.draw_contexts.begin(), fonts.draw_contexts.end(),
+                            [&](const DrawContext& d) {
+                              return d.xx == l.xx && d.yx == l.yx && d.xy == l.xy && d.yy == l.yy;
+                            });
+    if (!kept && fonts.draw_contexts.size() >= kAheadContexts) return;
+    context = drawContext(fonts, scratch);
+    if (context == fonts.draw) return;
   }
-  bool noting = std::exchange(noting_, false);  // made ahead is not asked for
-  PangoLayout* made = layout(context, l.text, l.font, l.setting);
+  PangoLayout* made = layout(fonts, context, l.text, l.font, l.setting, false);
   PangoRectangle logical;
   pango_layout_get_extents(made, nullptr, &logical);
   if (l.drawn) {
-    cairo_move_to(ahead_, 0, 0);
-    pango_cairo_show_layout(ahead_, made);
+    cairo_move_to(scratch, 0, 0);
+    pango_cairo_show_layout(scratch, made);
   }
-  noting_ = noting;
 }
 
 void PangoTextService::layOutAheadOnThread(std::vector<LaidOut> texts) {
   finishAhead();
   // A font and size is loaded by the first layout that uses it, which costs many times what
-  // shaping a text costs: one text for each comes first, so that all are loaded early.
-  std::vector<LaidOut> first, then;
+  // shaping a text costs. The fonts and sizes are shared out among the threads' font maps, and
+  // each thread lays out one text in each of its fonts first, so that all are loaded early.
+  std::vector<std::pair<std::string, double>> fonts;
+  for (const LaidOut& l : texts) {
+    std::pair<std::string, double> f{l.font.name, l.font.size};
+    if (std::find(fonts.begin(), fonts.end(), f) == fonts.end()) fonts.push_back(f);
+  }
+  size_t maps = std::min(kAheadThreads, fonts.size());
+  while (fonts_.size() < maps) fonts_.push_back(newFonts());
+  for (size_t i = 0; i < fonts.size(); ++i) homes_.try_emplace(fonts[i], i % maps);
+
+  std::vector<std::vector<LaidOut>> first(fonts_.size()), then(fonts_.size());
   std::vector<std::tuple<double, double, double, double, std::string, double>> met;
   for (LaidOut& l : texts) {
     double xx = l.drawn ? l.xx : 1, yx = l.drawn ? l.yx : 0;
     double xy = l.drawn ? l.xy : 0, yy = l.drawn ? l.yy : 1;
-    auto font = std::make_tuple(xx, yx, xy, yy, l.font.name, l.font.size);
-    bool is_new = std::find(met.begin(), met.end(), font) == met.end();
-    if (is_new) met.push_back(font);
-    (is_new ? first : then).push_back(std::move(l));
+    auto way = std::make_tuple(xx, yx, xy, yy, l.font.name, l.font.size);
+    bool is_new = std::find(met.begin(), met.end(), way) == met.end();
+    if (is_new) met.push_back(way);
+    size_t home = homes_.at({l.font.name, l.font.size});
+    (is_new ? first : then)[home].push_back(std::move(l));
   }
-  first.insert(first.end(), std::make_move_iterator(then.begin()),
-               std::make_move_iterator(then.end()));
   ahead_stop_ = false;
-  try {
-    ahead_thread_ = std::thread([this, texts = std::move(first)] {
-      for (const LaidOut& l : texts) {
-        if (ahead_stop_) break;
-        layOutOne(l);
-      }
-      if (ahead_) {
-        cairo_destroy(ahead_);
-        ahead_ = nullptr;
-      }
-    });
-  } catch (const std::system_error&) {
-    return;  // no thread to spare: each text is laid out when it is asked for
+  for (size_t i = 0; i < fonts_.size(); ++i) {
+    if (first[i].empty()) continue;
+    first[i].insert(first[i].end(), std::make_move_iterator(then[i].begin()),
+                    std::make_move_iterator(then[i].end()));
+    try {
+      ahead_threads_.emplace_back([this, &fonts = *fonts_[i], texts = std::move(first[i])] {
+        cairo_t* scratch = nullptr;
+        for (const LaidOut& l : texts) {
+          if (ahead_stop_) break;
+          layOutOne(fonts, l, scratch);
+        }
+        if (scratch) cairo_destroy(scratch);
+      });
+    } catch (const std::system_error&) {
+      break;  // no thread to spare: the rest is laid out when it is asked for
+    }
   }
-  ahead_running_ = true;
+  ahead_running_ = !ahead_threads_.empty();
 }
 
 void PangoTextService::finishAhead() const {
   if (!ahead_running_) return;
   std::lock_guard<std::mutex> lock(ahead_mutex_);
-  if (!ahead_thread_.joinable()) return;
+  if (ahead_threads_.empty()) return;
   ahead_stop_ = true;
-  ahead_thread_.join();
+  for (std::thread& t : ahead_threads_) t.join();
+  ahead_threads_.clear();
   ahead_running_ = false;
 }
 
-PangoLayout* PangoTextService::layout(PangoContext* context, const std::string& text,
-                                      const Font& font, const Setting& setting) const {
+PangoLayout* PangoTextService::layout(Fonts& fonts, PangoContext* context, const std::string& text,
+                                      const Font& font, const Setting& setting, bool asked) const {
   LayoutKey key{context, text, font, setting};
-  if (auto it = layouts_.find(key); it != layouts_.end()) {
-    if (noting_) note(it->first, it->second);
+  if (auto it = fonts.layouts.find(key); it != fonts.layouts.end()) {
+    if (noting_ && asked) note(it->first, it->second);
     return it->second;
   }
   // Texts change (a clock, new weather); the old ones go all at once now and then.
   constexpr size_t kKept = 4096;
-  if (layouts_.size() >= kKept) clearLayouts();
+  if (fonts.layouts.size() >= kKept) clearLayouts(fonts);
   PangoLayout* made = newLayout(context, text, font);
   if (setting.width >= 0) pango_layout_set_width(made, setting.width);
   pango_layout_set_alignment(made, setting.alignment == 1   ? PANGO_ALIGN_CENTER
@@ -276,18 +311,18 @@ PangoLayout* PangoTextService::layout(PangoContext* context, const std::string& 
   if (setting.wrap) pango_layout_set_wrap(made, PANGO_WRAP_WORD_CHAR);
   if (setting.ellipsize) pango_layout_set_ellipsize(made, PANGO_ELLIPSIZE_END);
   if (setting.height != -1) pango_layout_set_height(made, setting.height);
-  if (noting_) note(key, made);
-  layouts_.emplace(std::move(key), made);
+  if (noting_ && asked) note(key, made);
+  fonts.layouts.emplace(std::move(key), made);
   return made;
 }
 
-PangoContext* PangoTextService::drawContext(cairo_t* cr) const {
+PangoContext* PangoTextService::drawContext(Fonts& fonts, cairo_t* cr) const {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_surface_get_font_options(cairo_get_target(cr), options);
   PangoContext* found = nullptr;
-  for (const DrawContext& d : draw_contexts_)
+  for (const DrawContext& d : fonts.draw_contexts)
     if (d.xx == m.xx && d.yx == m.yx && d.xy == m.xy && d.yy == m.yy &&
         cairo_font_options_equal(d.options, options)) {
       found = d.context;
@@ -298,23 +333,24 @@ PangoContext* PangoTextService::drawContext(cairo_t* cr) const {
   // Updating a context, even to what it already holds, makes every layout in it lay its text
   // out again; a kept context is brought up to `cr` once, when it is made.
   constexpr size_t kContexts = 8;
-  if (!found && draw_contexts_.size() < kContexts) {
-    found = newContext(font_map_);
+  if (!found && fonts.draw_contexts.size() < kContexts) {
+    found = newContext(fonts.map);
     pango_cairo_update_context(cr, found);
-    draw_contexts_.push_back({m.xx, m.yx, m.xy, m.yy, options, found});
+    fonts.draw_contexts.push_back({m.xx, m.yx, m.xy, m.yy, options, found});
     options = nullptr;
   }
   if (options) cairo_font_options_destroy(options);
   if (found) return found;
-  pango_cairo_update_context(cr, draw_);
-  return draw_;
+  pango_cairo_update_context(cr, fonts.draw);
+  return fonts.draw;
 }
 
 double PangoTextService::measureWidth(const std::string& text, const Font& font) const {
   finishAhead();
   if (text.empty()) return 0;
   PangoRectangle logical;
-  pango_layout_get_extents(layout(measure_, text, font, {}), nullptr, &logical);
+  Fonts& f = fontsFor(font);
+  pango_layout_get_extents(layout(f, f.measure, text, font, {}), nullptr, &logical);
   return points(logical.width);
 }
 
@@ -327,7 +363,8 @@ Size PangoTextService::measure(const std::string& text, const Font& font, double
     setting.wrap = true;
   }
   PangoRectangle logical;
-  pango_layout_get_extents(layout(measure_, text, font, setting), nullptr, &logical);
+  Fonts& f = fontsFor(font);
+  pango_layout_get_extents(layout(f, f.measure, text, font, setting), nullptr, &logical);
   return {points(logical.width), points(logical.height)};
 }
 
@@ -339,7 +376,8 @@ int PangoTextService::lineCount(const std::string& text, const Font& font, doubl
     setting.width = pangoUnits(width);
     setting.wrap = true;
   }
-  return pango_layout_get_line_count(layout(measure_, text, font, setting));
+  Fonts& f = fontsFor(font);
+  return pango_layout_get_line_count(layout(f, f.measure, text, font, setting));
 }
 
 double PangoTextService::fittingSize(const std::string& text, const Font& font, double width,
@@ -365,7 +403,8 @@ double PangoTextService::ascent(const Font& font) const {
   finishAhead();
   auto key = std::make_pair(font.name, font.size);
   if (auto it = ascents_.find(key); it != ascents_.end()) return it->second;
-  double a = points(pango_layout_get_baseline(layout(measure_, "Hg", font, {})));
+  Fonts& f = fontsFor(font);
+  double a = points(pango_layout_get_baseline(layout(f, f.measure, "Hg", font, {})));
   if (ascents_.size() >= 256) ascents_.clear();
   ascents_.emplace(key, a);
   return a;
@@ -388,7 +427,8 @@ void PangoTextService::drawText(cairo_t* cr, const std::string& text, const Text
       setting.height = style.lines > 0 ? -style.lines : pangoUnits(rect.height);
     }
   }
-  PangoLayout* layout = this->layout(drawContext(cr), text, style.font, setting);
+  Fonts& f = fontsFor(style.font);
+  PangoLayout* layout = this->layout(f, drawContext(f, cr), text, style.font, setting);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   double y = rect.y;
@@ -411,7 +451,8 @@ void PangoTextService::drawLine(cairo_t* cr, const std::string& text, const Font
                                 Point baseline) const {
   finishAhead();
   if (text.empty()) return;
-  PangoLayout* layout = this->layout(drawContext(cr), text, font, {});
+  Fonts& f = fontsFor(font);
+  PangoLayout* layout = this->layout(f, drawContext(f, cr), text, font, {});
   cairo_move_to(cr, baseline.x, baseline.y - points(pango_layout_get_baseline(layout)));
   pango_cairo_show_layout(cr, layout);
 }
@@ -419,7 +460,8 @@ void PangoTextService::drawLine(cairo_t* cr, const std::string& text, const Font
 std::string PangoTextService::resolvedFace(const Font& font) const {
   finishAhead();
   PangoFontDescription* d = description(font);
-  PangoFont* f = pango_font_map_load_font(font_map_, measure_, d);
+  Fonts& fonts = fontsFor(font);
+  PangoFont* f = pango_font_map_load_font(fonts.map, fonts.measure, d);
   pango_font_description_free(d);
   if (!f) return "";
   std::string face;

@@ -22,6 +22,7 @@ typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoFontMap PangoFontMap;
 typedef struct _PangoFontDescription PangoFontDescription;
+typedef struct _FcConfig FcConfig;
 
 namespace platform {
 
@@ -100,12 +101,14 @@ class PangoTextService : public TextService {
   // A drawing transformation that none of the kept ways of drawing has takes one of their
   // places, while there are free ones.
   void layOutAhead(const LaidOut& laid_out);
-  // The same for each of `texts` in turn, those in a font and size not met before first, on a
-  // thread of its own: the first call of any other method waits for the layout under way and
-  // ends the rest, so that the service is only ever used by one thread at a time.
+  // The same for each of `texts`, on up to kAheadThreads threads, each loading its share of the
+  // fonts and sizes into a font map of its own, a text in each font and size first. The first
+  // call of any other method waits for the layouts under way and ends the rest, so that no
+  // font map is ever used by two threads at once.
   void layOutAheadOnThread(std::vector<LaidOut> texts);
   // The most ways of drawing layOutAhead makes places for, so that some stay for the others.
   static constexpr size_t kAheadContexts = 4;
+  static constexpr size_t kAheadThreads = 4;
 
   // The installed service when it is this one, else nullptr.
   static PangoTextService* installed();
@@ -131,38 +134,49 @@ class PangoTextService : public TextService {
     cairo_font_options_t* options;
     PangoContext* context;
   };
+  // A font map with its contexts and the layouts made in them. A font map loads each font and
+  // size once and may only be used by one thread at a time; each font and size lives in one of
+  // them, so that several can be loaded at once, each by a thread of its own.
+  struct Fonts {
+    PangoFontMap* map = nullptr;
+    PangoContext* measure = nullptr;
+    PangoContext* draw = nullptr;  // for drawing in a way none of the kept contexts matches
+    std::vector<DrawContext> draw_contexts;
+    std::unordered_map<LayoutKey, PangoLayout*, LayoutKeyHash> layouts;
+  };
 
+  std::unique_ptr<Fonts> newFonts() const;
+  // The font map `font` lives in: the one that loaded it ahead, else the first.
+  Fonts& fontsFor(const Font& font) const;
   PangoLayout* newLayout(PangoContext* context, const std::string& text, const Font& font) const;
-  // The layout of `text` in `context` set as `setting`, made once and then kept: a screen draws
-  // the same texts frame after frame. Owned by the cache.
-  PangoLayout* layout(PangoContext* context, const std::string& text, const Font& font,
-                      const Setting& setting) const;
-  // The context to lay out text for drawing into `cr`, updated from it.
-  PangoContext* drawContext(cairo_t* cr) const;
+  // The layout of `text` in `context` of `fonts` set as `setting`, made once and then kept: a
+  // screen draws the same texts frame after frame. Owned by the cache; noted when `asked`.
+  PangoLayout* layout(Fonts& fonts, PangoContext* context, const std::string& text,
+                      const Font& font, const Setting& setting, bool asked = true) const;
+  // The context of `fonts` to lay out text for drawing into `cr`, updated from it.
+  PangoContext* drawContext(Fonts& fonts, cairo_t* cr) const;
   PangoFontDescription* description(const Font& font) const;
-  void clearLayouts() const;
-  // Ends the thread that lays out ahead, if there is one, once its layout under way is done.
+  void clearLayouts(Fonts& fonts) const;
+  // Ends the threads that lay out ahead, if there are any, once their layouts under way are done.
   void finishAhead() const;
-  void layOutOne(const LaidOut& laid_out);
+  // Lays out one text ahead in `fonts`; `scratch` is the thread's picture to draw glyphs in.
+  void layOutOne(Fonts& fonts, const LaidOut& laid_out, cairo_t*& scratch) const;
   // Notes the layout of `key` made or found as `made`, while noting.
   void note(const LayoutKey& key, PangoLayout* made) const;
 
-  PangoFontMap* font_map_ = nullptr;
-  PangoContext* measure_ = nullptr;
-  PangoContext* draw_ = nullptr;  // for drawing in a way none of the kept contexts matches
-  mutable std::vector<DrawContext> draw_contexts_;
-  mutable std::unordered_map<LayoutKey, PangoLayout*, LayoutKeyHash> layouts_;
+  FcConfig* config_ = nullptr;  // the font folder's set-up; nullptr for the machine's own
+  mutable std::vector<std::unique_ptr<Fonts>> fonts_;
+  mutable std::map<std::pair<std::string, double>, size_t> homes_;  // font → index in fonts_
   mutable std::map<std::pair<std::string, double>, double> ascents_;
   // What startNoting asked for: the layouts asked for since, each once.
   mutable bool noting_ = false;
   mutable size_t most_noted_ = 0;
   mutable std::vector<LaidOut> noted_;
   mutable std::unordered_set<PangoLayout*> noted_layouts_;
-  cairo_t* ahead_ = nullptr;  // a scratch to draw in the ways of drawing made ahead
   mutable std::atomic<bool> ahead_running_{false};
   mutable std::atomic<bool> ahead_stop_{false};
   mutable std::mutex ahead_mutex_;
-  mutable std::thread ahead_thread_;
+  mutable std::vector<std::thread> ahead_threads_;
 };
 
 }  // namespace platform
