@@ -178,7 +178,7 @@ void TextsAhead::start() {
   if (list.empty()) return;
   n.listed = Files::readBytes(list, kMaxListBytes).value_or("");
   std::vector<LaidOut> texts = parseList(*n.listed);
-  if (!texts.empty()) service->layOutAheadOnThread(std::move(texts));
+  if (!texts.empty()) service->layOutAheadOnThreads(std::move(texts));
 }
 
 void TextsAhead::rememberFirstFrame() {

@@ -149,7 +149,7 @@ TEST_F(TextsAheadDrawing, WhatIsLaidOutAheadDrawsTheSamePixels) {
       PangoTextService ahead(rendertest::nimbusFolder());
       ahead.startNoting(TextsAhead::kMaxTexts);
       if (on_threads) {
-        ahead.layOutAheadOnThread(list);
+        ahead.layOutAheadOnThreads(list);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
       } else {
         for (const LaidOut& l : list) ahead.layOutAhead(l);
@@ -175,12 +175,12 @@ TEST_F(TextsAheadDrawing, TheFirstCallWaitsForTheThreadAndEndsIt) {
   }
   for (int round = 0; round < 3; ++round) {
     PangoTextService ahead(rendertest::nimbusFolder());
-    ahead.layOutAheadOnThread(many);
+    ahead.layOutAheadOnThreads(many);
     EXPECT_EQ(Drawing(ahead, 2), expected);
   }
   // A service that goes away while its thread still lays out waits for it.
   PangoTextService gone(rendertest::nimbusFolder());
-  gone.layOutAheadOnThread(many);
+  gone.layOutAheadOnThreads(many);
 }
 
 TEST_F(TextsAheadDrawing, AWayOfDrawingThatCannotBeInvertedIsPassedOver) {

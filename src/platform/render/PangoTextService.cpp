@@ -237,7 +237,7 @@ void PangoTextService::layOutOne(Fonts& fonts, const LaidOut& l, cairo_t*& scrat
   }
 }
 
-void PangoTextService::layOutAheadOnThread(std::vector<LaidOut> texts) {
+void PangoTextService::layOutAheadOnThreads(std::vector<LaidOut> texts) {
   finishAhead();
   // A font and size is loaded by the first layout that uses it, which costs many times what
   // shaping a text costs. The fonts and sizes are shared out among the threads' font maps, and

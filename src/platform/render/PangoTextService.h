@@ -40,7 +40,7 @@ struct TextStyle {
 
 // Layouts are kept between calls (the text, font, width, style and drawing scale are their key),
 // so a screen that draws the same texts again shapes none of them again. Used from the thread
-// that draws.
+// that draws (and, until that first uses it, by the threads that lay out ahead).
 class PangoTextService : public TextService {
  public:
   // With a font folder only the fonts found there are used, whatever the machine has installed,
@@ -105,7 +105,7 @@ class PangoTextService : public TextService {
   // fonts and sizes into a font map of its own, a text in each font and size first. The first
   // call of any other method waits for the layouts under way and ends the rest, so that no
   // font map is ever used by two threads at once.
-  void layOutAheadOnThread(std::vector<LaidOut> texts);
+  void layOutAheadOnThreads(std::vector<LaidOut> texts);
   // The most ways of drawing layOutAhead makes places for, so that some stay for the others.
   static constexpr size_t kAheadContexts = 4;
   static constexpr size_t kAheadThreads = 4;
