@@ -116,7 +116,10 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
       app,
       [&](platform::DesktopWindow& window) {
         window.setTranslator([](const std::string& english) { return Localized(english); });
-        // The first frame is out: now the program may wait for its own server, if it has to.
+        // The first frame is out: now the program may wait for its own server, if it has to, and
+        // libcurl is loaded for the first request. Loaded while the screens were built, its two
+        // dozen libraries slowed the building and the display's start by some 6 ms each.
+        platform::CurlLibrary::loadAhead();
         platform::resolveServers();
         // Once the first frames are out: what the next start decodes and lays out ahead, and the
         // heap's usual steps.
@@ -137,7 +140,6 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
       zoom,
       [&] {
         // Built while the display starts and the window is made.
-        platform::CurlLibrary::loadAhead();
         Launch_Application(app);
         platform::StartupTrace::shared().mark("launched");
         // The first frame's pictures, decoded together instead of one by one while it draws.

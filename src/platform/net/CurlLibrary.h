@@ -1,6 +1,7 @@
 // libcurl as the program loads it: when the first request needs it, or on a thread of its own
-// while the window's start builds its screens, not with the program. Loaded with the program, its
-// two dozen libraries (TLS, Kerberos, LDAP, SSH, IDN) were a sixth of the time to the first window.
+// once a window has shown its first frame, not with the program. Loaded with the program, its two
+// dozen libraries (TLS, Kerberos, LDAP, SSH, IDN) were a sixth of the time to the first window;
+// loaded while the screens were built, they slowed the building.
 #pragma once
 
 #include <curl/curl.h>
