@@ -46,6 +46,14 @@ std::optional<std::string> Files::documentsFolder() {
   return folder;
 }
 
+bool Files::writeCacheFile(const std::string& name, std::string_view bytes) {
+  std::optional<std::string> folder = cacheFolder();
+  if (!folder) return false;
+  std::error_code ec;
+  fs::create_directories(*folder, ec);
+  return !ec && writeAtomically(*folder + "/" + name, bytes);
+}
+
 std::optional<std::string> Files::readBytes(const std::string& path, std::size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;

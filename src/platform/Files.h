@@ -20,6 +20,9 @@ class Files {
   // The program's cache folder, for what it may lose at any time: $XDG_CACHE_HOME/cirrodyne, else
   // ~/.cache/cirrodyne. Not created here. Answers nothing when no folder can be named.
   static std::optional<std::string> cacheFolder();
+  // Writes `bytes` as cacheFolder()/`name` (as writeAtomically does), making the folder when it
+  // is missing. Answers false when there is no cache folder or the file cannot be written.
+  static bool writeCacheFile(const std::string& name, std::string_view bytes);
 
   // The content of the file (its first `limit` bytes at most), or nothing when it is missing or
   // cannot be read.

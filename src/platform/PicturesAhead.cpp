@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
@@ -144,11 +143,7 @@ void PicturesAhead::rememberFirstFrame(const std::vector<std::string>& files) {
   }
   // Written only when this start showed other pictures first than the last one.
   if (listed == text) return;
-  std::string list = listPath();
-  if (list.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(list).parent_path(), ec);
-  if (!ec) Files::writeAtomically(list, text);
+  Files::writeCacheFile(kListName, text);
 }
 
 }  // namespace platform

@@ -3,9 +3,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "platform/Config.h"
 #include "platform/Files.h"
@@ -33,11 +31,20 @@ std::string escaped(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -53,11 +60,20 @@ std::optional<std::string> unescaped(std::string_view text) {
     }
     if (++i == text.size()) return std::nullopt;
     switch (text[i]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      default: return std::nullopt;
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        return std::nullopt;
     }
   }
   return out;
@@ -135,7 +151,8 @@ std::string TextsAhead::listText(const std::vector<LaidOut>& texts) {
   size_t count = 0;
   for (const LaidOut& l : texts) {
     if (l.text.empty() || l.text.size() > kMaxTextBytes || l.font.name.empty() ||
-        l.font.name.size() > kMaxFontName || l.font.name.find_first_of("\t\n\r") != std::string::npos)
+        l.font.name.size() > kMaxFontName ||
+        l.font.name.find_first_of("\t\n\r") != std::string::npos)
       continue;
     if (++count > kMaxTexts) break;
     out += l.drawn ? 'd' : 'm';
@@ -189,11 +206,7 @@ void TextsAhead::rememberFirstFrame() {
   std::string text = listText(service->stopNoting());
   // Written only when this start laid out other texts first than the last one.
   if (n.listed == text) return;
-  std::string list = listPath();
-  if (list.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(list).parent_path(), ec);
-  if (!ec) Files::writeAtomically(list, text);
+  Files::writeCacheFile(kListName, text);
 }
 
 }  // namespace platform

@@ -27,7 +27,11 @@ LaidOut Measured(const std::string& text, Font font, PangoTextService::Setting s
 }
 
 LaidOut Drawn(const std::string& text, Font font, double scale, int width) {
-  return {.drawn = true, .xx = scale, .yy = scale, .text = text, .font = font,
+  return {.drawn = true,
+          .xx = scale,
+          .yy = scale,
+          .text = text,
+          .font = font,
           .setting = {.width = width, .alignment = 1, .ellipsize = true}};
 }
 
@@ -38,7 +42,11 @@ TEST(TextsAheadList, KeepsEveryLayoutAsItWasAskedFor) {
                {.width = 327680, .wrap = true, .height = -2}),
       Drawn("Comfort: 43°F", {"Helvetica", 12}, 2, 180224),
       // A graph's flipped way of drawing.
-      {.drawn = true, .yy = -1, .text = "15 Day Forecast", .font = {"Helvetica-Bold", 16}, .setting = {}},
+      {.drawn = true,
+       .yy = -1,
+       .text = "15 Day Forecast",
+       .font = {"Helvetica-Bold", 16},
+       .setting = {}},
   };
   std::string list = TextsAhead::listText(texts);
   EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 4) << list;
@@ -48,21 +56,21 @@ TEST(TextsAheadList, KeepsEveryLayoutAsItWasAskedFor) {
 TEST(TextsAheadList, LinesThatDescribeNoSensibleLayoutArePassedOver) {
   const std::string good = "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWind\n";
   const char* bad[] = {
-      "x\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWind",         // no such kind
-      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\tWind",             // a field short
-      "m\tnan\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWind",       // not a number
-      "d\t1e9\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWind",       // no screen draws so
-      "m\t1\t0\t0\t1\t\t12\t-1\t0\t0\t-1\tWind",                  // no font
-      "m\t1\t0\t0\t1\tHelvetica\t0\t-1\t0\t0\t-1\tWind",          // no size
-      "m\t1\t0\t0\t1\tHelvetica\t1e7\t-1\t0\t0\t-1\tWind",        // a size too large
-      "m\t1\t0\t0\t1\tHelvetica\t12\t-5\t0\t0\t-1\tWind",         // a width below none
-      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t3\t0\t-1\tWind",         // no such alignment
-      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t4\t-1\tWind",         // no such flags
-      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t9999999999\tWind", // a height out of range
-      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\t",             // no text
-      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWi\\nd\\",     // an escape cut off
-      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWi\\qnd",      // no such escape
-      "m\t1\t0\t0\t1\tHelvetica\t12 \t-1\t0\t0\t-1\tWind",        // more than a number
+      "x\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWind",          // no such kind
+      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\tWind",              // a field short
+      "m\tnan\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWind",        // not a number
+      "d\t1e9\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWind",        // no screen draws so
+      "m\t1\t0\t0\t1\t\t12\t-1\t0\t0\t-1\tWind",                   // no font
+      "m\t1\t0\t0\t1\tHelvetica\t0\t-1\t0\t0\t-1\tWind",           // no size
+      "m\t1\t0\t0\t1\tHelvetica\t1e7\t-1\t0\t0\t-1\tWind",         // a size too large
+      "m\t1\t0\t0\t1\tHelvetica\t12\t-5\t0\t0\t-1\tWind",          // a width below none
+      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t3\t0\t-1\tWind",          // no such alignment
+      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t4\t-1\tWind",          // no such flags
+      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t9999999999\tWind",  // a height out of range
+      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\t",              // no text
+      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWi\\nd\\",      // an escape cut off
+      "m\t1\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWi\\qnd",       // no such escape
+      "m\t1\t0\t0\t1\tHelvetica\t12 \t-1\t0\t0\t-1\tWind",         // more than a number
   };
   for (const char* line : bad) {
     std::vector<LaidOut> read = TextsAhead::parseList(good + line + "\n" + good);
@@ -80,8 +88,8 @@ TEST(TextsAheadList, LinesThatDescribeNoSensibleLayoutArePassedOver) {
 
 TEST(TextsAheadList, HoldsAtMostTheMostLayoutsAndNoOverlongText) {
   std::vector<LaidOut> texts(TextsAhead::kMaxTexts + 10, Measured("Wind", {"Helvetica", 9}));
-  texts.insert(texts.begin(), Measured(std::string(TextsAhead::kMaxTextBytes + 1, 'a'),
-                                       {"Helvetica", 9}));
+  texts.insert(texts.begin(),
+               Measured(std::string(TextsAhead::kMaxTextBytes + 1, 'a'), {"Helvetica", 9}));
   std::vector<LaidOut> read = TextsAhead::parseList(TextsAhead::listText(texts));
   ASSERT_EQ(read.size(), TextsAhead::kMaxTexts);
   EXPECT_EQ(read.front().text, "Wind");
