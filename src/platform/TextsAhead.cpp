@@ -1,6 +1,7 @@
 // TextsAhead: the list of a first frame's layouts, written and read back, and laid out ahead.
 #include "platform/TextsAhead.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -79,6 +80,13 @@ std::optional<std::string> unescaped(std::string_view text) {
   return out;
 }
 
+// A font's name as the layout gives it ("Helvetica-Bold"): nothing a line could not hold.
+bool plainFontName(std::string_view name) {
+  return !name.empty() && name.size() <= kMaxFontName &&
+         std::none_of(name.begin(), name.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
 std::string number(double v) {
   char buffer[32];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
@@ -116,7 +124,7 @@ std::optional<TextsAhead::LaidOut> parsedLine(std::string_view line) {
     if (!v || !std::isfinite(*v) || std::fabs(*v) > 64) return std::nullopt;
     *matrix[i] = *v;
   }
-  if (fields[5].empty() || fields[5].size() > kMaxFontName) return std::nullopt;
+  if (!plainFontName(fields[5])) return std::nullopt;
   l.font.name = std::string(fields[5]);
   std::optional<double> size = parsed<double>(fields[6]);
   if (!size || !(*size > 0 && *size <= 2000)) return std::nullopt;
@@ -150,10 +158,7 @@ std::string TextsAhead::listText(const std::vector<LaidOut>& texts) {
   std::string out;
   size_t count = 0;
   for (const LaidOut& l : texts) {
-    if (l.text.empty() || l.text.size() > kMaxTextBytes || l.font.name.empty() ||
-        l.font.name.size() > kMaxFontName ||
-        l.font.name.find_first_of("\t\n\r") != std::string::npos)
-      continue;
+    if (l.text.empty() || l.text.size() > kMaxTextBytes || !plainFontName(l.font.name)) continue;
     if (++count > kMaxTexts) break;
     out += l.drawn ? 'd' : 'm';
     auto field = [&out](const std::string& v) {

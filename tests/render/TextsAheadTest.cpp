@@ -61,6 +61,7 @@ TEST(TextsAheadList, LinesThatDescribeNoSensibleLayoutArePassedOver) {
       "m\tnan\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWind",        // not a number
       "d\t1e9\t0\t0\t1\tHelvetica\t12\t-1\t0\t0\t-1\tWind",        // no screen draws so
       "m\t1\t0\t0\t1\t\t12\t-1\t0\t0\t-1\tWind",                   // no font
+      "m\t1\t0\t0\t1\tHelvetica\rBold\t12\t-1\t0\t0\t-1\tWind",    // a font no list holds
       "m\t1\t0\t0\t1\tHelvetica\t0\t-1\t0\t0\t-1\tWind",           // no size
       "m\t1\t0\t0\t1\tHelvetica\t1e7\t-1\t0\t0\t-1\tWind",         // a size too large
       "m\t1\t0\t0\t1\tHelvetica\t12\t-5\t0\t0\t-1\tWind",          // a width below none

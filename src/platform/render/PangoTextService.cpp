@@ -231,7 +231,10 @@ void PangoTextService::layOutOne(Fonts& fonts, const LaidOut& l, cairo_t*& scrat
   PangoLayout* made = layout(fonts, context, l.text, l.font, l.setting, false);
   PangoRectangle logical;
   pango_layout_get_extents(made, nullptr, &logical);
-  if (l.drawn) {
+  // Glyphs larger than any a screen's text has (a damaged list) are left to be drawn when shown.
+  constexpr double kLargestGlyph = 256;
+  double scale = std::max(std::hypot(l.xx, l.yx), std::hypot(l.xy, l.yy));
+  if (l.drawn && l.font.size * scale <= kLargestGlyph) {
     cairo_move_to(scratch, 0, 0);
     pango_cairo_show_layout(scratch, made);
   }
