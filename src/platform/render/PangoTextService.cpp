@@ -102,6 +102,7 @@ PangoTextService::~PangoTextService() {
 }
 
 PangoTextService::Fonts& PangoTextService::fontsFor(const Font& font) const {
+  // Most services never lay out ahead: no key is made for them.
   if (!homes_.empty())
     if (auto it = homes_.find({font.name, font.size}); it != homes_.end())
       return *fonts_[it->second];
@@ -220,12 +221,7 @@ void PangoTextService::layOutOne(Fonts& fonts, const LaidOut& l, cairo_t*& scrat
     // One that cannot be inverted would leave the scratch in an error state for good.
     if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
     cairo_set_matrix(scratch, &m);
-    bool kept = std::any_of(fonts.draw_contexts.begin(), fonts.draw_contexts.end(),
-                            [&](const DrawContext& d) {
-                              return d.xx == l.xx && d.yx == l.yx && d.xy == l.xy && d.yy == l.yy;
-                            });
-    if (!kept && fonts.draw_contexts.size() >= kAheadContexts) return;
-    context = drawContext(fonts, scratch);
+    context = drawContext(fonts, scratch, kAheadContexts);
     if (context == fonts.draw) return;
   }
   PangoLayout* made = layout(fonts, context, l.text, l.font, l.setting, false);
@@ -319,7 +315,7 @@ PangoLayout* PangoTextService::layout(Fonts& fonts, PangoContext* context, const
   return made;
 }
 
-PangoContext* PangoTextService::drawContext(Fonts& fonts, cairo_t* cr) const {
+PangoContext* PangoTextService::drawContext(Fonts& fonts, cairo_t* cr, size_t most) const {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   cairo_font_options_t* options = cairo_font_options_create();
@@ -335,8 +331,7 @@ PangoContext* PangoTextService::drawContext(Fonts& fonts, cairo_t* cr) const {
   // a scale animation) is laid out anew each time instead of filling the cache.
   // Updating a context, even to what it already holds, makes every layout in it lay its text
   // out again; a kept context is brought up to `cr` once, when it is made.
-  constexpr size_t kContexts = 8;
-  if (!found && fonts.draw_contexts.size() < kContexts) {
+  if (!found && fonts.draw_contexts.size() < most) {
     found = newContext(fonts.map);
     pango_cairo_update_context(cr, found);
     fonts.draw_contexts.push_back({m.xx, m.yx, m.xy, m.yy, options, found});

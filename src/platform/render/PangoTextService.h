@@ -153,8 +153,10 @@ class PangoTextService : public TextService {
   // screen draws the same texts frame after frame. Owned by the cache; noted when `asked`.
   PangoLayout* layout(Fonts& fonts, PangoContext* context, const std::string& text,
                       const Font& font, const Setting& setting, bool asked = true) const;
-  // The context of `fonts` to lay out text for drawing into `cr`, updated from it.
-  PangoContext* drawContext(Fonts& fonts, cairo_t* cr) const;
+  // The context of `fonts` to lay out text for drawing into `cr`, updated from it: a kept one,
+  // made and kept while fewer than `most` are, else the passing one (`fonts.draw`).
+  static constexpr size_t kContexts = 8;
+  PangoContext* drawContext(Fonts& fonts, cairo_t* cr, size_t most = kContexts) const;
   PangoFontDescription* description(const Font& font) const;
   void clearLayouts(Fonts& fonts) const;
   // Ends the threads that lay out ahead, if there are any, once their layouts under way are done.
