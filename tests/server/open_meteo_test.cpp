@@ -199,6 +199,53 @@ TEST(WmoCodes, EveryCodeHasADayAndANightPictureThatAgreeWithTheSky) {
   for (int unknown : {-1, 4, 42, 60, 100}) EXPECT_FALSE(Wmo_Codes::Sky_Of(unknown, false));
 }
 
+// A forecast whose afternoon (12-18 local, the part the fixed clock is in at UTC) has these six
+// hourly weather codes, by day.
+std::string Afternoon_Of(const std::vector<int>& codes) {
+  std::string times, values, day;
+  for (std::size_t h = 0; h < codes.size(); ++h) {
+    const char* comma = h ? "," : "";
+    char t[40];
+    std::snprintf(t, sizeof t, "%s\"2024-03-05T%02zu:00\"", comma, 12 + h);
+    times += t;
+    values.append(comma).append(std::to_string(codes[h]));
+    day.append(comma).append("1");
+  }
+  return R"({"utc_offset_seconds":0,"hourly":{"time":[)" + times + R"(],"weather_code":[)" +
+         values + R"(],"is_day":[)" + day + "]}}";
+}
+
+TEST(OpenMeteo, ADayPartShowsTheMostSevereWeatherOfItsHours) {
+  struct Case {
+    std::vector<int> codes;
+    const char* description;
+  };
+  const Case cases[] = {
+      {{65, 65, 65, 65, 65, 80}, "Heavy Rain"},  // five hours of heavy rain, one slight shower
+      {{75, 77, 77, 77, 77, 77}, "Heavy Snow"},  // heavy snow beats snow grains
+      {{0, 1, 95, 3, 65, 82}, "Thunderstorms"},  // thunder beats heavy rain
+      {{61, 63, 61, 0, 0, 0}, "Rain"},           // moderate beats light
+      {{61, 80, 81, 0, 0, 0}, "Light Rain"},     // light rain beats showers
+      {{80, 55, 53, 51, 45, 3}, "Showers"},      // showers beat drizzle
+      {{45, 51, 3, 0, 0, 0}, "Drizzle"},         // drizzle beats fog
+      {{3, 45, 2, 1, 0, 0}, "Fog"},              // fog beats clouds
+      {{0, 0, 1, 0, 0, 0}, "Mostly Sunny"},      // clouds beat a clear sky
+      {{0, 0, 0, 0, 0, 0}, "Sunny"},
+      {{42, 0, 0, 0, 0, 0}, "Sunny"},  // a code the table lacks counts for nothing
+  };
+  const City& city = *Table().By_Code("24384");
+  for (const Case& c : cases) {
+    std::string error;
+    auto answer = Open_Meteo::Detailed(city, Afternoon_Of(c.codes), Fixed_Clock, "en", error);
+    ASSERT_TRUE(answer) << error;
+    auto f = Fields(*answer);
+    ASSERT_EQ(f[18], "2");  // the afternoon
+    EXPECT_EQ(f[20], c.description) << ::testing::PrintToString(c.codes);
+  }
+  EXPECT_GT(Wmo_Codes::Severity(99), Wmo_Codes::Severity(95));
+  EXPECT_EQ(Wmo_Codes::Severity(42), 0);
+}
+
 TEST(WmoCodes, EveryCodeByDayAndByNightReadsInEveryLanguage) {
   for (const int* c = Wmo_Codes::Known_Begin(); c != Wmo_Codes::Known_End(); ++c)
     for (bool night : {false, true}) {

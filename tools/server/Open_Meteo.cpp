@@ -308,8 +308,11 @@ std::optional<std::string> Detailed(const City& city, std::string_view text, std
     Value amount = 0.0;
     for (int h = 0; h < 6; ++h) {
       std::int64_t t = start + h * 3600;
-      // The most significant weather of the six hours: WMO codes grow with severity.
-      if (Value c = hourly.At("weather_code", t); c && (!code || *c > *code)) code = c;
+      // The most severe weather of the six hours (the code numbers do not grow with it).
+      if (Value c = hourly.At("weather_code", t);
+          c && (!code || Wmo_Codes::Severity(static_cast<int>(std::lround(*c))) >
+                             Wmo_Codes::Severity(static_cast<int>(std::lround(*code)))))
+        code = c;
       if (Value p = hourly.At("precipitation_probability", t);
           p && (!probability || *p > *probability))
         probability = p;
