@@ -1,5 +1,5 @@
 // A fake of the live weather sources on 127.0.0.1: the Open-Meteo forecast API answering the
-// recorded JSON of New York and Moscow, and the WMS GetMap of NASA GIBS, the Iowa Environmental
+// recorded JSON of New York and Moscow, its geocoding API knowing a few villages, and the WMS GetMap of NASA GIBS, the Iowa Environmental
 // Mesonet and Environment Canada's GeoMet answering PNG pictures, as the real services do. Tests
 // script faults for the next calls (429, 500, a hang, a cut body, garbage) and count the calls.
 #pragma once
@@ -73,6 +73,27 @@ class Fake_Upstream {
       res.set_content(Recorded(city + (daily ? "_daily.json" : "_detailed.json")),
                       "application/json; charset=utf-8");
     });
+    // Open-Meteo's geocoding search: the places whose name begins with the text (ASCII case
+    // folded) or that have it as a postcode; no "results" at all when none does.
+    server_.Get("/v1/search", [this](const httplib::Request& req, httplib::Response& res) {
+      Count("geocode", req);
+      if (Fault(res)) return;
+      auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+      };
+      std::string name = lower(req.get_param_value("name"));
+      nlohmann::json found = nlohmann::json::array();
+      for (const auto& place : Geocoder_Places()) {
+        bool match = !name.empty() && lower(place["name"]).rfind(name, 0) == 0;
+        for (const auto& code : place.value("postcodes", nlohmann::json::array()))
+          match = match || code == req.get_param_value("name");
+        if (match) found.push_back(place);
+      }
+      nlohmann::json answer = {{"generationtime_ms", 0.4}};
+      if (!found.empty()) answer["results"] = found;
+      res.set_content(answer.dump(), "application/json; charset=utf-8");
+    });
     for (const char* path :
          {"/wms/epsg4326/best/wms.cgi", "/cgi-bin/wms/nexrad/n0q-t.cgi", "/geomet"}) {
       server_.Get(path, [this](const httplib::Request& req, httplib::Response& res) {
@@ -115,7 +136,7 @@ class Fake_Upstream {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_.push_back(fault);
   }
-  // Calls of a kind ("forecast" or "wms") so far.
+  // Calls of a kind ("forecast", "geocode" or "wms") so far.
   int Calls(const std::string& kind) {
     std::lock_guard<std::mutex> lock(mutex_);
     return calls_[kind];
@@ -123,6 +144,29 @@ class Fake_Upstream {
   std::string Last_User_Agent() {
     std::lock_guard<std::mutex> lock(mutex_);
     return user_agent_;
+  }
+  // The places the fake geocoder knows, in the API's documented fields: villages that the
+  // server's city table lacks.
+  static const nlohmann::json& Geocoder_Places() {
+    static const nlohmann::json places = nlohmann::json::parse(R"([
+      {"id": 2858738, "name": "Oberkirnach", "latitude": 48.12806, "longitude": 8.31917,
+       "elevation": 880.0, "feature_code": "PPL", "country_code": "DE", "admin1_id": 2953481,
+       "admin2_id": 3214105, "timezone": "Europe/Berlin", "population": 812,
+       "postcodes": ["78112"], "country_id": 2921044, "country": "Germany",
+       "admin1": "Baden-Wurttemberg", "admin2": "Freiburg Region"},
+      {"id": 2644219, "name": "Little Snoring", "latitude": 52.86125, "longitude": 0.90363,
+       "elevation": 42.0, "feature_code": "PPL", "country_code": "GB", "admin1_id": 6269131,
+       "timezone": "Europe/London", "population": 588, "postcodes": ["NR21"],
+       "country_id": 2635167,
+       "country": "United Kingdom", "admin1": "England", "admin2": "Norfolk"},
+      {"id": 5445820, "name": "Kim", "latitude": 37.24640, "longitude": -103.35300,
+       "feature_code": "PPL", "country_code": "US", "timezone": "America/Denver",
+       "population": 74, "country": "United States", "admin1": "Colorado", "admin2": "Las Animas"},
+      {"id": 2179537, "name": "Waipu", "latitude": -35.98333, "longitude": 174.45,
+       "feature_code": "PPL", "country_code": "NZ", "timezone": "Pacific/Auckland",
+       "country": "New Zealand", "admin1": "Northland"}
+    ])");
+    return places;
   }
   std::string Last_Query() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -160,8 +160,14 @@ void Application_Server::Apply(const Scripted_Answer& a, const Form_Pairs& param
   }
 }
 
+std::optional<City> Application_Server::Find_City(const std::string& code) const {
+  if (const City* city = table_.By_Code(code)) return *city;
+  if (geocoder_) return geocoder_->By_Code(code);
+  return std::nullopt;
+}
+
 void Application_Server::Weather(const Form_Pairs& p, httplib::Response& res, bool detailed) {
-  const City* city = table_.By_Code(Form::Value(p, "city"));
+  const std::optional<City> city = Find_City(Form::Value(p, "city"));
   if (!city) {
     res.set_content(Weather_Answers::No_Data(), Text_Type);
     return;
@@ -184,8 +190,13 @@ void Application_Server::Weather(const Form_Pairs& p, httplib::Response& res, bo
 }
 
 void Application_Server::Search(const Form_Pairs& p, httplib::Response& res) {
-  res.set_content(Weather_Answers::City_List(table_.Search(Form::Value(p, "city"), Search_Limit)),
-                  Text_Type);
+  const std::string text = Form::Value(p, "city");
+  std::vector<const City*> found = table_.Search(text, Search_Limit);
+  // The table answers first, and offline; only a name it lacks goes out to the geocoder.
+  std::vector<City> places;
+  if (found.empty() && live_ && geocoder_) places = geocoder_->Search(text);
+  for (const City& c : places) found.push_back(&c);
+  res.set_content(Weather_Answers::City_List(found), Text_Type);
 }
 
 void Application_Server::Geo_Search(const Form_Pairs& p, httplib::Response& res) {
@@ -205,8 +216,7 @@ void Application_Server::Geo_Search(const Form_Pairs& p, httplib::Response& res)
 void Application_Server::Register(const Form_Pairs& p, httplib::Response& res) {
   Registration r{Form::Value(p, "serial"), Form::Value(p, "token"), Form::Value(p, "city"),
                  Form::Value(p, "units"), Form::Value(p, "lang")};
-  if (control_.Register_Refused() || r.serial.empty() || r.token.empty() ||
-      !table_.By_Code(r.city)) {
+  if (control_.Register_Refused() || r.serial.empty() || r.token.empty() || !Find_City(r.city)) {
     res.set_content("[ERROR]", Text_Type);
     return;
   }

@@ -15,6 +15,7 @@
 #include "Fault_Control.h"
 #include "Fault_Server.h"
 #include "Form.h"
+#include "Geocoder.h"
 #include "Live_Sources.h"
 #include "Pictures.h"
 
@@ -45,12 +46,13 @@ struct Server_Options {
   bool verbose = false;
   std::string source = "synthetic";  // synthetic, live or auto
   std::string upstream;              // the weather source's base URL
+  std::string geocoder;              // the geocoding API's base URL
   std::string imagery;               // the picture sources' base URL
   std::string cache_dir;
   long budget = 5000;
   double upstream_timeout = 5;
-  int watch_fd = -1;  // the server ends when this pipe closes
-  int threads = 0;    // 0: by the number of processors
+  int watch_fd = -1;     // the server ends when this pipe closes
+  int threads = 0;       // 0: by the number of processors
   bool controls = true;  // the test controls, on a loopback address only
 };
 
@@ -65,6 +67,8 @@ class Application_Server {
   // Live answers come from these sources from now on (nullptr: the synthetic weather).
   void Use_Live(Live_Sources* live) { live_ = live; }
   Weather_Source Source() const { return live_ ? Weather_Source::Live : Weather_Source::Synthetic; }
+  // Places the city table lacks are looked up here while the weather is live.
+  void Use_Geocoder(Geocoder* geocoder) { geocoder_ = geocoder; }
 
   // controls: also the test controls (only on a loopback address).
   void Install_Routes(bool controls);
@@ -79,6 +83,8 @@ class Application_Server {
   static void Send_Declared(httplib::Response& res, std::string body, std::size_t declared,
                             const std::string& type);
 
+  // A city of the table, else a place the geocoder found.
+  std::optional<City> Find_City(const std::string& code) const;
   void Weather(const Form_Pairs& p, httplib::Response& res, bool detailed);
   void Search(const Form_Pairs& p, httplib::Response& res);
   void Geo_Search(const Form_Pairs& p, httplib::Response& res);
@@ -99,4 +105,5 @@ class Application_Server {
   Fault_Server http_;
   Answer_Cache answers_;
   Live_Sources* live_ = nullptr;
+  Geocoder* geocoder_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "Application_Server.h"
+#include "Geocoder.h"
 #include "Live_Sources.h"
 #include "Live_Store.h"
 #include "Open_Meteo.h"
@@ -35,6 +36,8 @@ void Usage(std::FILE* out) {
       "                      exist only on a loopback address\n"
       "  --source KIND       synthetic (default), live or auto (live when the upstream answers)\n"
       "  --upstream URL      base of the Open-Meteo forecast API (default %s)\n"
+      "  --geocoder URL      base of the Open-Meteo geocoding API, asked for places the city\n"
+      "                      table lacks while the weather is live (default %s)\n"
       "  --imagery URL       one base for the satellite and radar picture sources (a mirror)\n"
       "  --cache-dir DIR     the upstream cache (default $XDG_CACHE_HOME/cirrodyne-server)\n"
       "  --budget N          upstream calls a day at most (default 5000)\n"
@@ -51,7 +54,7 @@ void Usage(std::FILE* out) {
       "                      own, the user service)\n"
       "The environment variable CIRRODYNE_UPSTREAM, when set, is the base of every source\n"
       "that no option names.\n",
-      Open_Meteo::Default_Base);
+      Open_Meteo::Default_Base, Geocoder::Default_Base);
 }
 
 bool Parse_Number(const char* text, long long& out) {
@@ -101,8 +104,8 @@ std::optional<Server_Options> Parse_Options(int argc, char** argv) {
     const char* v = nullptr;
     if (a == "--port" || a == "--clock" || a == "--data" || a == "--fixtures" || a == "--map" ||
         a == "--listen" || a == "--source" || a == "--upstream" || a == "--imagery" ||
-        a == "--cache-dir" || a == "--budget" || a == "--upstream-timeout" || a == "--watch-fd" ||
-        a == "--threads") {
+        a == "--geocoder" || a == "--cache-dir" || a == "--budget" || a == "--upstream-timeout" ||
+        a == "--watch-fd" || a == "--threads") {
       v = value();
       if (!v) return std::nullopt;
     } else {
@@ -132,11 +135,11 @@ std::optional<Server_Options> Parse_Options(int argc, char** argv) {
       o.source = v;
       if (o.source != "synthetic" && o.source != "live" && o.source != "auto")
         return fail("is synthetic, live or auto");
-    } else if (a == "--upstream" || a == "--imagery") {
+    } else if (a == "--upstream" || a == "--imagery" || a == "--geocoder") {
       std::string url = v;
       while (!url.empty() && url.back() == '/') url.pop_back();
       if (!Valid_Base(url)) return fail("needs an http:// or https:// address");
-      (a == "--upstream" ? o.upstream : o.imagery) = url;
+      (a == "--upstream" ? o.upstream : a == "--imagery" ? o.imagery : o.geocoder) = url;
     } else if (a == "--cache-dir") {
       o.cache_dir = v;
     } else if (a == "--budget") {
@@ -205,6 +208,7 @@ int main(int argc, char** argv) {
   if (const char* env = std::getenv("CIRRODYNE_UPSTREAM"); env && Valid_Base(env)) {
     if (options->upstream.empty()) options->upstream = env;
     if (options->imagery.empty()) options->imagery = env;
+    if (options->geocoder.empty()) options->geocoder = env;
   }
   if (options->cache_dir.empty()) options->cache_dir = Default_Cache_Dir();
 
@@ -247,6 +251,11 @@ int main(int argc, char** argv) {
     bases.radar_canada = mirror.radar_canada;
   }
   Live_Sources live(store, bases);
+  Geocoder geocoder(upstream,
+                    options->geocoder.empty() ? Geocoder::Default_Base : options->geocoder,
+                    options->cache_dir.empty() ? "" : options->cache_dir + "/geocoder/places.tsv",
+                    [&clock] { return clock.Now(); });
+  server.Use_Geocoder(&geocoder);
   if (options->source == "live") {
     server.Use_Live(&live);
   } else if (options->source == "auto") {
