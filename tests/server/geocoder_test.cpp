@@ -26,7 +26,7 @@ TEST(Geocoder, AnswersBecomeCityRecordsWithTheFlagTablesCountryAndRegion) {
   const Expected expected[] = {
       {"g2858738", "Oberkirnach", "Baden-Wurttemberg", "Germany", "Europe/Berlin"},
       {"g2644219", "Little Snoring", "Norfolk", "England", "Europe/London"},  // GB: by admin1
-      {"g5445820", "Kim", "CO", "USA", "America/Denver"},                    // a state's code
+      {"g5445820", "Kim", "CO", "USA", "America/Denver"},                     // a state's code
       {"g2179537", "Waipu", "Northland", "New Zealand", "Pacific/Auckland"},
   };
   for (std::size_t i = 0; i < places.size(); ++i) {
@@ -49,8 +49,10 @@ TEST(Geocoder, AnswersBecomeCityRecordsWithTheFlagTablesCountryAndRegion) {
   // The answer's size has a bound: the limit is kept, one more is left out.
   nlohmann::json many = {{"results", nlohmann::json::array()}};
   for (std::size_t n = 0; n <= Geocoder::Max_Results; ++n)
-    many["results"].push_back({{"id", n + 1}, {"name", "Place\t" + std::to_string(n)},
-                               {"latitude", 1}, {"longitude", 2}});
+    many["results"].push_back({{"id", n + 1},
+                               {"name", "Place\t" + std::to_string(n)},
+                               {"latitude", 1},
+                               {"longitude", 2}});
   auto bounded = Geocoder::Places_Of(many.dump());
   ASSERT_EQ(bounded.size(), Geocoder::Max_Results);
   EXPECT_EQ(bounded[0].name, "Place 0");  // no separator of the protocol or the file in a name
@@ -108,9 +110,9 @@ TEST_F(Geocoding_Server, AVillageTheTableLacksIsFoundThroughTheGeocoderAndHasWea
   ASSERT_EQ(weather.size(), 121u);
   EXPECT_EQ(weather[1], "Oberkirnach");
   EXPECT_EQ(weather[3], "Germany");
-  EXPECT_EQ(Fields(Post(*server_, "/iphone8/expanded_15.php", "city=g2858738" + Common).body)
-                .size(),
-            182u);
+  EXPECT_EQ(
+      Fields(Post(*server_, "/iphone8/expanded_15.php", "city=g2858738" + Common).body).size(),
+      182u);
   EXPECT_EQ(Get(*server_, "/iphone8/register_token.php?serial=s&token=t&city=g2858738").body,
             "[REGISTERED]");
 

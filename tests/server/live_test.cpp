@@ -269,6 +269,49 @@ TEST_F(Live_Server, SatelliteAndRadarFramesAreTheSourcesPicturesOverTheMap) {
             502);
 }
 
+TEST_F(Live_Server, SatelliteFramesNearTheAntimeridianAndThePolesAreWhole) {
+  upstream_.Cover_The_Earth();
+  Start();
+  struct Case {
+    const char* place;
+    double latitude, longitude;
+  };
+  for (Case c : {Case{"179 E", -37.0, 179.0}, Case{"179 W", -16.0, -179.0},
+                 Case{"170 E (Auckland's frame)", -36.85, 174.76}, Case{"170 E", 45.0, 170.0},
+                 Case{"70 N", 70.0, 25.0}, Case{"70 N by the antimeridian", 70.0, -175.0}}) {
+    for (bool hd : {false, true}) {
+      SCOPED_TRACE(std::string(c.place) + (hd ? " HD" : ""));
+      char path[160];
+      std::snprintf(path, sizeof path,
+                    "/sat/show_satellite%s.php?image_name=Satellite_Map&lat=%.2f&long=%.2f",
+                    hd ? "_HD" : "", -c.latitude, c.longitude);
+      Answer a = Get(*server_, path);
+      ASSERT_EQ(a.status, 200);
+      int w = hd ? 640 : 320, h = hd ? 464 : 232;
+      // Every column of the row through the city, and every row of its column down from the pole,
+      // shows the source's picture: no bare half.
+      auto covered = [&](int x, int y) {
+        auto p = Pixel(a.body, x, y);
+        return p[0] > 180 && p[1] < 90 && p[2] > 180;
+      };
+      std::vector<int> bare_columns, bare_rows;
+      for (int x = 0; x < w; x += 4)
+        if (!covered(x, h / 2)) bare_columns.push_back(x);
+      for (int y = h / 2; y < h; y += 4)
+        if (!covered(w / 2, y)) bare_rows.push_back(y);
+      EXPECT_TRUE(bare_columns.empty()) << ::testing::PrintToString(bare_columns);
+      EXPECT_TRUE(bare_rows.empty()) << ::testing::PrintToString(bare_rows);
+    }
+  }
+  // No box asked of the source leaves the Earth's longitudes and latitudes.
+  for (const std::string& box : upstream_.Boxes()) {
+    double west = 0, south = 0, east = 0, north = 0;
+    ASSERT_EQ(std::sscanf(box.c_str(), "%lf,%lf,%lf,%lf", &west, &south, &east, &north), 4);
+    EXPECT_TRUE(west >= -180 && east <= 180 && west < east) << box;
+    EXPECT_TRUE(south >= -90 && north <= 90 && south < north) << box;
+  }
+}
+
 TEST(Live_Source, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {
   Fake_Upstream upstream;
   std::string cache = Temp_Dir();

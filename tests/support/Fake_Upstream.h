@@ -1,7 +1,8 @@
 // A fake of the live weather sources on 127.0.0.1: the Open-Meteo forecast API answering the
-// recorded JSON of New York and Moscow, its geocoding API knowing a few villages, and the WMS GetMap of NASA GIBS, the Iowa Environmental
-// Mesonet and Environment Canada's GeoMet answering PNG pictures, as the real services do. Tests
-// script faults for the next calls (429, 500, a hang, a cut body, garbage) and count the calls.
+// recorded JSON of New York and Moscow, its geocoding API knowing a few villages, and the WMS
+// GetMap of NASA GIBS, the Iowa Environmental Mesonet and Environment Canada's GeoMet answering PNG
+// pictures, as the real services do. Tests script faults for the next calls (429, 500, a hang, a
+// cut body, garbage) and count the calls.
 #pragma once
 
 #include <cairo.h>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fake_upstream {
 
@@ -37,6 +39,36 @@ inline std::string Marker_Png(int width, int height) {
   cairo_set_source_rgba(cr, 1, 0, 1, 1);
   cairo_rectangle(cr, width / 3.0, height / 3.0, width / 3.0, height / 3.0);
   cairo_fill(cr);
+  cairo_destroy(cr);
+  std::string png;
+  cairo_surface_write_to_png_stream(
+      s,
+      [](void* out, const unsigned char* data, unsigned int n) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), n);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_surface_destroy(s);
+  return png;
+}
+
+// A picture of the requested box as an EPSG:4326 WMS draws a layer that covers the whole Earth:
+// opaque magenta where the box lies on the Earth (longitudes -180..180, latitudes -90..90),
+// transparent past the antimeridian or a pole, where such a service has nothing.
+inline std::string Earth_Png(int width, int height, const std::string& bbox) {
+  double west = 0, south = 0, east = 0, north = 0;
+  std::sscanf(bbox.c_str(), "%lf,%lf,%lf,%lf", &west, &south, &east, &north);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgba(cr, 1, 0, 1, 1);
+  double x0 = (std::max(west, -180.0) - west) / (east - west) * width;
+  double x1 = (std::min(east, 180.0) - west) / (east - west) * width;
+  double y0 = (north - std::min(north, 90.0)) / (north - south) * height;
+  double y1 = (north - std::max(south, -90.0)) / (north - south) * height;
+  if (x1 > x0 && y1 > y0) {
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_fill(cr);
+  }
   cairo_destroy(cr);
   std::string png;
   cairo_surface_write_to_png_stream(
@@ -112,7 +144,10 @@ class Fake_Upstream {
               "application/vnd.ogc.se_xml");
           return;
         }
-        res.set_content(Marker_Png(w, h), "image/png");
+        std::lock_guard<std::mutex> lock(mutex_);
+        boxes_.push_back(req.get_param_value("BBOX"));
+        res.set_content(cover_earth_ ? Earth_Png(w, h, boxes_.back()) : Marker_Png(w, h),
+                        "image/png");
       });
     }
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -167,6 +202,16 @@ class Fake_Upstream {
        "country": "New Zealand", "admin1": "Northland"}
     ])");
     return places;
+  }
+  // The WMS layers cover the whole Earth from now on (Earth_Png) instead of a marker square.
+  void Cover_The_Earth() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cover_earth_ = true;
+  }
+  // The BBOX of every GetMap so far.
+  std::vector<std::string> Boxes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return boxes_;
   }
   std::string Last_Query() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -239,6 +284,8 @@ class Fake_Upstream {
   std::map<std::string, int> calls_;
   std::string user_agent_;
   std::string query_;
+  bool cover_earth_ = false;
+  std::vector<std::string> boxes_;
 };
 
 }  // namespace fake_upstream

@@ -1,8 +1,11 @@
 // Live_Sources: request addresses, cache keys and the frame times of every source.
 #include "Live_Sources.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "Local_Time.h"
 #include "Open_Meteo.h"
@@ -64,6 +67,36 @@ std::string Key_Of(const char* kind, const Pictures::Bounds& b, std::int64_t utc
   return buf;
 }
 
+// A part of a picture's box that lies on the Earth's map, and where it goes in the picture.
+struct Piece {
+  Pictures::Bounds box;
+  int x = 0, y = 0;
+};
+
+// The parts of a box inside longitudes -180..180 and latitudes -90..90 that a WMS in EPSG:4326
+// can serve: one, or two where the box crosses the antimeridian.
+std::vector<Piece> Pieces_Of(const Pictures::Bounds& b) {
+  if (b.width <= 0 || b.height <= 0) return {};
+  const double dx = (b.east - b.west) / b.width, dy = (b.north - b.south) / b.height;
+  const int top = b.north > 90 ? static_cast<int>(std::lround((b.north - 90) / dy)) : 0;
+  const int bottom = b.south < -90 ? static_cast<int>(std::lround((-90 - b.south) / dy)) : 0;
+  const int rows = b.height - top - bottom;
+  if (rows <= 0) return {};
+  const double north = std::min(90.0, b.north - top * dy);
+  const double south = std::max(-90.0, north - rows * dy);
+  const double west = b.west - 360 * std::floor((b.west + 180) / 360);  // -180 <= west < 180
+  const int split = std::clamp(static_cast<int>(std::lround((180 - west) / dx)), 0, b.width);
+  std::vector<Piece> pieces;
+  auto add = [&](int x0, int x1, double from, double to) {
+    if (x1 <= x0) return;
+    pieces.push_back(
+        {{x1 - x0, rows, std::max(-180.0, from), south, std::min(180.0, to), north}, x0, top});
+  };
+  add(0, split, west, west + split * dx);
+  add(split, b.width, west + split * dx - 360, west + b.width * dx - 360);
+  return pieces;
+}
+
 bool Is_Forecast(const std::string& body) {
   return Open_Meteo::Is_Forecast(body);
 }
@@ -110,6 +143,31 @@ std::optional<Pictures::Overlay> Live_Sources::Frame(const std::string& key,
   return Pictures::Decode(e->body);
 }
 
+std::optional<Pictures::Overlay> Live_Sources::Whole_Frame(
+    const char* kind, const std::string& base, const char* path, const std::string& layer,
+    const Pictures::Bounds& b, std::int64_t utc) {
+  std::vector<Piece> pieces = Pieces_Of(b);
+  if (pieces.size() == 1 && pieces[0].box.width == b.width && pieces[0].box.height == b.height)
+    return Frame(Key_Of(kind, b, utc, layer), Get_Map(base, path, layer, b, utc));
+  Pictures::Overlay whole{
+      b.width, b.height,
+      std::vector<unsigned char>(static_cast<std::size_t>(b.width) * b.height * 4)};
+  for (const Piece& p : pieces) {
+    auto part = Frame(Key_Of(kind, p.box, utc, layer), Get_Map(base, path, layer, p.box, utc));
+    if (!part) return std::nullopt;
+    // The source's picture may come in another size than asked: it is scaled into its place.
+    for (int y = 0; y < p.box.height; ++y) {
+      int sy = std::min(part->height - 1, y * part->height / p.box.height);
+      for (int x = 0; x < p.box.width; ++x) {
+        int sx = std::min(part->width - 1, x * part->width / p.box.width);
+        std::memcpy(&whole.rgba[(static_cast<std::size_t>(p.y + y) * b.width + p.x + x) * 4],
+                    &part->rgba[(static_cast<std::size_t>(sy) * part->width + sx) * 4], 4);
+      }
+    }
+  }
+  return whole;
+}
+
 std::optional<std::string> Live_Sources::Satellite(const World_Map& map, double latitude,
                                                    double longitude, std::int64_t utc,
                                                    int age_minutes, bool hd) {
@@ -121,8 +179,7 @@ std::optional<std::string> Live_Sources::Satellite(const World_Map& map, double 
     if (Longitude_Gap(l.longitude, longitude) < Longitude_Gap(best->longitude, longitude))
       best = &l;
   auto b = Pictures::Bounds_Of(Pictures::Kind::Satellite, latitude, longitude, hd);
-  auto frame = Frame(Key_Of("satellite", b, t, best->name),
-                     Get_Map(bases_.satellite, Gibs_Path, best->name, b, t));
+  auto frame = Whole_Frame("satellite", bases_.satellite, Gibs_Path, best->name, b, t);
   if (!frame) return std::nullopt;
   return Pictures::Over_Map(map, Pictures::Kind::Satellite, b, {*frame});
 }
@@ -132,8 +189,7 @@ std::optional<std::string> Live_Sources::Preview(const World_Map& map, std::int6
   auto b = Pictures::Bounds_Of(Pictures::Kind::Preview, 0, 0, hd);
   std::vector<Pictures::Overlay> frames;
   for (const Layer& l : Geostationary)
-    if (auto f = Frame(Key_Of("preview", b, t, l.name),
-                       Get_Map(bases_.satellite, Gibs_Path, l.name, b, t)))
+    if (auto f = Whole_Frame("preview", bases_.satellite, Gibs_Path, l.name, b, t))
       frames.push_back(std::move(*f));
   if (frames.empty()) return std::nullopt;
   return Pictures::Over_Map(map, Pictures::Kind::Preview, b, frames);
@@ -148,13 +204,11 @@ std::optional<std::string> Live_Sources::Radar(const World_Map& map, const std::
   if (country == "USA") {
     // The mosaic is made every five minutes and published within about ten.
     t = t - ((t % 300) + 300) % 300 - 600;
-    frame = Frame(Key_Of("radar", b, t, "nexrad-n0q-wmst"),
-                  Get_Map(bases_.radar_usa, Iem_Path, "nexrad-n0q-wmst", b, t));
+    frame = Whole_Frame("radar", bases_.radar_usa, Iem_Path, "nexrad-n0q-wmst", b, t);
   } else if (country == "Canada") {
     // GeoMet's composite has a frame every six minutes.
     t = t - ((t % 360) + 360) % 360 - 720;
-    frame = Frame(Key_Of("radar", b, t, "RADAR_1KM_RRAI"),
-                  Get_Map(bases_.radar_canada, Geomet_Path, "RADAR_1KM_RRAI", b, t));
+    frame = Whole_Frame("radar", bases_.radar_canada, Geomet_Path, "RADAR_1KM_RRAI", b, t);
   } else {
     return std::string();
   }

@@ -50,6 +50,11 @@ class Live_Sources {
 
  private:
   std::optional<Pictures::Overlay> Frame(const std::string& key, const std::string& url);
+  // A frame of a WMS layer over the whole box: the parts past the antimeridian asked on its other
+  // side and stitched, the rows past a pole not asked (they stay transparent).
+  std::optional<Pictures::Overlay> Whole_Frame(const char* kind, const std::string& base,
+                                               const char* path, const std::string& layer,
+                                               const Pictures::Bounds& b, std::int64_t utc);
   Live_Store& store_;
   Source_Bases bases_;
 };
