@@ -108,7 +108,8 @@ double Magenta_Share(e2e::Driver& app, const std::string& path, const std::strin
 
 TEST_F(Gateway_End_To_End, NewYorkAndMoscowShowTheirRecordedWeatherInThePersonsUnits) {
   // What the screens show of the recorded answers: the protocol's °F, mph, inches and miles in
-  // English, and converted in Russian (whose first start sets °C, km/h, mb and km). Moscow's
+  // English, and converted in Russian (whose first start sets °C, km/h, mb and km), with the
+  // server's texts in Russian. Moscow's
   // recorded visibility is null and its wind 0: N/A and CALM.
   struct Shown {
     const char* lang;
@@ -132,9 +133,9 @@ TEST_F(Gateway_End_To_End, NewYorkAndMoscowShowTheirRecordedWeatherInThePersonsU
        "WSW  11 mph", "29.81in", "30°F", "10.0 ml", "41°F", "48°F", "36°F", "0%"},
       {"en", 1, "Moscow", "Snow", "Digit_2.png", "Digit_6.png", "Digit_F.png", "CALM  0 mph",
        "30.17in", "24°F", "N/A", "36°F", "30°F", "18°F", "0%"},
-      {"ru", 0, "New York", "Небольшой дождь", "", "Digit_4.png", "Digit_C.png", "WSW  17 км/ч",
+      {"ru", 0, "New York", "Небольшой дождь", "", "Digit_4.png", "Digit_C.png", "ЗЮЗ  17 км/ч",
        "1009 мб", "-1°C", "16.0 км", "5°C", "9°C", "2°C", "0%"},
-      {"ru", 1, "Moscow", "Снег", "", "Digit_3.png", "Digit_C.png", "CALM  0 км/ч", "1022 мб",
+      {"ru", 1, "Moscow", "Снег", "", "Digit_3.png", "Digit_C.png", "ШТИЛЬ  0 км/ч", "1022 мб",
        "-4°C", "н/д", "2°C", "-1°C", "-8°C", "0%"},
   };
   std::unique_ptr<e2e::Driver> app;

@@ -2,8 +2,10 @@
 // and of the WMO code and description tables in every language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -294,6 +296,85 @@ TEST(Descriptions, TheSyntheticWeatherSpeaksTheRequestLanguage) {
   auto days_en = Fields(Weather_Answers::Expanded_15(moscow, Fixed_Clock, "en"));
   EXPECT_EQ(days[4], Descriptions::Translate(days_en[4], "pl"));
   EXPECT_NE(days[4], days_en[4]);
+}
+
+// The texts of an answer (not its numbers, dates and names): descriptions, wind directions, the
+// pressure tendency and the UV index's category.
+std::vector<std::string> Texts_Of(const std::vector<std::string>& f, bool detailed) {
+  std::vector<std::string> out;
+  if (detailed) {
+    out = {f[6], f[11], f[15]};
+    for (std::size_t b = 17; b + 12 < f.size(); b += 13)
+      out.insert(out.end(), {f[b + 3], f[b + 6]});
+  } else {
+    for (std::size_t c = 2; c + 11 < f.size(); c += 12)
+      out.insert(out.end(), {f[c + 2], f[c + 6], f[c + 10].substr(f[c + 10].find(' ') + 1)});
+  }
+  return out;
+}
+
+bool Has_Latin_Letter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+TEST(Descriptions, EveryTextOfARussianOrGermanAnswerIsInThatLanguage) {
+  const City& moscow = *Table().By_Code("74456");
+  struct Source {
+    const char* name;
+    std::function<std::string(const std::string& lang, bool detailed)> answer;
+  };
+  const Source sources[] = {
+      {"live",
+       [&](const std::string& lang, bool detailed) {
+         std::string error;
+         std::string json =
+             Read(Data_Dir() + (detailed ? "moscow_detailed.json" : "moscow_daily.json"));
+         return *(detailed ? Open_Meteo::Detailed(moscow, json, Fixed_Clock, lang, error)
+                           : Open_Meteo::Expanded_15(moscow, json, Fixed_Clock, lang, error));
+       }},
+      {"synthetic",
+       [&](const std::string& lang, bool detailed) {
+         return detailed ? Weather_Answers::Detailed(moscow, Fixed_Clock, lang)
+                         : Weather_Answers::Expanded_15(moscow, Fixed_Clock, lang);
+       }},
+  };
+  const std::set<std::string> german_uv = {"Niedrig", "Mäßig", "Hoch", "Sehr hoch", "Extrem"};
+  const std::set<std::string> german_tendency = {"Steigend", "Fallend", "Gleichbleibend"};
+  for (const Source& source : sources)
+    for (bool detailed : {true, false}) {
+      SCOPED_TRACE(std::string(source.name) + (detailed ? " detailed" : " 15 days"));
+      for (const std::string& t : Texts_Of(Fields(source.answer("ru", detailed)), detailed))
+        EXPECT_TRUE(t == "N/A" || !Has_Latin_Letter(t)) << t;
+      auto de = Fields(source.answer("de", detailed));
+      auto en = Fields(source.answer("en", detailed));
+      auto de_texts = Texts_Of(de, detailed), en_texts = Texts_Of(en, detailed);
+      for (std::size_t i = 0; i < de_texts.size(); ++i) {
+        // German writes east as O; the other points and the texts have words of their own.
+        EXPECT_EQ(de_texts[i].find('E'), std::string::npos) << de_texts[i];
+        bool shared = en_texts[i] == "N/A" || en_texts[i].find_first_of("NSW") == 0;
+        EXPECT_TRUE(shared || de_texts[i] != en_texts[i]) << en_texts[i];
+      }
+      if (detailed) {
+        EXPECT_TRUE(german_tendency.count(de[15])) << de[15];
+      } else {
+        for (std::size_t c = 2; c + 11 < de.size(); c += 12)
+          EXPECT_TRUE(de[c + 10] == "N/A" ||
+                      german_uv.count(de[c + 10].substr(de[c + 10].find(' ') + 1)))
+              << de[c + 10];
+      }
+    }
+  EXPECT_EQ(Descriptions::Uv_Category(4, "ru"), "4 Умеренный");
+  EXPECT_EQ(Descriptions::Uv_Category(11, "de"), "11 Extrem");
+  EXPECT_EQ(Descriptions::Uv_Category(2, "en"), "2 Low");
+  EXPECT_EQ(Descriptions::Uv_Category(3, "en"), "3 Moderate");  // the boundaries of the classes
+  EXPECT_EQ(Descriptions::Uv_Category(5, "en"), "5 Moderate");
+  EXPECT_EQ(Descriptions::Uv_Category(6, "en"), "6 High");
+  EXPECT_EQ(Descriptions::Uv_Category(10, "en"), "10 Very High");
+  EXPECT_EQ(Descriptions::Direction("ENE", "de"), "ONO");
+  EXPECT_EQ(Descriptions::Direction("CALM", "ru"), "ШТИЛЬ");
+  EXPECT_EQ(Descriptions::Direction("WSW", "es"), "OSO");
+  EXPECT_EQ(Descriptions::Direction("N/A", "de"), "N/A");
 }
 
 }  // namespace

@@ -49,7 +49,32 @@ const Row Rows[] = {
   {"Thunderstorms", {"Грозы", "Tormentas", "Orages", "Temporali", "Gewitter", "Tempestades", "Trovoadas", "Burze"}},
   {"Scattered Thunderstorms", {"Местами грозы", "Tormentas dispersas", "Orages isolés", "Temporali sparsi", "Vereinzelte Gewitter", "Tempestades isoladas", "Trovoadas dispersas", "Miejscami burze"}},
   {"Thunderstorms with Hail", {"Грозы с градом", "Tormentas con granizo", "Orages avec grêle", "Temporali con grandine", "Gewitter mit Hagel", "Tempestades com granizo", "Trovoadas com granizo", "Burze z gradem"}},
+  // The UV index's categories, the pressure tendencies and a calm wind.
+  {"Low", {"Низкий", "Bajo", "Faible", "Basso", "Niedrig", "Baixo", "Baixo", "Niski"}},
+  {"Moderate", {"Умеренный", "Moderado", "Modéré", "Moderato", "Mäßig", "Moderado", "Moderado", "Umiarkowany"}},
+  {"High", {"Высокий", "Alto", "Élevé", "Alto", "Hoch", "Alto", "Elevado", "Wysoki"}},
+  {"Very High", {"Очень высокий", "Muy alto", "Très élevé", "Molto alto", "Sehr hoch", "Muito alto", "Muito elevado", "Bardzo wysoki"}},
+  {"Extreme", {"Экстремальный", "Extremo", "Extrême", "Estremo", "Extrem", "Extremo", "Extremo", "Ekstremalny"}},
+  {"Rising", {"Растёт", "En aumento", "En hausse", "In aumento", "Steigend", "Em alta", "Em subida", "Rośnie"}},
+  {"Falling", {"Падает", "En descenso", "En baisse", "In calo", "Fallend", "Em queda", "Em descida", "Spada"}},
+  {"Steady", {"Без изменений", "Estable", "Stable", "Stabile", "Gleichbleibend", "Estável", "Estável", "Stałe"}},
+  {"CALM", {"ШТИЛЬ", "CALMA", "CALME", "CALMA", "WINDSTILL", "CALMO", "CALMO", "CISZA"}},
 };
+
+// The sixteen compass points as each language abbreviates them (east is "O" in German, west "O"
+// in the Romance languages, east "L" in Portuguese, the Cyrillic initials in Russian).
+constexpr std::array<const char*, 16> English_Points = {
+    "N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+const std::array<std::array<const char*, 16>, 8> Points = {{
+  {"С", "ССВ", "СВ", "ВСВ", "В", "ВЮВ", "ЮВ", "ЮЮВ", "Ю", "ЮЮЗ", "ЮЗ", "ЗЮЗ", "З", "ЗСЗ", "СЗ", "ССЗ"},
+  {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSO", "SO", "OSO", "O", "ONO", "NO", "NNO"},
+  {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSO", "SO", "OSO", "O", "ONO", "NO", "NNO"},
+  {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSO", "SO", "OSO", "O", "ONO", "NO", "NNO"},
+  {"N", "NNO", "NO", "ONO", "O", "OSO", "SO", "SSO", "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"},
+  {"N", "NNE", "NE", "ENE", "L", "ESE", "SE", "SSE", "S", "SSO", "SO", "OSO", "O", "ONO", "NO", "NNO"},
+  {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSO", "SO", "OSO", "O", "ONO", "NO", "NNO"},
+  {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"},
+}};
 // clang-format on
 
 // The column of a request language, -1 for English and languages without texts. "pt-PT" (also
@@ -88,6 +113,23 @@ std::string Translate(std::string_view english, std::string_view lang) {
   for (const Row& r : Rows)
     if (english == r.english) return r.texts[static_cast<std::size_t>(column)];
   return std::string(english);
+}
+
+std::string Direction(std::string_view english, std::string_view lang) {
+  int column = Column(lang);
+  if (column < 0) return std::string(english);
+  for (std::size_t i = 0; i < English_Points.size(); ++i)
+    if (english == English_Points[i]) return Points[static_cast<std::size_t>(column)][i];
+  return Translate(english, lang);
+}
+
+std::string Uv_Category(int index, std::string_view lang) {
+  const char* word = index <= 2    ? "Low"
+                     : index <= 5  ? "Moderate"
+                     : index <= 7  ? "High"
+                     : index <= 10 ? "Very High"
+                                   : "Extreme";
+  return std::to_string(index) + " " + Translate(word, lang);
 }
 
 }  // namespace Descriptions

@@ -107,12 +107,12 @@ std::string Int_Field(Value v) {
 std::string Fixed_Field(Value v, int decimals) {
   return v ? WA::Fixed(*v, decimals) : WA::Missing;
 }
-std::string Direction_Field(Value from_deg, Value speed_mph) {
+std::string Direction_Field(Value from_deg, Value speed_mph, const std::string& lang) {
   if (!speed_mph) return WA::Missing;
-  if (std::lround(*speed_mph) == 0) return "CALM";
+  if (std::lround(*speed_mph) == 0) return Descriptions::Direction("CALM", lang);
   if (!from_deg) return WA::Missing;
   double d = std::fmod(std::fmod(*from_deg, 360) + 360, 360);
-  return Weather_Model::Compass(d, *speed_mph);
+  return Descriptions::Direction(Weather_Model::Compass(d, *speed_mph), lang);
 }
 
 // "2024-03-05T14:00" or "2024-03-05" as seconds of a UTC clock; nullopt when unreadable.
@@ -288,11 +288,11 @@ std::optional<std::string> Detailed(const City& city, std::string_view text, std
       Int_Field(To_F(Number(cur, "apparent_temperature"), Unit(cu, "apparent_temperature"))));
   f.push_back(Int_Field(wind));
   f.push_back(Fixed_Field(inhg, 2));
-  f.push_back(Direction_Field(Number(cur, "wind_direction_10m"), wind));
+  f.push_back(Direction_Field(Number(cur, "wind_direction_10m"), wind, lang));
   f.push_back(Int_Field(Number(cur, "relative_humidity_2m")));
   f.push_back(Fixed_Field(To_Miles(Number(cur, "visibility"), Unit(cu, "visibility")), 1));
   f.push_back(Int_Field(To_F(Number(cur, "dew_point_2m"), Unit(cu, "dew_point_2m"))));
-  f.push_back(Tendency(inhg, before));
+  f.push_back(Descriptions::Translate(Tendency(inhg, before), lang));
   f.push_back("");
 
   // Day parts from the present one: morning 6-12, afternoon 12-18, evening 18-24 and the night
@@ -333,7 +333,7 @@ std::optional<std::string> Detailed(const City& city, std::string_view text, std
     f.push_back(pf.description);
     f.push_back(Int_Field(temperature));
     f.push_back(Int_Field(part_wind));
-    f.push_back(Direction_Field(hourly.At("wind_direction_10m", middle), part_wind));
+    f.push_back(Direction_Field(hourly.At("wind_direction_10m", middle), part_wind, lang));
     f.push_back(Int_Field(hourly.At("relative_humidity_2m", middle)));
     f.push_back(Fixed_Field(hourly.F("dew_point_2m", middle), 1));
     f.push_back(Int_Field(hourly.F("apparent_temperature", middle)));
@@ -378,12 +378,12 @@ std::optional<std::string> Expanded_15(const City& city, std::string_view text, 
     f.push_back(Int_Field(daily.F("temperature_2m_max", day)));
     f.push_back(Int_Field(daily.F("temperature_2m_min", day)));
     f.push_back(Int_Field(wind));
-    f.push_back(Direction_Field(daily.At("wind_direction_10m_dominant", day), wind));
+    f.push_back(Direction_Field(daily.At("wind_direction_10m_dominant", day), wind, lang));
     f.push_back(Int_Field(humidity));
     f.push_back(Int_Field(daily.F("apparent_temperature_max", day)));
     f.push_back(Int_Field(daily.At("precipitation_probability_max", day)));
     f.push_back(
-        uv ? Weather_Model::Uv_Category_Text(static_cast<int>(std::lround(std::max(0.0, *uv))))
+        uv ? Descriptions::Uv_Category(static_cast<int>(std::lround(std::max(0.0, *uv))), lang)
            : std::string(WA::Missing));
     f.push_back(Fixed_Field(daily.Inches("precipitation_sum", day), 2));
   }

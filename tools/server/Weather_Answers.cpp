@@ -184,11 +184,12 @@ std::string Detailed(const City& city, std::int64_t utc, const std::string& lang
   f.push_back(std::to_string(s.felt_f));
   f.push_back(std::to_string(s.wind));
   f.push_back(Fixed(inhg, 2));
-  f.push_back(WM::Compass(now.wind_from_deg, static_cast<double>(s.wind)));
+  f.push_back(
+      Descriptions::Direction(WM::Compass(now.wind_from_deg, static_cast<double>(s.wind)), lang));
   f.push_back(Int(now.humidity));
   f.push_back(Fixed(now.visibility_mi, 1));
   f.push_back(std::to_string(s.dew_f));
-  f.push_back(tendency);
+  f.push_back(Descriptions::Translate(tendency, lang));
   f.push_back("");
 
   // Day parts from the present one: morning 6-12, afternoon 12-18, evening 18-24 and the night
@@ -213,7 +214,8 @@ std::string Detailed(const City& city, std::int64_t utc, const std::string& lang
     f.push_back(Descriptions::Translate(o.sky.description, lang));
     f.push_back(std::to_string(ps.temp_f));
     f.push_back(std::to_string(ps.wind));
-    f.push_back(WM::Compass(shown.wind_from_deg, static_cast<double>(ps.wind)));
+    f.push_back(Descriptions::Direction(
+        WM::Compass(shown.wind_from_deg, static_cast<double>(ps.wind)), lang));
     f.push_back(Int(shown.humidity));
     f.push_back(Fixed(dew, 1));
     f.push_back(std::to_string(ps.felt_f));
@@ -251,11 +253,13 @@ std::string Expanded_15(const City& city, std::int64_t utc, const std::string& l
     f.push_back(std::to_string(high.temp_f));
     f.push_back(std::to_string(low));
     f.push_back(std::to_string(wind));
-    f.push_back(WM::Compass(daytime.windiest.wind_from_deg, static_cast<double>(wind)));
+    f.push_back(Descriptions::Direction(
+        WM::Compass(daytime.windiest.wind_from_deg, static_cast<double>(wind)), lang));
     f.push_back(Int(all.mean_humidity));
     f.push_back(std::to_string(high.felt_f));
     f.push_back(std::to_string(o.probability));
-    f.push_back(WM::Uv_Text(city.latitude, city.longitude, all.first_utc, daytime.mean_cloud));
+    f.push_back(Descriptions::Uv_Category(
+        WM::Uv_Index(city.latitude, city.longitude, all.first_utc, daytime.mean_cloud), lang));
     f.push_back(Fixed(o.inches, 2));
   }
   return Join(f);

@@ -339,19 +339,10 @@ std::string Compass(double from_deg, double speed_mph) {
   return points[static_cast<std::size_t>(i)];
 }
 
-std::string Uv_Text(double latitude, double longitude, std::int64_t local_noon_utc, double cloud) {
+int Uv_Index(double latitude, double longitude, std::int64_t local_noon_utc, double cloud) {
   double el = Sun_Elevation(latitude, longitude, local_noon_utc);
   double uv = el <= 0 ? 0 : 12.5 * std::pow(std::sin(el * Pi / 180), 2.5) * (1 - 0.65 * cloud);
-  return Uv_Category_Text(static_cast<int>(std::lround(uv)));
-}
-
-std::string Uv_Category_Text(int n) {
-  const char* word = n <= 2    ? "Low"
-                     : n <= 5  ? "Moderate"
-                     : n <= 7  ? "High"
-                     : n <= 10 ? "Very High"
-                               : "Extreme";
-  return std::to_string(n) + " " + word;
+  return static_cast<int>(std::lround(uv));
 }
 
 namespace Picture {

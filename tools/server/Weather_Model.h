@@ -48,10 +48,8 @@ double C_To_F(double c);
 double Felt_F(double temp_f, double humidity, double wind_mph);
 // Wind direction as a 16-point compass abbreviation, "CALM" without wind.
 std::string Compass(double from_deg, double speed_mph);
-// A UV index with its category, e.g. "5 Moderate".
-std::string Uv_Category_Text(int index);
-// The UV index of a day with its category, e.g. "5 Moderate".
-std::string Uv_Text(double latitude, double longitude, std::int64_t local_noon_utc, double cloud);
+// The UV index of a day.
+int Uv_Index(double latitude, double longitude, std::int64_t local_noon_utc, double cloud);
 
 // Picture numbers (the server counts the name list from 1).
 namespace Picture {
