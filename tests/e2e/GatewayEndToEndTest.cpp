@@ -109,8 +109,8 @@ double Magenta_Share(e2e::Driver& app, const std::string& path, const std::strin
 TEST_F(Gateway_End_To_End, NewYorkAndMoscowShowTheirRecordedWeatherInThePersonsUnits) {
   // What the screens show of the recorded answers: the protocol's °F, mph, inches and miles in
   // English, and converted in Russian (whose first start sets °C, km/h, mb and km), with the
-  // server's texts in Russian. Moscow's
-  // recorded visibility is null and its wind 0: N/A and CALM.
+  // server's texts in Russian. Moscow's recorded visibility is null and its wind 0: N/A and a
+  // calm wind.
   struct Shown {
     const char* lang;
     int city;
