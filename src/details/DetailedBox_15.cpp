@@ -139,9 +139,11 @@ void DetailedBox::Draw_Forecast_15_Big_View(bool first) {
       Value total = value("precip_total");
       if (!total.isNil()) {
         float amount = util.Get_Precip(static_cast<float>(total.asDouble()), s.dist_format);
+        // A word of a unit stands apart from its number ("38 mm", "38 мм"); inches do not.
+        std::string unit = util.Get_Precip_String(s.dist_format);
         if (amount > 0)
-          precip += Format("   %g%s", static_cast<double>(amount),
-                           util.Get_Precip_String(s.dist_format).c_str());
+          precip += Format("   %g%s%s", static_cast<double>(amount), unit == "''" ? "" : " ",
+                           unit.c_str());
       }
     }
     block.field(180, block.at(81, -18, 96, 19), precip);

@@ -212,8 +212,10 @@ std::string Util::Get_Distance_String(int units) const {
   return units != 0 ? text("ml") : text("km");
 }
 
+// Millimetres are written as each language writes them ("мм"); the two apostrophes of inches
+// are no word.
 std::string Util::Get_Precip_String(int units) const {
-  return units != 0 ? "''" : "mm";
+  return units != 0 ? "''" : text("mm");
 }
 
 // ---- Dates ----------------------------------------------------------------------------------

@@ -33,7 +33,7 @@ const Units_Case Units_Cases[] = {
      "10 ml", "10 mph NW", "41°F", "32°F", "Dec 6 / Saturday", "68°F", "50°F", "40%   1.5''",
      "20 mph S"},
     {"Metric", 0, 0, 1, 1, "6 Dec Sat", "10°C", "6 Dec / Saturday / Morning", "30% 5.00 mm",
-     "16 km", "16 km/h NW", "5°C", "0°C", "6 Dec / Saturday", "20°C", "10°C", "40%   38mm",
+     "16 km", "16 km/h NW", "5°C", "0°C", "6 Dec / Saturday", "20°C", "10°C", "40%   38 mm",
      "32 km/h S"},
 };
 
@@ -92,6 +92,26 @@ TEST_P(UnitsTest, RowsAndBlocksShowTheValuesInTheChosenUnits) {
 
 INSTANTIATE_TEST_SUITE_P(Units, UnitsTest, ::testing::ValuesIn(Units_Cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DetailsTest, AmountsCarryTheirUnitAsTheLanguageWritesIt) {
+  struct Case {
+    const char* lang;
+    const char* part_precip;
+    const char* day_precip;
+  };
+  for (Case c : {Case{"ru", "30% 5.00 мм", "40%   38 мм"}, Case{"de", "30% 5.00 mm", "40%   38 mm"},
+                 Case{"en", "30% 5.00 mm", "40%   38 mm"}}) {
+    SCOPED_TRACE(c.lang);
+    platform::config().lang = c.lang;
+    Interface& iface = Start();
+    iface.settings.dist_format = 0;
+    Set_Forecast(Full_Part(Saturday, 1), Full_Day(Saturday));
+    box().Draw_Detailed_48_Big_View(true);
+    EXPECT_EQ(Text(box().big_detailed_view.get(), 1180), c.part_precip);
+    box().Draw_Forecast_15_Big_View(true);
+    EXPECT_EQ(Text(box().big_detailed_view.get(), 1280), c.day_precip);
+  }
+}
 
 TEST_F(DetailsTest, AbsentValuesShowNotAvailableOrNothing) {
   Start();

@@ -128,14 +128,14 @@ TEST(UnitsTest, UnitNames) {
   }
 }
 
-TEST(UnitsTest, SpeedPressureAndDistanceNamesAreTranslatedTheOthersAreNot) {
+TEST(UnitsTest, UnitWordsAreTranslatedTheTemperatureLetterAndTheInchMarksAreNot) {
   Util util;
   util.set_text_lookup([](const std::string& english) { return "<" + english + ">"; });
   EXPECT_EQ(util.Get_Speed_String(1), "<km/h>");
   EXPECT_EQ(util.Get_Pressure_String(2), "<torr>");
   EXPECT_EQ(util.Get_Distance_String(0), "<km>");
   EXPECT_EQ(util.Get_Temp_String(0), "C");
-  EXPECT_EQ(util.Get_Precip_String(0), "mm");
+  EXPECT_EQ(util.Get_Precip_String(0), "<mm>");
   EXPECT_EQ(util.Get_Precip_String(1), "''");
 }
 
