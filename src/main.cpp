@@ -128,10 +128,12 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
           platform::TextsAhead::rememberFirstFrame();
           useStartHeap(false);
         });
-        // A server named on the command line is asked what its weather is, for the title.
+        // A server named on the command line is asked what its weather is, for the title (and
+        // again after each update pass).
         if (parsed.server_given)
-          platform::askServerSource(c.server,
-                                    [&app] { app.setWeatherNote(Localized("synthetic weather")); });
+          platform::askServerSource(c.server, [&app](const std::string& source) {
+            if (source == "synthetic") app.setWeatherNote(Localized("synthetic weather"));
+          });
         if (!c.inspect) return;
         questions = std::make_unique<platform::WindowQuestions>(app, the_interface());
         questions->setWindow(&window);

@@ -137,9 +137,9 @@ void Interface::alertViewDidDismissWithButtonIndex(platform::AlertView* alert, i
       break;
     default:
       // The weather data provider's "Note".
-      if (index == 1)
+      if (index == 1 && update && !update->provider.Site_Link().empty())
         if (platform::Application* a = platform::Application::currentOrNull())
-          a->openURL(Provider_Site_Link);
+          a->openURL(update->provider.Site_Link());
       break;
   }
 }

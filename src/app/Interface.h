@@ -71,8 +71,6 @@ constexpr int Tag_Detailed_Box = 90;   // city_view: the small detailed box
 constexpr const char* Store_Page_Link = "https://apps.cirrodyne.example/cirrodyne";
 // The maker's page in the store, with all of its applications ("Get More Apps!").
 constexpr const char* Maker_Store_Link = "https://apps.cirrodyne.example/developer/brightloom";
-constexpr const char* Provider_Site_Link = "https://www.skyreport.example";
-constexpr const char* Provider_Site_Name = "www.skyreport.example";
 
 // Where the support mail goes.
 constexpr const char* Support_Address = "support@cirrodyne.example";

@@ -11,6 +11,7 @@
 #include "cities/GEOlocation.h"
 #include "data/Alerts.h"
 #include "data/Cities.h"
+#include "data/Update.h"
 #include "home/Bottom_Panel.h"
 #include "home/Main_Form.h"
 #include "platform/Application.h"
@@ -160,11 +161,9 @@ void Interface::button_click(platform::Button* sender) {
     Goto_Form(Form_Menu, Push_From_Left);
   } else if (in(about_view, About::Tag_More_Apps)) {
     if (a) a->openURL(Maker_Store_Link);
-  } else if (in(city_view, 1000) || in(forecast, 1000)) {
-    platform::AlertView::show(
-        Localized("Note"),
-        Localized("Do you want to leave Cirrodyne application and visit ") + Provider_Site_Name,
-        this, Localized("No"), {Localized("Yes")});
+  } else if (in(city_view, Weather_Provider::Tag_Logo) ||
+             in(forecast, Weather_Provider::Tag_Logo)) {
+    if (update) update->provider.Show_Note();
   } else if (in(update_view, 40) || in(update_view_landscape, 40)) {
     if (a) a->openURL(register_link);
   } else if (in(update_view, 41) || in(update_view_landscape, 41)) {

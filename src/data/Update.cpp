@@ -108,6 +108,7 @@ void Update::Make_Update() {
         Get_Forecast(i, k);
       }
       if (due) {
+        asked_since_pass_ = true;
         Schedule(Current_City_Interval);
         return;
       }
@@ -122,7 +123,14 @@ void Update::Make_Update() {
         continue;
       }
       any_due = true;
+      asked_since_pass_ = true;
       break;
+    }
+    // The pass is done: the server may have changed its source meanwhile (an upstream that came
+    // back), and the window's title and the provider's logo follow what it says now.
+    if (!any_due && asked_since_pass_) {
+      asked_since_pass_ = false;
+      provider.Ask();
     }
     if (!any_due && cities.City_Count() > 0 && iface->need_update_sound) {
       Play_Sound(iface->snd_update_done.get());

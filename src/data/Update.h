@@ -9,6 +9,7 @@
 #include "data/Cities.h"
 #include "data/MyConnection.h"
 #include "data/Weather_Answers.h"
+#include "data/Weather_Provider.h"
 #include "platform/Later.h"
 
 namespace platform {
@@ -62,6 +63,8 @@ class Update : public Connection_Requester {
 
   int index_in_update = 0;
   int update_type = Type_Current;
+  // What the server says of its weather, asked again after each pass that sent requests.
+  Weather_Provider provider;
 
  private:
   // One answer shows one "Exception" alert at most, however many of its fields are missing: a
@@ -73,6 +76,9 @@ class Update : public Connection_Requester {
   void Redraw(int index);
   void Redraw_Enlarged(bool fifteen_days);
   void Schedule(double seconds);
+  // A pass sent a request since the server was last asked what its weather is; the first pass
+  // asks too.
+  bool asked_since_pass_ = true;
   static double Now();
   static Weather_Answers::Reading Reading_Now();
 

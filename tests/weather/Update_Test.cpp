@@ -56,9 +56,11 @@ TEST_F(Update_Test, TheCityOnScreenGoesFirstThenTheListInOrderWithOneSoundAtTheE
   update().Make_Update();
   Run_Until([] { return false; }, 30);
 
+  // The pass ends with the question what the server's weather is (for the title and the logo).
   EXPECT_EQ(Requests(), (std::vector<std::string>{"detailed.php 35229", "expanded_15.php 35229",
                                                   "detailed.php 24384", "expanded_15.php 24384",
-                                                  "detailed.php 74456", "expanded_15.php 74456"}));
+                                                  "detailed.php 74456", "expanded_15.php 74456",
+                                                  "source "}));
   EXPECT_EQ(Sounds(), std::vector<std::string>{"Update_Done.aif"});
   EXPECT_FALSE(iface_->need_update_sound);
   for (int i = 0; i < 3; ++i) {
@@ -74,9 +76,9 @@ TEST_F(Update_Test, TheCityOnScreenGoesFirstThenTheListInOrderWithOneSoundAtTheE
   }
   EXPECT_TRUE(app().alerts().empty()) << Alert_Texts().front();
 
-  // Nothing is due any more: no request and no second sound.
+  // Nothing is due any more: no request, no second question and no second sound.
   Run_Until([] { return false; }, 5);
-  EXPECT_EQ(server_.requests().size(), 6u);
+  EXPECT_EQ(server_.requests().size(), 7u);
   EXPECT_TRUE(Sounds().empty());
 }
 
@@ -85,7 +87,7 @@ TEST_F(Update_Test, TheSoundHonoursTheSettingAndAnEmptyListDoesNothing) {
   cities().Need_Update_All();
   update().Make_Update();
   Run_Until([] { return false; }, 10);
-  EXPECT_EQ(server_.requests().size(), 4u);
+  EXPECT_EQ(server_.requests().size(), 5u);  // the four answers and the question of the source
   EXPECT_TRUE(Sounds().empty());
   EXPECT_FALSE(iface_->need_update_sound);
 
@@ -94,7 +96,7 @@ TEST_F(Update_Test, TheSoundHonoursTheSettingAndAnEmptyListDoesNothing) {
   iface_->settings.sounds = 0;
   iface_->need_update_sound = true;
   Run_Until([] { return false; }, 5);
-  EXPECT_EQ(server_.requests().size(), 4u);
+  EXPECT_EQ(server_.requests().size(), 5u);
   EXPECT_TRUE(Sounds().empty());
   EXPECT_TRUE(iface_->need_update_sound);
 }

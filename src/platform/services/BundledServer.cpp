@@ -217,8 +217,8 @@ class Source_Question : public UrlConnectionDelegate {
  public:
   static constexpr std::size_t Largest_Answer = 64;
 
-  Source_Question(const std::string& server, std::function<void()> synthetic)
-      : synthetic_(std::move(synthetic)) {
+  Source_Question(const std::string& server, std::function<void(const std::string&)> heard)
+      : heard_(std::move(heard)) {
     UrlRequest request = UrlRequest::get(server + "/source", 10);
     request.max_body = Largest_Answer;
     connection_ = std::make_unique<UrlConnection>(std::move(request), this);
@@ -228,22 +228,22 @@ class Source_Question : public UrlConnectionDelegate {
   }
   void connectionDidFinishLoading(UrlConnection& c) override {
     while (!body_.empty() && (body_.back() == '\n' || body_.back() == '\r')) body_.pop_back();
-    if (c.statusCode() == 200 && body_ == "synthetic" && synthetic_) synthetic_();
+    if (c.statusCode() == 200 && (body_ == "synthetic" || body_ == "live") && heard_) heard_(body_);
     delete this;
   }
   void connectionDidFailWithError(UrlConnection&, const std::string&) override { delete this; }
 
  private:
-  std::function<void()> synthetic_;
+  std::function<void(const std::string&)> heard_;
   std::string body_;
   std::unique_ptr<UrlConnection> connection_;
 };
 
 }  // namespace
 
-void askServerSource(const std::string& server, std::function<void()> synthetic) {
+void askServerSource(const std::string& server, std::function<void(const std::string&)> heard) {
   try {
-    new Source_Question(server, std::move(synthetic));
+    new Source_Question(server, std::move(heard));
   } catch (const std::exception&) {
     // Without a run loop or a transfer there is no one to ask; the title says nothing then.
   }

@@ -49,10 +49,10 @@ class BundledServer {
   bool synthetic_ = true;
 };
 
-// Asks a server named on the command line what kind of weather it gives (cirrodyne-server
-// answers GET /source with "synthetic" or "live"); `done` hears true on the run loop only when
-// it says synthetic. Any other server, or none, says nothing.
-void askServerSource(const std::string& server, std::function<void()> synthetic);
+// Asks a server what kind of weather it gives (cirrodyne-server answers GET /source with
+// "synthetic" or "live"); `heard` hears the answer on the run loop. Any other server, or none,
+// says nothing.
+void askServerSource(const std::string& server, std::function<void(const std::string&)> heard);
 
 // The cirrodyne-server that belongs to this program: beside it in an installed tree
 // (<prefix>/bin), else the one built with it. Empty when there is none.
