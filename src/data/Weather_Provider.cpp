@@ -46,6 +46,16 @@ void Weather_Provider::Show_Logos() const {
       logo->setTitle(Logo_Title());
 }
 
+std::string Weather_Provider::Picture_Credit(bool radar, const std::string& country) const {
+  if (source_ == Source::Synthetic) return Localized("synthetic weather");
+  if (source_ != Source::Live) return "";
+  if (!radar) return "Imagery: NASA GIBS (ESDIS); GOES (NOAA), Himawari (JMA)";
+  if (country == "USA")
+    return "Radar: Iowa Environmental Mesonet, Iowa State University; NOAA NEXRAD";
+  if (country == "Canada") return "Radar: Environment and Climate Change Canada";
+  return "";
+}
+
 std::string Weather_Provider::Site_Link() const {
   return source_ == Source::Live ? Live_Site_Link : "";
 }

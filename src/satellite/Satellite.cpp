@@ -12,6 +12,7 @@
 #include "app/Interface.h"
 #include "app/Localization.h"
 #include "data/Cities.h"
+#include "data/Update.h"
 #include "format/Util.h"
 #include "home/Bottom_Panel.h"
 #include "home/Main_Form.h"
@@ -666,6 +667,15 @@ void Satellite::Show_Satellite_Header() {
     } else {
       scale->setHidden(true);
     }
+  }
+  // The credit the picture's source asks for, by the mode and the radar's country.
+  if (auto* credit = viewer->viewWithTag<platform::Label>(Tag_Credit); credit && iface->update) {
+    bool radar = iface->settings.satellite_mode == 1;
+    std::optional<std::string> radar_country =
+        radar ? Get_Country_Name(iface->cities->Get_Latitude(index),
+                                 iface->cities->Get_Longitude(index))
+              : std::nullopt;
+    credit->setText(iface->update->provider.Picture_Credit(radar, radar_country.value_or("")));
   }
 }
 

@@ -119,10 +119,21 @@ TEST_F(ProviderTest, AnAnswerThatIsNoSourceChangesNothing) {
     EXPECT_EQ(provider.source(), Weather_Provider::Source::Unknown) << noise;
   }
   EXPECT_EQ(provider.Site_Link(), "");
+  EXPECT_EQ(provider.Picture_Credit(false, ""), "") << "nothing is claimed before the server says";
   provider.Heard("live");
   EXPECT_EQ(provider.Site_Link(), "https://open-meteo.com/");
+  // The picture's credit names the source of what is shown; a region without one has none.
+  EXPECT_EQ(provider.Picture_Credit(false, ""),
+            "Imagery: NASA GIBS (ESDIS); GOES (NOAA), Himawari (JMA)");
+  EXPECT_EQ(provider.Picture_Credit(true, "USA"),
+            "Radar: Iowa Environmental Mesonet, Iowa State University; NOAA NEXRAD");
+  EXPECT_EQ(provider.Picture_Credit(true, "Canada"),
+            "Radar: Environment and Climate Change Canada");
+  EXPECT_EQ(provider.Picture_Credit(true, "Australia"), "");
   provider.Heard("nonsense");
   EXPECT_EQ(provider.source(), Weather_Provider::Source::Live);
+  provider.Heard("synthetic");
+  EXPECT_EQ(provider.Picture_Credit(true, "USA"), "synthetic weather");
 }
 
 }  // namespace
