@@ -39,7 +39,7 @@ class Satellite : public platform::UrlConnectionDelegate {
   static constexpr int Tag_Marker = 960;
   static constexpr int Tag_Scale = 970;
   // The picture's credit, over its top left corner.
-  static constexpr int Tag_Credit = 980;
+  static constexpr int Tag_Credit = 975;
   // The touch areas this controller puts in front of its two views.
   static constexpr int Tag_Touch_Area = 980;
   // Tags inside satellite_options_view.

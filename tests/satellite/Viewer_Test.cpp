@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Satellite_Fixture.h"
+#include "data/Update.h"
 #include "home/Bottom_Panel.h"
 #include "home/Main_Form.h"
 #include "platform/Button.h"
@@ -347,6 +348,34 @@ TEST_F(ViewerTest, RadarForCitiesInsideTheAreasSatelliteElsewhere) {
   EXPECT_NE(server_.requests().back().target.find("lat=-55.74"), std::string::npos);
   EXPECT_TRUE(Exists("Satellite_Map_74456.jpg"));
   EXPECT_EQ(v.viewWithTag<platform::Label>(Satellite::Tag_Region)->text(), "Russia");
+}
+
+TEST_F(ViewerTest, ThePictureCarriesTheCreditOfItsSource) {
+  Interface& iface = Start();
+  Put_Frames(New_York, false, 10);
+  Put_Frames(New_York, true, 10);
+  iface.main_form->Open_Satellite();
+  Run(0.5);
+  ASSERT_EQ(iface.sub_form, Sub_Satellite);
+  auto credit = [&] {
+    return iface.satellite_view->viewWithTag<platform::Label>(Satellite::Tag_Credit)->text();
+  };
+  struct Case {
+    const char* source;
+    int mode;
+    const char* credit;
+  };
+  for (Case c : {Case{"live", 0, "Imagery: NASA GIBS (ESDIS); GOES (NOAA), Himawari (JMA)"},
+                 Case{"live", 1,
+                      "Radar: Iowa Environmental Mesonet, Iowa State University; NOAA "
+                      "NEXRAD"},
+                 Case{"synthetic", 1, "synthetic weather"}}) {
+    SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.mode));
+    iface.update->provider.Heard(c.source);
+    iface.settings.satellite_mode = c.mode;
+    sat().First_Show_Satellite();
+    EXPECT_EQ(credit(), c.credit);
+  }
 }
 
 TEST_F(ViewerTest, TheSwitchTapFlipsTheModeOnlyForRadarCities) {
