@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "platform/Config.h"
 #include "platform/PicturesAhead.h"
+#include "platform/services/Device.h"
 
 namespace platform {
 
@@ -83,6 +86,24 @@ bool pngFits(const std::vector<uint8_t>& b) {
 
 bool fileExists(const std::string& path) {
   return std::ifstream(path).good();
+}
+
+// The pictures that have a variant in a language's folder (pictures/ru/big_noreport.png: the
+// "no weather" picture with its text in that language), found once per picture folder. Only they
+// ask for the language, so that every other picture is found as fast as before.
+const std::set<std::string>& localizedPictures(const std::string& dir) {
+  static std::string scanned;
+  static std::set<std::string> names;
+  if (scanned == dir && !dir.empty()) return names;
+  scanned = dir;
+  names.clear();
+  std::error_code ec;
+  for (const auto& folder : std::filesystem::directory_iterator(dir, ec)) {
+    if (!folder.is_directory(ec)) continue;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path(), ec))
+      names.insert(file.path().filename().string());
+  }
+  return names;
 }
 
 // The pixel size a PNG file announces, read from its first bytes; false when the file is not a
@@ -247,11 +268,6 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
 std::shared_ptr<Image> Image::namedAt(const std::string& name, double scale) {
   if (name.empty()) return nullptr;
   const Config& c = config();
-  std::string key = name + (scale >= 2 ? "@2" : "@1");
-  auto& entries = cache();
-  if (auto it = entries.find(key); it != entries.end())
-    if (auto image = it->second.lock()) return image;
-
   std::string dir = c.resource_dir + "/pictures/";
   std::string base = name, ext;
   if (size_t dot = name.find_last_of('.'); dot != std::string::npos) {
@@ -260,6 +276,20 @@ std::shared_ptr<Image> Image::namedAt(const std::string& name, double scale) {
   } else {
     ext = ".png";
   }
+  // A picture with its own variant in the interface language is taken from that folder.
+  std::string language;
+  if (localizedPictures(dir).count(base + ext)) {
+    std::string l = Device::preferredLocalization();
+    if (l.find('/') == std::string::npos && l.find('.') == std::string::npos &&
+        fileExists(dir + l + "/" + base + ext))
+      language = l;
+  }
+  if (!language.empty()) dir += language + "/";
+  std::string key = (language.empty() ? "" : language + "/") + name + (scale >= 2 ? "@2" : "@1");
+  auto& entries = cache();
+  if (auto it = entries.find(key); it != entries.end())
+    if (auto image = it->second.lock()) return image;
+
   std::shared_ptr<Image> image;
   // A PNG is measured now and decoded when drawn; anything else is decoded now.
   auto load = [](const std::string& path, double scale) -> std::shared_ptr<Image> {
