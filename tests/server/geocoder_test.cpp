@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "Geocoder.h"
 #include "server/Server_Process.h"
@@ -116,8 +117,21 @@ TEST_F(Geocoding_Server, AVillageTheTableLacksIsFoundThroughTheGeocoderAndHasWea
   EXPECT_EQ(Get(*server_, "/iphone8/register_token.php?serial=s&token=t&city=g2858738").body,
             "[REGISTERED]");
 
-  // After a restart (the application starts its server anew each time) the village is known.
+  // After a restart (the application starts its server anew each time) the village is known;
+  // lines of the places file that are no place are passed over.
+  {
+    std::ofstream places(cache_ + "/geocoder/places.tsv", std::ios::app);
+    places << "g../../etc\tEvil\t\tNowhere\t1\t2\t0\tUTC\n"
+           << "g77\tTorn line\n"
+           << "g78\tFar\t\tNowhere\t95\t2\t0\tUTC\n";
+  }
   Start();
+  for (const char* code : {"g../../etc", "g77", "g78"})
+    EXPECT_EQ(
+        Fields(
+            Post(*server_, "/iphone8/detailed.php", std::string("city=") + code + Common).body)[1],
+        "-1")
+        << code;
   weather = Fields(Post(*server_, "/iphone8/detailed.php", "city=g2858738" + Common).body);
   ASSERT_EQ(weather.size(), 121u);
   EXPECT_EQ(weather[1], "Oberkirnach");

@@ -271,7 +271,10 @@ void Geocoder::Load_Places() {
   std::vector<City> read;
   while (std::getline(in, line) && read.size() < Max_Places) {
     auto f = Split_Tabs(line);
-    if (f.size() < 8 || f[0].size() < 2 || f[0][0] != 'g') continue;
+    // The code names cache files: "g" and digits only, whatever else the file holds.
+    if (f.size() < 8 || f[0].size() < 2 || f[0].size() > 14 || f[0][0] != 'g' ||
+        f[0].find_first_not_of("0123456789", 1) != std::string::npos)
+      continue;
     City c;
     c.code = f[0];
     c.name = f[1];
