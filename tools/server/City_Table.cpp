@@ -13,18 +13,6 @@
 
 namespace {
 
-std::vector<std::string> Split_Tabs(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t tab = line.find('\t', start);
-    out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) break;
-    start = tab + 1;
-  }
-  return out;
-}
-
 bool Parse_Double(const std::string& text, double& out) {
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && ptr == text.data() + text.size();
@@ -89,6 +77,18 @@ std::string City_Table::Fold(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> City_Table::Split_Tabs(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t tab = line.find('\t', start);
+    out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  return out;
+}
+
 bool City_Table::Load(const std::string& data_dir, std::string& error) {
   cities_.clear();
   by_code_.clear();
@@ -103,7 +103,7 @@ bool City_Table::Load(const std::string& data_dir, std::string& error) {
   while (std::getline(in, line)) {
     ++line_no;
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f = Split_Tabs(line);
+    std::vector<std::string> f = City_Table::Split_Tabs(line);
     City c;
     if (f.size() < 8 || !All_Digits(f[0]) || !Parse_Double(f[4], c.latitude) ||
         !Parse_Double(f[5], c.longitude)) {
@@ -134,7 +134,7 @@ bool City_Table::Load(const std::string& data_dir, std::string& error) {
   std::ifstream zin(data_dir + "/zips.tsv");
   while (zin && std::getline(zin, line)) {
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f = Split_Tabs(line);
+    std::vector<std::string> f = City_Table::Split_Tabs(line);
     if (f.size() < 2) continue;
     auto it = by_code_.find(f[1]);
     if (it != by_code_.end() && All_Digits(f[0])) zips_.emplace_back(f[0], it->second);

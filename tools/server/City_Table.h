@@ -36,6 +36,8 @@ class City_Table {
   std::size_t Size() const { return cities_.size(); }
   const std::vector<City>& Cities() const { return cities_; }
 
+  // The fields of a line of the table's files, empty ones included.
+  static std::vector<std::string> Split_Tabs(const std::string& line);
   // Lower-case, accents removed; the same folding is used for names and search texts.
   static std::string Fold(std::string_view text);
 

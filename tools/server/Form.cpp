@@ -1,6 +1,7 @@
 // Form: percent-decoding, parameter lists and JSON string escaping.
 #include "Form.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -120,6 +121,21 @@ std::string Json_String(std::string_view s) {
     i += n;
   }
   return out + "\"";
+}
+
+std::string Percent_Encode(std::string_view s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
 }
 
 }  // namespace Form

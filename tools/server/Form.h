@@ -13,6 +13,8 @@ namespace Form {
 // "a=1&b=x%20y" into pairs, in order, repeated keys kept; "+" is a space.
 Form_Pairs Decode(std::string_view text);
 std::string Percent_Decode(std::string_view text);
+// Every byte but an ASCII letter, digit, "-", ".", "_" or "~" as "%XX", for a query's value.
+std::string Percent_Encode(std::string_view text);
 // The first value of the key, or fallback when it is absent.
 std::string Value(const Form_Pairs& pairs, std::string_view key, std::string fallback = "");
 bool Has(const Form_Pairs& pairs, std::string_view key);

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "Form.h"
 
 namespace {
 
@@ -104,21 +105,6 @@ const std::map<std::string, std::string, std::less<>> State_Codes = {
 // The four countries of the United Kingdom are GeoNames' first-level areas there.
 constexpr const char* Uk_Countries[] = {"England", "Scotland", "Wales", "Northern Ireland"};
 
-std::string Percent_Encode(std::string_view s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 // A text of the answer as a field of the protocol and of the places file: no separators, bounded
 // on a character boundary.
 std::string Field(const json& object, const char* key) {
@@ -163,14 +149,6 @@ std::string Region_Of(const json& place) {
   return admin1;
 }
 
-std::vector<std::string> Split_Tabs(const std::string& line) {
-  std::vector<std::string> out;
-  std::istringstream in(line);
-  std::string part;
-  while (std::getline(in, part, '\t')) out.push_back(part);
-  return out;
-}
-
 }  // namespace
 
 Geocoder::Geocoder(Upstream& upstream, std::string base, std::string places_file,
@@ -183,7 +161,7 @@ Geocoder::Geocoder(Upstream& upstream, std::string base, std::string places_file
 }
 
 std::string Geocoder::Search_Request(std::string_view text) {
-  return "/v1/search?name=" + Percent_Encode(text.substr(0, Max_Text)) +
+  return "/v1/search?name=" + Form::Percent_Encode(text.substr(0, Max_Text)) +
          "&count=" + std::to_string(Max_Results) + "&language=en&format=json";
 }
 
@@ -270,7 +248,7 @@ void Geocoder::Load_Places() {
   std::string line;
   std::vector<City> read;
   while (std::getline(in, line) && read.size() < Max_Places) {
-    auto f = Split_Tabs(line);
+    auto f = City_Table::Split_Tabs(line);
     // The code names cache files: "g" and digits only, whatever else the file holds.
     if (f.size() < 8 || f[0].size() < 2 || f[0].size() > 14 || f[0][0] != 'g' ||
         f[0].find_first_not_of("0123456789", 1) != std::string::npos)

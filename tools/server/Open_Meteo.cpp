@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Descriptions.h"
+#include "Form.h"
 #include "Local_Time.h"
 #include "Weather_Answers.h"
 #include "Weather_Model.h"
@@ -37,25 +38,11 @@ constexpr const char* Units =
 
 constexpr int Part_Start_Hour[5] = {0, 6, 12, 18, 24};  // by part of day 1-4
 
-std::string Percent_Encode(std::string_view s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string Position_Query(const City& city) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "latitude=%.4f&longitude=%.4f", city.latitude, city.longitude);
-  return std::string(buf) + "&timezone=" + Percent_Encode(city.zone.empty() ? "auto" : city.zone);
+  return std::string(buf) +
+         "&timezone=" + Form::Percent_Encode(city.zone.empty() ? "auto" : city.zone);
 }
 
 Value Number(const json& object, const char* key) {
