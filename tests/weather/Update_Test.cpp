@@ -57,10 +57,10 @@ TEST_F(Update_Test, TheCityOnScreenGoesFirstThenTheListInOrderWithOneSoundAtTheE
   Run_Until([] { return false; }, 30);
 
   // The pass ends with the question what the server's weather is (for the title and the logo).
-  EXPECT_EQ(Requests(), (std::vector<std::string>{"detailed.php 35229", "expanded_15.php 35229",
-                                                  "detailed.php 24384", "expanded_15.php 24384",
-                                                  "detailed.php 74456", "expanded_15.php 74456",
-                                                  "source "}));
+  EXPECT_EQ(Requests(),
+            (std::vector<std::string>{"detailed.php 35229", "expanded_15.php 35229",
+                                      "detailed.php 24384", "expanded_15.php 24384",
+                                      "detailed.php 74456", "expanded_15.php 74456", "source "}));
   EXPECT_EQ(Sounds(), std::vector<std::string>{"Update_Done.aif"});
   EXPECT_FALSE(iface_->need_update_sound);
   for (int i = 0; i < 3; ++i) {

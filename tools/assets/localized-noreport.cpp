@@ -1,7 +1,8 @@
 // The "no weather" pictures in the languages whose "N/A" is written otherwise ("н/д", "k. A."):
 // the English picture with its letters taken out (each column of their box filled down from the
-// cloud above to the cloud below) and the language's text set in their place, in their colour and height.
-// Reads and writes resources/pictures; run by tools/assets/generate after the English pictures.
+// cloud above to the cloud below) and the language's text set in their place, in their colour and
+// height. Reads and writes resources/pictures; run by tools/assets/generate after the English
+// pictures.
 //
 // Usage: localized-noreport PICTURE_DIR
 #include <cairo.h>
@@ -24,9 +25,8 @@ struct Language {
   const char* code;
   const char* text;
 };
-constexpr Language Languages[] = {{"ru", "н/д"}, {"de", "k. A."}, {"es", "N/D"},
-                                  {"fr", "N/D"}, {"it", "N/D"},   {"pt", "N/D"},
-                                  {"pt-PT", "N/D"}, {"pl", "b/d"}};
+constexpr Language Languages[] = {{"ru", "н/д"}, {"de", "k. A."}, {"es", "N/D"},    {"fr", "N/D"},
+                                  {"it", "N/D"}, {"pt", "N/D"},   {"pt-PT", "N/D"}, {"pl", "b/d"}};
 
 bool Is_Letter(const unsigned char* q) {
   return q[3] > 200 && std::abs(q[2] - 213) < 20 && std::abs(q[1] - 222) < 20 &&
