@@ -350,34 +350,6 @@ TEST_F(ViewerTest, RadarForCitiesInsideTheAreasSatelliteElsewhere) {
   EXPECT_EQ(v.viewWithTag<platform::Label>(Satellite::Tag_Region)->text(), "Russia");
 }
 
-TEST_F(ViewerTest, ThePictureCarriesTheCreditOfItsSource) {
-  Interface& iface = Start();
-  Put_Frames(New_York, false, 10);
-  Put_Frames(New_York, true, 10);
-  iface.main_form->Open_Satellite();
-  Run(0.5);
-  ASSERT_EQ(iface.sub_form, Sub_Satellite);
-  auto credit = [&] {
-    return iface.satellite_view->viewWithTag<platform::Label>(Satellite::Tag_Credit)->text();
-  };
-  struct Case {
-    const char* source;
-    int mode;
-    const char* credit;
-  };
-  for (Case c : {Case{"live", 0, "Imagery: NASA GIBS (ESDIS); GOES (NOAA), Himawari (JMA)"},
-                 Case{"live", 1,
-                      "Radar: Iowa Environmental Mesonet, Iowa State University; NOAA "
-                      "NEXRAD"},
-                 Case{"synthetic", 1, "synthetic weather"}}) {
-    SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.mode));
-    iface.update->provider.Heard(c.source);
-    iface.settings.satellite_mode = c.mode;
-    sat().First_Show_Satellite();
-    EXPECT_EQ(credit(), c.credit);
-  }
-}
-
 TEST_F(ViewerTest, TheSwitchTapFlipsTheModeOnlyForRadarCities) {
   Interface& iface = Start();
   Put_Frames(New_York, false, 10);
@@ -555,4 +527,32 @@ TEST_F(ViewerTest, APictureClaimingAHugeSizeIsNeitherDecodedNorCached) {
   EXPECT_EQ(server_.requests().size(), 1u);
   EXPECT_EQ(Close_Alerts().size(), 1u);
   EXPECT_FALSE(Exists("Satellite_Map_24384.jpg"));
+}
+
+TEST_F(ViewerTest, ThePictureCarriesTheCreditOfItsSource) {
+  Interface& iface = Start();
+  Put_Frames(New_York, false, 10);
+  Put_Frames(New_York, true, 10);
+  iface.main_form->Open_Satellite();
+  Run(0.5);
+  ASSERT_EQ(iface.sub_form, Sub_Satellite);
+  auto credit = [&] {
+    return iface.satellite_view->viewWithTag<platform::Label>(Satellite::Tag_Credit)->text();
+  };
+  struct Case {
+    const char* source;
+    int mode;
+    const char* credit;
+  };
+  for (Case c : {Case{"live", 0, "Imagery: NASA GIBS (ESDIS); GOES (NOAA), Himawari (JMA)"},
+                 Case{"live", 1,
+                      "Radar: Iowa Environmental Mesonet, Iowa State University; NOAA "
+                      "NEXRAD"},
+                 Case{"synthetic", 1, "synthetic weather"}}) {
+    SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.mode));
+    iface.update->provider.Heard(c.source);
+    iface.settings.satellite_mode = c.mode;
+    sat().First_Show_Satellite();
+    EXPECT_EQ(credit(), c.credit);
+  }
 }
