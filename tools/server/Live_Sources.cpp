@@ -1,12 +1,11 @@
 // Live_Sources: request addresses, cache keys and the frame times of every source.
 #include "Live_Sources.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "Earth_Boxes.h"
 #include "Local_Time.h"
 #include "Open_Meteo.h"
 
@@ -67,36 +66,6 @@ std::string Key_Of(const char* kind, const Pictures::Bounds& b, std::int64_t utc
   return buf;
 }
 
-// A part of a picture's box that lies on the Earth's map, and where it goes in the picture.
-struct Piece {
-  Pictures::Bounds box;
-  int x = 0, y = 0;
-};
-
-// The parts of a box inside longitudes -180..180 and latitudes -90..90 that a WMS in EPSG:4326
-// can serve: one, or two where the box crosses the antimeridian.
-std::vector<Piece> Pieces_Of(const Pictures::Bounds& b) {
-  if (b.width <= 0 || b.height <= 0) return {};
-  const double dx = (b.east - b.west) / b.width, dy = (b.north - b.south) / b.height;
-  const int top = b.north > 90 ? static_cast<int>(std::lround((b.north - 90) / dy)) : 0;
-  const int bottom = b.south < -90 ? static_cast<int>(std::lround((-90 - b.south) / dy)) : 0;
-  const int rows = b.height - top - bottom;
-  if (rows <= 0) return {};
-  const double north = std::min(90.0, b.north - top * dy);
-  const double south = std::max(-90.0, north - rows * dy);
-  const double west = b.west - 360 * std::floor((b.west + 180) / 360);  // -180 <= west < 180
-  const int split = std::clamp(static_cast<int>(std::lround((180 - west) / dx)), 0, b.width);
-  std::vector<Piece> pieces;
-  auto add = [&](int x0, int x1, double from, double to) {
-    if (x1 <= x0) return;
-    pieces.push_back(
-        {{x1 - x0, rows, std::max(-180.0, from), south, std::min(180.0, to), north}, x0, top});
-  };
-  add(0, split, west, west + split * dx);
-  add(split, b.width, west + split * dx - 360, west + b.width * dx - 360);
-  return pieces;
-}
-
 bool Is_Forecast(const std::string& body) {
   return Open_Meteo::Is_Forecast(body);
 }
@@ -146,26 +115,16 @@ std::optional<Pictures::Overlay> Live_Sources::Frame(const std::string& key,
 std::optional<Pictures::Overlay> Live_Sources::Whole_Frame(
     const char* kind, const std::string& base, const char* path, const std::string& layer,
     const Pictures::Bounds& b, std::int64_t utc) {
-  std::vector<Piece> pieces = Pieces_Of(b);
-  if (pieces.size() == 1 && pieces[0].box.width == b.width && pieces[0].box.height == b.height)
+  std::vector<Earth_Boxes::Piece> pieces = Earth_Boxes::Pieces_Of(b);
+  if (Earth_Boxes::Whole(b, pieces))
     return Frame(Key_Of(kind, b, utc, layer), Get_Map(base, path, layer, b, utc));
-  Pictures::Overlay whole{
-      b.width, b.height,
-      std::vector<unsigned char>(static_cast<std::size_t>(b.width) * b.height * 4)};
-  for (const Piece& p : pieces) {
+  std::vector<Pictures::Overlay> parts;
+  for (const Earth_Boxes::Piece& p : pieces) {
     auto part = Frame(Key_Of(kind, p.box, utc, layer), Get_Map(base, path, layer, p.box, utc));
     if (!part) return std::nullopt;
-    // The source's picture may come in another size than asked: it is scaled into its place.
-    for (int y = 0; y < p.box.height; ++y) {
-      int sy = std::min(part->height - 1, y * part->height / p.box.height);
-      for (int x = 0; x < p.box.width; ++x) {
-        int sx = std::min(part->width - 1, x * part->width / p.box.width);
-        std::memcpy(&whole.rgba[(static_cast<std::size_t>(p.y + y) * b.width + p.x + x) * 4],
-                    &part->rgba[(static_cast<std::size_t>(sy) * part->width + sx) * 4], 4);
-      }
-    }
+    parts.push_back(std::move(*part));
   }
-  return whole;
+  return Earth_Boxes::Stitch(b, pieces, parts);
 }
 
 std::optional<std::string> Live_Sources::Satellite(const World_Map& map, double latitude,
