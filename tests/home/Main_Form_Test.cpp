@@ -134,9 +134,9 @@ TEST_F(MainFormTest, TheInformationButtonFollowsTheRegionAndStaysReachable) {
     bool fits;  // the button goes at the end of the text, x = w - 14
   };
   // The long region comes between two short ones: the line gets its width back.
-  for (const Case& c : {Case{"NY", "USA", true}, Case{"New South Wales", "Australia", false},
-                        Case{"Região Metropolitana de São Paulo", "Brazil", false},
-                        Case{"", "Russia", true}}) {
+  for (const Case& c :
+       {Case{"NY", "USA", true}, Case{"New South Wales", "Australia", false},
+        Case{"Região Metropolitana de São Paulo", "Brazil", false}, Case{"", "Russia", true}}) {
     auto record = i.cities->City_Pointer(0);
     (*record)["state"] = Value(c.state);
     (*record)["country"] = Value(c.country);
@@ -304,6 +304,35 @@ TEST_F(MainFormTest, ATouchBesideTheSatelliteViewerClosesItAndTheHomeFormWorksAg
   EXPECT_EQ(i.empty_view->superview(), nullptr);
   EXPECT_EQ(i.satellite_view->superview(), nullptr);
   EXPECT_TRUE(app().rotate(platform::Application::LandscapeLeft));
+}
+
+// On the viewer's own panel a tap that no button takes leaves the viewer open; its close button
+// closes it.
+TEST_F(MainFormTest, ATapOnTheSatelliteViewersPanelLeavesItOpen) {
+  Interface& i = Start();
+  app().touchDown({260, 260});
+  app().touchUp({260, 260});
+  Run(0.5);
+  ASSERT_EQ(i.sub_form, Sub_Satellite);
+  struct Case {
+    const char* what;
+    platform::Point at;  // in the viewer
+  };
+  for (const Case& c :
+       {Case{"on the picture", {160, 60}}, Case{"below the play buttons", {290, 325}},
+        Case{"on the city name", {200, 360}}, Case{"beside the flag", {3, 370}},
+        Case{"at the panel's last point", {319, 394}}}) {
+    platform::Point p = i.satellite_view->convertPointToView(c.at, nullptr);
+    app().touchDown(p);
+    app().touchUp(p);
+    EXPECT_EQ(i.sub_form, Sub_Satellite) << c.what;
+    EXPECT_EQ(i.satellite_view->superview(), i.empty_view.get()) << c.what;
+  }
+  platform::Point close = i.satellite_view->convertPointToView({291, 33}, nullptr);
+  app().touchDown(close);
+  app().touchUp(close);
+  EXPECT_EQ(i.sub_form, Sub_None);
+  EXPECT_EQ(i.satellite_view->superview(), nullptr);
 }
 
 TEST_F(MainFormTest, WithDoubleTapSetTheGlobeNeedsTwoTaps) {
