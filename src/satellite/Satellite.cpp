@@ -633,6 +633,8 @@ void Satellite::Show_Selector() {
     if (auto* button = viewer->viewWithTag<platform::Button>(Tag_First_Frame_Button + i))
       button->setTitle(Localized(titles[i]));
   if (!radar_city) return;
+  if (satellite_caption) satellite_caption->setText(Localized("Satellite"));
+  if (radar_caption) radar_caption->setText(Localized("Radar"));
   if (auto* image = dynamic_cast<platform::ImageView*>(switch_image))
     image->setImageNamed(mode == 1 ? "Sat_Button_Right.png" : "Sat_Button_Left.png");
   if (iface->util) {

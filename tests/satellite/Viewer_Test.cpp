@@ -373,6 +373,32 @@ TEST_F(ViewerTest, ACityWithoutRadarAfterRadarModeShowsTheSatelliteTitles) {
   EXPECT_TRUE(server_.requests().empty());
 }
 
+// The switch's captions are read in the interface language, as the time buttons are.
+TEST_F(ViewerTest, TheSwitchCaptionsAreInTheInterfaceLanguage) {
+  const struct {
+    const char* lang;
+    const char* satellite;
+    const char* radar;
+    const char* current;
+  } cases[] = {{"en", "Satellite", "Radar", "Current"},
+               {"de", "Satellit", "Radar", "Jetzt"},
+               {"ru", "Спутник", "Радар", "Сейчас"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    platform::config().lang = c.lang;
+    Interface& iface = Start();
+    Put_Frames(New_York, false, 10);
+    iface.main_form->Open_Satellite();
+    Run(0.5);
+    platform::View& v = *iface.satellite_view;
+    ASSERT_FALSE(v.viewWithTag(Satellite::Tag_Switch_Satellite)->isHidden());
+    EXPECT_EQ(v.viewWithTag<platform::Label>(Satellite::Tag_Switch_Satellite)->text(), c.satellite);
+    EXPECT_EQ(v.viewWithTag<platform::Label>(Satellite::Tag_Switch_Radar)->text(), c.radar);
+    EXPECT_EQ(Button(iface, 904)->title(), c.current);
+    iface.main_form->Close_Satellite();
+  }
+}
+
 TEST_F(ViewerTest, TheSwitchTapFlipsTheModeOnlyForRadarCities) {
   Interface& iface = Start();
   Put_Frames(New_York, false, 10);
