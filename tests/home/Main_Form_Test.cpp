@@ -241,6 +241,35 @@ TEST_F(MainFormTest, TheInformationBoxOpensOverTheFormAndAnyTouchClosesIt) {
   EXPECT_TRUE(i.empty_view->isUserInteractionEnabled());
 }
 
+// The stored clock offset carries the device clock's seconds; the sun times, computed to the
+// minute, are shown with it rounded to whole minutes. New York on 21 June 2013, 12:00 UTC.
+TEST_F(MainFormTest, SunTimesAreShownWithTheClockOffsetRoundedToMinutes) {
+  Launch_App(480, 1, 1371816000);
+  Remove_Alerts();
+  Interface& i = *iface_;
+  const struct {
+    double offset;
+    const char* sunrise;
+    const char* sunset;
+  } cases[] = {
+      {-14400, "05:24 AM", "08:30 PM"},   {-14402.5, "05:24 AM", "08:30 PM"},
+      {-14397.5, "05:24 AM", "08:30 PM"}, {-14429.9, "05:24 AM", "08:30 PM"},
+      {-14430.1, "05:23 AM", "08:29 PM"}, {-14370.1, "05:24 AM", "08:30 PM"},
+      {-14369.9, "05:25 AM", "08:31 PM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    (*i.cities->City_Pointer(0))["date_time"] = Value(c.offset);
+    i.main_form->Draw_Info();
+    EXPECT_EQ(Text(Main_Form::Tag_Sunrise, i.info_view.get()), c.sunrise);
+    EXPECT_EQ(Text(Main_Form::Tag_Sunset, i.info_view.get()), c.sunset);
+  }
+  // The local time keeps the offset to the second: it sets the device clock's seconds right.
+  (*i.cities->City_Pointer(0))["date_time"] = Value(-14402.5);
+  i.main_form->Draw_Info();
+  EXPECT_EQ(Text(Main_Form::Tag_Local_Time, i.info_view.get()), "07:59 AM / Jun 21 Fri");
+}
+
 TEST_F(MainFormTest, WithTheInformationBoxOpenATouchOnAnyPartOfTheHomeViewOnlyClosesIt) {
   Interface& i = Start();
   struct Case {
