@@ -224,6 +224,9 @@ void Update::Connection_Ready(const std::vector<uint8_t>* data) {
   std::string text = Answer_Limits::Answer_Text(*data).value_or("");
   Answer_Alerts alerts;
   const Weather_Answers::Reading reading = Reading_Now();
+  // An answer ends an earlier failure (an out-of-date answer below sets it again).
+  const bool was_failed = iface->update_failed;
+  iface->update_failed = false;
 
   if (update_type == Type_Forecast) {
     c["need_update_forecast"] = Value(false);
@@ -248,6 +251,12 @@ void Update::Connection_Ready(const std::vector<uint8_t>* data) {
     }
   }
   Redraw(i);
+  // The redraw reaches only the city just updated; the city on screen may be another one.
+  if (was_failed && !iface->update_failed) {
+    int current = iface->bottom_panel ? iface->bottom_panel->Get_Current_Index() : Cities::No_Index;
+    iface->Update_Progress(current, iface->main_view.get(), true, true);
+    iface->Update_Progress(current, iface->forecast.get(), false, true);
+  }
 }
 
 // Redraws the open enlarged forecast box on the page `fifteen_days` says: the first blocks now,
