@@ -295,6 +295,23 @@ TEST_F(MainFormTest, WithTheInformationBoxOpenATouchOnAnyPartOfTheHomeViewOnlyCl
   EXPECT_EQ(i.sub_form, Sub_Detail_Enlarged);
 }
 
+// With no city the home form shows no city: none of its lines carries a name or a value.
+TEST_F(MainFormTest, AnEmptyCityListShowsNoCityOnTheHomeForm) {
+  // A later start (the settings file is there) reads the stored list, which is empty.
+  Start();
+  app().terminate();
+  Write_File(
+      "Cities8.tmp",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array/></plist>\n");
+  Interface& i = Start();
+  Run(1);
+  Remove_Alerts();
+  ASSERT_EQ(i.cities->City_Count(), 0);
+  ASSERT_EQ(i.settings.active_form, Form_Home);
+  for (int tag : {Main_Form::Tag_City_Name, Main_Form::Tag_Region, 32, 35, 36, 37, 38, 39, 41})
+    EXPECT_EQ(Text(tag), "") << tag;
+}
+
 TEST_F(MainFormTest, ATapOnTheStillGlobeOpensTheSatelliteOverlay) {
   Interface& i = Start();
   ASSERT_TRUE(i.earth->Is_Stopped());
