@@ -13,6 +13,7 @@
 #include "platform/Image.h"
 #include "platform/Label.h"
 #include "platform/render/CairoDrawing.h"
+#include "platform/render/ShadowCache.h"
 #include "render/RenderSupport.h"
 
 namespace {
@@ -153,6 +154,43 @@ TEST_F(GraphicsContextTest, ShadowFallsRightAndDownAndBlurs) {
   EXPECT_GT(edge, 0);
   EXPECT_LT(edge, 255);
   EXPECT_EQ(pixel(*soft, 36, 36).a, 0);
+}
+
+// A shadow made once is painted again from what was kept while the drawing is the same, and
+// made anew for anything else drawn in its place; the kept shadows stay within their bytes.
+TEST_F(GraphicsContextTest, KeptShadowsFollowWhatIsDrawn) {
+  auto draw = [](const Rect& r, Color shadow, double fill_alpha = 1) {
+    GraphicsContext gc({40, 40}, false, 2);
+    gc.setShadowWithColor({3, 3}, 2, shadow);
+    gc.setFillColor(1, 1, 1, fill_alpha);
+    gc.fillRect(r);
+    return gc.image();
+  };
+  shadowCache().clear();
+  auto first = draw({8, 8, 10, 10}, Color{0, 0, 0, 1});
+  EXPECT_GT(shadowCache().bytes(), 0u);
+  auto again = draw({8, 8, 10, 10}, Color{0, 0, 0, 1});
+  EXPECT_EQ(first->pngData(), again->pngData());
+  // Another drawing in the same place, or the same one elsewhere, casts its own shadow.
+  auto taller = draw({8, 8, 10, 20}, Color{0, 0, 0, 1});
+  // (pixels at scale 2: the first square covers 16..36, its shadow reaches past 42)
+  EXPECT_GT(pixel(*taller, 30, 58).a, 0);
+  EXPECT_EQ(pixel(*first, 30, 58).a, 0);
+  auto faint = draw({8, 8, 10, 10}, Color{0, 0, 0, 1}, 0.5);  // same place and size
+  EXPECT_LT(pixel(*faint, 40, 40).a, pixel(*first, 40, 40).a);
+  auto moved = draw({20, 8, 10, 10}, Color{0, 0, 0, 1});
+  EXPECT_GT(pixel(*moved, 63, 30).a, 0);
+  EXPECT_EQ(pixel(*first, 63, 30).a, 0);
+  // The colour is the painting's, not the kept mask's.
+  auto red = draw({8, 8, 10, 10}, Color{1, 0, 0, 1});
+  EXPECT_GT(pixel(*red, 40, 40).r, 0);
+  EXPECT_GT(pixel(*first, 40, 40).a, 0);
+  EXPECT_EQ(pixel(*first, 40, 40).r, 0);
+  // Many different drawings: the oldest shadows go.
+  for (int i = 0; i < 400; ++i) draw({1 + (i % 20) * 0.5, 1 + (i / 20) * 0.5, 18, 18}, {0, 0, 0, 1});
+  EXPECT_LE(shadowCache().bytes(), ShadowCache::Max_Bytes);
+  shadowCache().clear();
+  EXPECT_EQ(shadowCache().bytes(), 0u);
 }
 
 TEST_F(GraphicsContextTest, StrokesAntialiasingAndLineWidth) {
