@@ -75,8 +75,8 @@ std::string Update::City_Param(const std::string& code) {
   return "city=" + MyConnection::Percent_Encode(code);
 }
 
-void Update::Schedule(double seconds) {
-  platform::later(seconds, lifetime_, [this] { Make_Update(); });
+void Update::Schedule(double seconds, double tolerance) {
+  platform::later(seconds, lifetime_, [this] { Make_Update(); }, tolerance);
 }
 
 bool Update::Need_Update_City() {
@@ -90,11 +90,14 @@ bool Update::Need_Update_City() {
 void Update::Make_Update() {
   Interface* iface = the_interface();
   if (!iface || !iface->cities || !iface->connection_update) {
-    Schedule(Pass_Interval);
+    Schedule(Pass_Interval, Pass_Tolerance);
     return;
   }
   Cities& cities = *iface->cities;
   MyConnection* k = iface->connection_update.get();
+  // A pass that finds nothing to ask and nothing awaited changes nothing, and only the next
+  // event can give the next one something to do: it may wait for other work to run with.
+  bool idle = true;
   if (!k->is_busy() && !iface->background) {
     // The city on screen always goes first.
     int i = iface->bottom_panel ? iface->bottom_panel->Get_Current_Index() : Bottom_Panel::No_Index;
@@ -128,8 +131,9 @@ void Update::Make_Update() {
       Play_Sound(iface->snd_update_done.get());
       iface->need_update_sound = false;
     }
+    idle = !any_due;
   }
-  Schedule(Pass_Interval);
+  Schedule(Pass_Interval, idle && !k->is_busy() ? Pass_Tolerance : 0);
 }
 
 bool Update::Get_Current_Weather(int index, MyConnection* connection) {
