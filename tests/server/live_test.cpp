@@ -192,7 +192,7 @@ TEST_F(Live_Server, TheDailyBudgetStopsCallsAndTheDiskCacheOutlivesTheProcess) {
   EXPECT_EQ(Weather("/iphone8/detailed.php", "74456").body, "[START]\r\n-1");
   EXPECT_EQ(upstream_.Calls("forecast"), 1);
   std::string log = Read(log_);
-  EXPECT_NE(log.find("upstream detailed/24384.json: " + upstream_.Base()), std::string::npos)
+  EXPECT_NE(log.find("/detailed/24384.json: " + upstream_.Base()), std::string::npos)
       << log;
   EXPECT_NE(log.find("budget of 1 calls used up"), std::string::npos) << log;
   EXPECT_NE(log.find(" ms, 1 attempt"), std::string::npos) << log;
@@ -203,7 +203,7 @@ TEST_F(Live_Server, TheDailyBudgetStopsCallsAndTheDiskCacheOutlivesTheProcess) {
   EXPECT_EQ(Fields(Weather("/iphone8/detailed.php", "24384").body),
             Golden("new_york_detailed.golden"));
   EXPECT_EQ(upstream_.Calls("forecast"), 1);
-  EXPECT_NE(Read(log_).find("upstream detailed/24384.json: cache answered"), std::string::npos);
+  EXPECT_NE(Read(log_).find("/detailed/24384.json: cache answered"), std::string::npos);
 }
 
 // The RGB of a pixel of a JPEG.

@@ -27,8 +27,11 @@ class Answer_Cache {
   struct Shard {
     std::mutex mutex;
     std::unordered_map<std::string, Entry> entries;
+    std::size_t bytes = 0;
   };
   static constexpr std::size_t Shards = 16;
-  static constexpr std::size_t Max_Per_Shard = 4096;
+  // Within its share of Gateway_Limits::Answer_Cache_Bytes, a full shard forgets the answers of
+  // older minutes first, then all.
+  static std::size_t Cost(const std::string& key, const std::string& answer);
   std::array<Shard, Shards> shards_;
 };

@@ -1,13 +1,16 @@
-// Upstream: libcurl transfers with the retry and budget rules.
+// Upstream: libcurl transfers with the retry, budget and backoff rules.
 #include "Upstream.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 namespace {
+
+namespace Limits = Gateway_Limits;
 
 struct Transfer {
   std::string body;
@@ -35,6 +38,13 @@ std::string Short(const std::string& url) {
   return url.substr(0, std::min(url.find('?'), std::size_t{160}));
 }
 
+// The scheme and authority of an address: the source whose silence is remembered.
+std::string Source_Of(const std::string& url) {
+  std::size_t scheme = url.find("://");
+  std::size_t end = scheme == std::string::npos ? 0 : url.find_first_of("/?#", scheme + 3);
+  return url.substr(0, std::min(end, url.size()));
+}
+
 }  // namespace
 
 Upstream::Upstream(Upstream_Options options, std::function<std::int64_t()> now)
@@ -53,20 +63,41 @@ long Upstream::Budget_Left() {
   return std::max(0L, options_.daily_budget - used_today_);
 }
 
-bool Upstream::Take_Budget() {
+bool Upstream::Take_Budget(Priority priority) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::int64_t day = now_() / 86400;
   if (day != budget_day_) {
     budget_day_ = day;
     used_today_ = 0;
+    said_used_up_ = said_low_ = false;
   }
-  if (used_today_ >= options_.daily_budget) return false;
+  long left = options_.daily_budget - used_today_;
+  long reserve = priority == Priority::Picture
+                     ? options_.daily_budget / Limits::Weather_Reserve_Divisor
+                     : 0;
+  if (left <= reserve) {
+    bool& said = left <= 0 ? said_used_up_ : said_low_;
+    if (!said && options_.log) {
+      if (left <= 0)
+        std::fprintf(stderr,
+                     "cirrodyne-server: upstream budget of %ld calls used up for today (UTC); "
+                     "until tomorrow only the cache answers\n",
+                     options_.daily_budget);
+      else
+        std::fprintf(stderr,
+                     "cirrodyne-server: upstream budget low (%ld of %ld calls left today): "
+                     "the rest is kept for the weather, new pictures wait for tomorrow\n",
+                     left, options_.daily_budget);
+    }
+    said = true;
+    return false;
+  }
   ++used_today_;
   return true;
 }
 
-Upstream::Result Upstream::Attempt(const std::string& url) const {
-  Result r;
+Upstream::Attempt_Result Upstream::Attempt(const std::string& url) const {
+  Attempt_Result r;
   CURL* curl = curl_easy_init();
   if (!curl) {
     r.error = "no transfer handle";
@@ -87,12 +118,19 @@ Upstream::Result Upstream::Attempt(const std::string& url) const {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
   CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+  // Both forms of Retry-After (seconds, or an HTTP date) come back as seconds from now.
+  curl_off_t retry_after = 0;
+  if (r.status == 429 && curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK &&
+      retry_after > 0)
+    r.retry_after = static_cast<std::int64_t>(retry_after);
   curl_easy_cleanup(curl);
   if (t.too_big) {
     r.error = "answer larger than " + std::to_string(options_.max_body) + " bytes";
     r.status = 0;
   } else if (code != CURLE_OK) {
     r.error = curl_easy_strerror(code);
+    r.no_connection = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+                      code == CURLE_COULDNT_RESOLVE_PROXY;
     if (code != CURLE_HTTP_RETURNED_ERROR) r.status = 0;  // a cut or hung transfer is no answer
   } else if (r.status != 200) {
     r.error = "status " + std::to_string(r.status);
@@ -103,29 +141,65 @@ Upstream::Result Upstream::Attempt(const std::string& url) const {
   return r;
 }
 
-Upstream::Result Upstream::Get(const std::string& url, const std::string& what) {
-  Result r;
+void Upstream::Answered(const std::string& source, const Attempt_Result& r) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Source_State& s = sources_[source];
+  if (r.status != 0) {
+    // It answers: asked again at once, unless its 429 named a time.
+    s.backoff = 0;
+    s.not_before =
+        r.retry_after > 0 ? now_() + std::min(r.retry_after, Limits::Retry_After_Longest_Seconds)
+                          : 0;
+    return;
+  }
+  s.backoff = s.backoff == 0 ? Limits::Unreachable_First_Seconds
+                             : std::min(2 * s.backoff, Limits::Unreachable_Longest_Seconds);
+  s.not_before = now_() + s.backoff;
+}
+
+Upstream::Result Upstream::Get(const std::string& url, const std::string& what,
+                               Priority priority) {
   auto started = std::chrono::steady_clock::now();
+  const std::string source = Source_Of(url);
+  std::int64_t wait = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = sources_.find(source); it != sources_.end())
+      wait = it->second.not_before - now_();
+  }
+  Attempt_Result r;
   int attempts = 0;
-  if (!Take_Budget()) {
-    r.error = "daily budget of " + std::to_string(options_.daily_budget) + " calls used up";
+  if (wait > 0) {
+    r.error = "not asked: it did not answer or asked to wait, next try in " +
+              std::to_string(wait) + " s";
   } else {
     double backoff = options_.backoff_seconds;
     for (;;) {
+      if (!Take_Budget(priority)) {
+        r = Attempt_Result();
+        r.error = "daily budget of " + std::to_string(options_.daily_budget) + " calls used up";
+        break;
+      }
       ++attempts;
       r = Attempt(url);
-      if (r.ok || !Retryable(r.status) || attempts > options_.retries) break;
+      if (r.ok || !Retryable(r.status) || r.no_connection || r.retry_after > 0 ||
+          attempts > options_.retries)
+        break;
       std::this_thread::sleep_for(std::chrono::duration<double>(backoff));
       backoff *= 2;
     }
+    if (attempts > 0) Answered(source, r);
   }
-  if (options_.log) {
+  if (options_.log && attempts > 0) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - started)
                   .count();
     std::fprintf(stderr, "cirrodyne-server: upstream %s: %s %s in %lld ms, %d attempt%s (%s)\n",
                  what.c_str(), Short(url).c_str(), r.ok ? "200" : r.error.c_str(),
                  static_cast<long long>(ms), attempts, attempts == 1 ? "" : "s", "cache missed");
+  } else if (options_.log && wait > 0) {
+    std::fprintf(stderr, "cirrodyne-server: upstream %s: %s %s\n", what.c_str(),
+                 Short(url).c_str(), r.error.c_str());
   }
   return r;
 }

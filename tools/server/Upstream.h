@@ -1,25 +1,31 @@
 // Upstream: HTTP GETs to the outside sources, as a good citizen: one User-Agent naming the
-// project, time-outs, retries with backoff on 429 and 5xx, a daily request budget, and one log
-// line per call.
+// project, time-outs, retries with backoff on 429 and 5xx, a daily budget of attempts that
+// keeps a reserve for the weather, a 429's Retry-After honoured, a source that cannot be reached
+// left alone for a growing while, and one log line per call.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+
+#include "Gateway_Limits.h"
 
 struct Upstream_Options {
   double timeout_seconds = 5;    // per attempt, connecting included
   int retries = 2;               // further attempts after a 429, a 5xx or a failed transfer
   double backoff_seconds = 0.5;  // before the first retry; doubled for each further one
-  long daily_budget = 5000;      // calls per UTC day, all sources together
-  std::size_t max_body = 8 << 20;
+  long daily_budget = 5000;      // attempts per UTC day, all sources together
+  std::size_t max_body = Gateway_Limits::Upstream_Body_Bytes;
   bool log = true;
 };
 
 class Upstream {
  public:
+  // Pictures wait when the budget runs low, so that the weather keeps what is left.
+  enum class Priority { Weather, Picture };
   struct Result {
     bool ok = false;  // status 200 with a complete body
     long status = 0;  // the last HTTP status, 0 when none arrived
@@ -27,12 +33,16 @@ class Upstream {
     std::string error;  // why it failed, for the log
   };
 
-  // now() gives the server's clock (seconds since 1970), which the budget's day follows.
+  // now() gives the server's clock (seconds since 1970), which the budget's day, the backoff of
+  // an unreachable source and a Retry-After follow.
   Upstream(Upstream_Options options, std::function<std::int64_t()> now);
 
-  // One call with its retries; what names the request in the log ("detailed 24384").
-  Result Get(const std::string& url, const std::string& what);
-  // Calls left today.
+  // One call with its retries; what names the request in the log ("detailed 24384"). A source
+  // that did not answer at all, or asked to wait, is not asked again before its time: the call
+  // fails at once.
+  Result Get(const std::string& url, const std::string& what,
+             Priority priority = Priority::Weather);
+  // Attempts left today.
   long Budget_Left();
   // Changed only before the server serves (the start-up probe asks once and briefly).
   const Upstream_Options& Options() const { return options_; }
@@ -41,12 +51,26 @@ class Upstream {
   static std::string User_Agent();
 
  private:
-  Result Attempt(const std::string& url) const;
-  bool Take_Budget();
+  struct Attempt_Result : Result {
+    bool no_connection = false;     // refused or not resolved: a retry at once would fail alike
+    std::int64_t retry_after = -1;  // seconds a 429 asked to wait, -1 when it said nothing
+  };
+  // When a source is next asked (server clock), and the backoff after it stays silent again.
+  struct Source_State {
+    std::int64_t not_before = 0;
+    std::int64_t backoff = 0;
+  };
+  Attempt_Result Attempt(const std::string& url) const;
+  // Takes one attempt of the day's budget; false (and one log line a day) when none is left to
+  // this priority.
+  bool Take_Budget(Priority priority);
+  void Answered(const std::string& source, const Attempt_Result& r);
 
   Upstream_Options options_;
   std::function<std::int64_t()> now_;
   std::mutex mutex_;
   std::int64_t budget_day_ = -1;
   long used_today_ = 0;
+  bool said_used_up_ = false, said_low_ = false;
+  std::map<std::string, Source_State> sources_;  // by scheme and authority of the address
 };
