@@ -350,7 +350,8 @@ void Application_Server::Install_Routes(bool controls) {
     res.set_content(control_.Log_Json(), "application/x-ndjson");
   });
   http_.Get("/control/cache", [this](const httplib::Request&, R res) {
-    std::size_t memory = store_ ? store_->Memory_Bytes() : 0, disk = store_ ? store_->Disk_Bytes() : 0;
+    std::size_t memory = store_ ? store_->Memory_Bytes() : 0,
+                disk = store_ ? store_->Disk_Bytes() : 0;
     res.set_content("memory " + std::to_string(memory) + "\ndisk " + std::to_string(disk) + "\n",
                     Text_Type);
   });

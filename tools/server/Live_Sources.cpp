@@ -99,7 +99,7 @@ Pictures::Bounds Asked(const Pictures::Bounds& shown, double step, double deg_pe
   return b;
 }
 
-constexpr double Satellite_Step = 10, Radar_Step = 2.5;  // degrees
+constexpr double Satellite_Step = 10, Radar_Step = 2.5;            // degrees
 constexpr double Satellite_Density = 0.18, Radar_Density = 0.045;  // degrees a pixel, HD
 
 std::optional<std::string> Kept_Picture(const std::string& body) {
@@ -127,9 +127,9 @@ Source_Bases Source_Bases::Public() {
 
 std::optional<std::string> Live_Sources::Detailed(const City& city, std::int64_t utc,
                                                   const std::string& lang) {
-  auto e = store_.Get(Base_Tag(bases_.weather) + "/detailed/" + city.code + ".json",
-                      bases_.weather + Open_Meteo::Detailed_Request(city), Current_Rule,
-                      Kept_Forecast);
+  auto e =
+      store_.Get(Base_Tag(bases_.weather) + "/detailed/" + city.code + ".json",
+                 bases_.weather + Open_Meteo::Detailed_Request(city), Current_Rule, Kept_Forecast);
   if (!e) return std::nullopt;
   std::string error;
   return Open_Meteo::Detailed(city, e->body, utc, lang, error);
@@ -162,8 +162,7 @@ std::optional<Pictures::Overlay> Live_Sources::Frame(const std::string& key, con
 }
 
 std::optional<Pictures::Overlay> Live_Sources::Wms_Frame(const std::string& base, const char* path,
-                                                         const char* kind,
-                                                         const std::string& layer,
+                                                         const char* kind, const std::string& layer,
                                                          const Pictures::Bounds& asked,
                                                          std::int64_t utc) {
   return Frame(Key_Of(base, kind, asked, utc, layer), Get_Map(base, path, layer, asked, utc),

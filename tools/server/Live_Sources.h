@@ -27,8 +27,7 @@ class Live_Sources {
   static constexpr Live_Store::Rule Current_Rule{10 * 60, 3 * 3600};
   static constexpr Live_Store::Rule Days_Rule{60 * 60, 12 * 3600};
   // Frames never change; they wait when the day's budget runs low, the weather does not.
-  static constexpr Live_Store::Rule Picture_Rule{7 * 86400, 7 * 86400,
-                                                 Upstream::Priority::Picture};
+  static constexpr Live_Store::Rule Picture_Rule{7 * 86400, 7 * 86400, Upstream::Priority::Picture};
 
   Live_Sources(Live_Store& store, Source_Bases bases) : store_(store), bases_(std::move(bases)) {}
 

@@ -63,8 +63,8 @@ std::string Default_Cache_Dir() {
   return {};
 }
 
-Live_Store::Live_Store(std::string cache_dir, Upstream& upstream,
-                       std::function<std::int64_t()> now, Live_Store_Limits limits)
+Live_Store::Live_Store(std::string cache_dir, Upstream& upstream, std::function<std::int64_t()> now,
+                       Live_Store_Limits limits)
     : upstream_(upstream),
       now_(std::move(now)),
       memory_(limits.memory_bytes),
@@ -125,8 +125,7 @@ std::optional<Live_Store::Entry> Live_Store::Get(const std::string& key, const s
     disk_.Save(key, e);
     result = std::move(e);
   } else if (age && *age < rule.stale_seconds) {
-    std::fprintf(stderr,
-                 "cirrodyne-server: upstream %s: failed, the cache answered (age %lld s)\n",
+    std::fprintf(stderr, "cirrodyne-server: upstream %s: failed, the cache answered (age %lld s)\n",
                  key.c_str(), static_cast<long long>(*age));
     result = cached;
   } else if (r.ok) {

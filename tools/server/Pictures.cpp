@@ -570,7 +570,8 @@ std::string Encode_Png(const Overlay& o) {
       const unsigned char* p = &o.rgba[(static_cast<std::size_t>(y) * o.width + x) * 4];
       unsigned a = p[3];
       // Cairo keeps colours premultiplied.
-      std::uint32_t px = a << 24 | (p[0] * a / 255) << 16 | (p[1] * a / 255) << 8 | (p[2] * a / 255);
+      std::uint32_t px =
+          a << 24 | (p[0] * a / 255) << 16 | (p[1] * a / 255) << 8 | (p[2] * a / 255);
       std::memcpy(data + static_cast<std::size_t>(y) * stride + x * 4, &px, 4);
     }
   }

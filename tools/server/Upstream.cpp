@@ -72,9 +72,8 @@ bool Upstream::Take_Budget(Priority priority) {
     said_used_up_ = said_low_ = false;
   }
   long left = options_.daily_budget - used_today_;
-  long reserve = priority == Priority::Picture
-                     ? options_.daily_budget / Limits::Weather_Reserve_Divisor
-                     : 0;
+  long reserve =
+      priority == Priority::Picture ? options_.daily_budget / Limits::Weather_Reserve_Divisor : 0;
   if (left <= reserve) {
     bool& said = left <= 0 ? said_used_up_ : said_low_;
     if (!said && options_.log) {
@@ -147,9 +146,9 @@ void Upstream::Answered(const std::string& source, const Attempt_Result& r) {
   if (r.status != 0) {
     // It answers: asked again at once, unless its 429 named a time.
     s.backoff = 0;
-    s.not_before =
-        r.retry_after > 0 ? now_() + std::min(r.retry_after, Limits::Retry_After_Longest_Seconds)
-                          : 0;
+    s.not_before = r.retry_after > 0
+                       ? now_() + std::min(r.retry_after, Limits::Retry_After_Longest_Seconds)
+                       : 0;
     return;
   }
   s.backoff = s.backoff == 0 ? Limits::Unreachable_First_Seconds
@@ -157,8 +156,7 @@ void Upstream::Answered(const std::string& source, const Attempt_Result& r) {
   s.not_before = now_() + s.backoff;
 }
 
-Upstream::Result Upstream::Get(const std::string& url, const std::string& what,
-                               Priority priority) {
+Upstream::Result Upstream::Get(const std::string& url, const std::string& what, Priority priority) {
   auto started = std::chrono::steady_clock::now();
   const std::string source = Source_Of(url);
   std::int64_t wait = 0;
@@ -170,8 +168,8 @@ Upstream::Result Upstream::Get(const std::string& url, const std::string& what,
   Attempt_Result r;
   int attempts = 0;
   if (wait > 0) {
-    r.error = "not asked: it did not answer or asked to wait, next try in " +
-              std::to_string(wait) + " s";
+    r.error =
+        "not asked: it did not answer or asked to wait, next try in " + std::to_string(wait) + " s";
   } else {
     double backoff = options_.backoff_seconds;
     for (;;) {
@@ -198,8 +196,8 @@ Upstream::Result Upstream::Get(const std::string& url, const std::string& what,
                  what.c_str(), Short(url).c_str(), r.ok ? "200" : r.error.c_str(),
                  static_cast<long long>(ms), attempts, attempts == 1 ? "" : "s", "cache missed");
   } else if (options_.log && wait > 0) {
-    std::fprintf(stderr, "cirrodyne-server: upstream %s: %s %s\n", what.c_str(),
-                 Short(url).c_str(), r.error.c_str());
+    std::fprintf(stderr, "cirrodyne-server: upstream %s: %s %s\n", what.c_str(), Short(url).c_str(),
+                 r.error.c_str());
   }
   return r;
 }
