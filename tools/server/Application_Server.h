@@ -54,8 +54,8 @@ struct Server_Options {
   std::size_t cache_disk = Gateway_Limits::Disk_Cache_Bytes;
   long budget = 5000;
   double upstream_timeout = 5;
-  int watch_fd = -1;     // the server ends when this pipe closes
-  int threads = 0;       // 0: by the number of processors
+  int watch_fd = -1;  // the server ends when this pipe closes
+  int threads = 0;    // 0: by the number of processors
   bool controls = true;  // the test controls, on a loopback address only
 };
 
