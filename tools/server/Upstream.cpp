@@ -122,20 +122,25 @@ Upstream::Attempt_Result Upstream::Attempt(const std::string& url) const {
   if (r.status == 429 && curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK &&
       retry_after > 0)
     r.retry_after = static_cast<std::int64_t>(retry_after);
-  curl_easy_cleanup(curl);
   if (t.too_big) {
     r.error = "answer larger than " + std::to_string(options_.max_body) + " bytes";
     r.status = 0;
   } else if (code != CURLE_OK) {
     r.error = curl_easy_strerror(code);
+    // Offline, refused, or no connection within the time-out: the source is out of reach, unlike
+    // one that took the connection and then hung or cut its answer.
+    curl_off_t connected = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
     r.no_connection = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
-                      code == CURLE_COULDNT_RESOLVE_PROXY;
+                      code == CURLE_COULDNT_RESOLVE_PROXY ||
+                      (code == CURLE_OPERATION_TIMEDOUT && connected == 0);
     if (code != CURLE_HTTP_RETURNED_ERROR) r.status = 0;  // a cut or hung transfer is no answer
   } else if (r.status != 200) {
     r.error = "status " + std::to_string(r.status);
   } else {
     r.ok = true;
   }
+  curl_easy_cleanup(curl);
   r.body = std::move(t.body);
   return r;
 }
@@ -143,8 +148,8 @@ Upstream::Attempt_Result Upstream::Attempt(const std::string& url) const {
 void Upstream::Answered(const std::string& source, const Attempt_Result& r) {
   std::lock_guard<std::mutex> lock(mutex_);
   Source_State& s = sources_[source];
-  if (r.status != 0) {
-    // It answers: asked again at once, unless its 429 named a time.
+  if (!r.no_connection) {
+    // It is reached: asked again at once, unless its 429 named a time.
     s.backoff = 0;
     s.not_before = r.retry_after > 0
                        ? now_() + std::min(r.retry_after, Limits::Retry_After_Longest_Seconds)
@@ -169,7 +174,7 @@ Upstream::Result Upstream::Get(const std::string& url, const std::string& what, 
   int attempts = 0;
   if (wait > 0) {
     r.error =
-        "not asked: it did not answer or asked to wait, next try in " + std::to_string(wait) + " s";
+        "not asked: out of reach or asked to wait, next try in " + std::to_string(wait) + " s";
   } else {
     double backoff = options_.backoff_seconds;
     for (;;) {

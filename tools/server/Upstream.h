@@ -38,7 +38,7 @@ class Upstream {
   Upstream(Upstream_Options options, std::function<std::int64_t()> now);
 
   // One call with its retries; what names the request in the log ("detailed 24384"). A source
-  // that did not answer at all, or asked to wait, is not asked again before its time: the call
+  // that could not be reached, or asked to wait, is not asked again before its time: the call
   // fails at once.
   Result Get(const std::string& url, const std::string& what,
              Priority priority = Priority::Weather);
@@ -52,7 +52,7 @@ class Upstream {
 
  private:
   struct Attempt_Result : Result {
-    bool no_connection = false;     // refused or not resolved: a retry at once would fail alike
+    bool no_connection = false;     // out of reach: a retry at once would fail alike
     std::int64_t retry_after = -1;  // seconds a 429 asked to wait, -1 when it said nothing
   };
   // When a source is next asked (server clock), and the backoff after it stays silent again.
