@@ -11,21 +11,18 @@
 #include <string>
 #include <unordered_map>
 
-struct Kept_Entry {
-  std::string body;
-  std::int64_t fetched = 0;  // server clock, seconds since 1970
-};
+#include "Kept_Store.h"
 
-class Disk_Cache {
+class Disk_Cache : public Kept_Store {
  public:
   // dir may be empty: nothing is kept.
   Disk_Cache(std::string dir, std::size_t limit_bytes);
 
   // key is a relative path of safe names (the caller checks it).
-  std::optional<Kept_Entry> Load(const std::string& key) const;
-  void Save(const std::string& key, const Kept_Entry& e);
+  std::optional<Kept_Entry> Load(const std::string& key) const override;
+  void Save(const std::string& key, const Kept_Entry& e) override;
   // Bytes the kept files count (each at least a block).
-  std::size_t Bytes() const;
+  std::size_t Bytes() const override;
 
   // What a file of this many bytes counts against the limit.
   static std::size_t Cost(std::size_t file_bytes);

@@ -1,4 +1,4 @@
-// Live_Store: the memory in front of the disk, and the one upstream call per key.
+// Live_Store: the memory in front of the lasting store, and the one upstream call per key.
 #include "Live_Store.h"
 
 #include <cctype>
@@ -63,12 +63,12 @@ std::string Default_Cache_Dir() {
   return {};
 }
 
-Live_Store::Live_Store(std::string cache_dir, Upstream& upstream, std::function<std::int64_t()> now,
-                       Live_Store_Limits limits)
+Live_Store::Live_Store(Upstream& upstream, std::function<std::int64_t()> now,
+                       std::unique_ptr<Kept_Store> lasting, std::size_t memory_bytes)
     : upstream_(upstream),
       now_(std::move(now)),
-      memory_(limits.memory_bytes),
-      disk_(std::move(cache_dir), limits.disk_bytes) {}
+      memory_(memory_bytes),
+      lasting_(std::move(lasting)) {}
 
 std::size_t Live_Store::Memory_Bytes() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -80,7 +80,7 @@ std::optional<Live_Store::Entry> Live_Store::Cached(const std::string& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto e = memory_.Get(key)) return e;
   }
-  auto e = disk_.Load(key);
+  auto e = lasting_->Load(key);
   if (!e) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
   memory_.Put(key, *e);
@@ -122,7 +122,7 @@ std::optional<Live_Store::Entry> Live_Store::Get(const std::string& key, const s
       std::lock_guard<std::mutex> lock(mutex_);
       memory_.Put(key, e);
     }
-    disk_.Save(key, e);
+    lasting_->Save(key, e);
     result = std::move(e);
   } else if (age && *age < rule.stale_seconds) {
     std::fprintf(stderr, "cirrodyne-server: upstream %s: failed, the cache answered (age %lld s)\n",

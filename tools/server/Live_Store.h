@@ -1,4 +1,5 @@
-// Live_Store: what the gateway keeps of the upstream's answers, in memory and on disk per key,
+// Live_Store: what the gateway keeps of the upstream's answers, in memory and in a lasting store
+// (the disk) per key,
 // with freshness times; many clients asking the same thing at once cause one upstream call; when
 // the upstream fails, the last good answer is served while it is younger than a stated age.
 #pragma once
@@ -15,8 +16,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "Disk_Cache.h"
 #include "Gateway_Limits.h"
+#include "Kept_Store.h"
 #include "Upstream.h"
 
 // The entries used most recently, within a limit in bytes: the one used longest ago goes first.
@@ -39,12 +40,6 @@ class Memory_Cache {
   std::unordered_map<std::string, std::list<Item>::iterator> index_;
 };
 
-// How much a Live_Store keeps (the operator may choose less or more).
-struct Live_Store_Limits {
-  std::size_t memory_bytes = Gateway_Limits::Memory_Cache_Bytes;
-  std::size_t disk_bytes = Gateway_Limits::Disk_Cache_Bytes;
-};
-
 class Live_Store {
  public:
   using Entry = Kept_Entry;
@@ -57,9 +52,11 @@ class Live_Store {
   // usable answer (a 200 with garbage is not kept).
   using Keep = std::function<std::optional<std::string>(const std::string& body)>;
 
-  // cache_dir may be empty (memory only); now() is the server's clock.
-  Live_Store(std::string cache_dir, Upstream& upstream, std::function<std::int64_t()> now,
-             Live_Store_Limits limits = {});
+  // lasting keeps what memory_bytes of memory do not (a Disk_Cache); now() is the server's
+  // clock.
+  Live_Store(Upstream& upstream, std::function<std::int64_t()> now,
+             std::unique_ptr<Kept_Store> lasting,
+             std::size_t memory_bytes = Gateway_Limits::Memory_Cache_Bytes);
 
   // key is "kind/name" of letters, digits, '-', '_' and '.'. An entry stamped later than now has
   // no known age: it is neither fresh nor served stale.
@@ -68,9 +65,9 @@ class Live_Store {
 
   // Upstream calls made so far (tests and the log).
   long Calls() const { return calls_; }
-  // Bytes held in memory and on disk.
+  // Bytes held in memory and in the lasting store.
   std::size_t Memory_Bytes();
-  std::size_t Disk_Bytes() const { return disk_.Bytes(); }
+  std::size_t Disk_Bytes() const { return lasting_->Bytes(); }
 
  private:
   struct Flight {
@@ -84,7 +81,7 @@ class Live_Store {
   std::mutex mutex_;
   std::condition_variable landed_;
   Memory_Cache memory_;
-  Disk_Cache disk_;
+  std::unique_ptr<Kept_Store> lasting_;
   std::map<std::string, std::shared_ptr<Flight>> flights_;
   std::atomic<long> calls_{0};
 };

@@ -47,52 +47,14 @@ std::string Source_Of(const std::string& url) {
 
 }  // namespace
 
-Upstream::Upstream(Upstream_Options options, std::function<std::int64_t()> now)
-    : options_(options), now_(std::move(now)) {
+Upstream::Upstream(Upstream_Options options, Daily_Budget& budget,
+                   std::function<std::int64_t()> now)
+    : options_(options), budget_(budget), now_(std::move(now)) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
 std::string Upstream::User_Agent() {
   return "cirrodyne-server/3.26 (Cirrodyne weather application gateway)";
-}
-
-long Upstream::Budget_Left() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::int64_t day = now_() / 86400;
-  if (day != budget_day_) return options_.daily_budget;
-  return std::max(0L, options_.daily_budget - used_today_);
-}
-
-bool Upstream::Take_Budget(Priority priority) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::int64_t day = now_() / 86400;
-  if (day != budget_day_) {
-    budget_day_ = day;
-    used_today_ = 0;
-    said_used_up_ = said_low_ = false;
-  }
-  long left = options_.daily_budget - used_today_;
-  long reserve =
-      priority == Priority::Picture ? options_.daily_budget / Limits::Weather_Reserve_Divisor : 0;
-  if (left <= reserve) {
-    bool& said = left <= 0 ? said_used_up_ : said_low_;
-    if (!said && options_.log) {
-      if (left <= 0)
-        std::fprintf(stderr,
-                     "cirrodyne-server: upstream budget of %ld calls used up for today (UTC); "
-                     "until tomorrow only the cache answers\n",
-                     options_.daily_budget);
-      else
-        std::fprintf(stderr,
-                     "cirrodyne-server: upstream budget low (%ld of %ld calls left today): "
-                     "the rest is kept for the weather, new pictures wait for tomorrow\n",
-                     left, options_.daily_budget);
-    }
-    said = true;
-    return false;
-  }
-  ++used_today_;
-  return true;
 }
 
 Upstream::Attempt_Result Upstream::Attempt(const std::string& url) const {
@@ -178,9 +140,9 @@ Upstream::Result Upstream::Get(const std::string& url, const std::string& what, 
   } else {
     double backoff = options_.backoff_seconds;
     for (;;) {
-      if (!Take_Budget(priority)) {
+      if (!budget_.Take(priority, now_())) {
         r = Attempt_Result();
-        r.error = "daily budget of " + std::to_string(options_.daily_budget) + " calls used up";
+        r.error = "daily budget of " + std::to_string(budget_.Per_Day()) + " calls used up";
         break;
       }
       ++attempts;

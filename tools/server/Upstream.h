@@ -1,7 +1,7 @@
 // Upstream: HTTP GETs to the outside sources, as a good citizen: one User-Agent naming the
-// project, time-outs, retries with backoff on 429 and 5xx, a daily budget of attempts that
-// keeps a reserve for the weather, a 429's Retry-After honoured, a source that cannot be reached
-// left alone for a growing while, and one log line per call.
+// project, time-outs, retries with backoff on 429 and 5xx, every attempt taken from the daily
+// budget, a 429's Retry-After honoured, a source that cannot be reached left alone for a growing
+// while, and one log line per call.
 #pragma once
 
 #include <atomic>
@@ -11,21 +11,20 @@
 #include <mutex>
 #include <string>
 
+#include "Daily_Budget.h"
 #include "Gateway_Limits.h"
 
 struct Upstream_Options {
   double timeout_seconds = 5;    // per attempt, connecting included
   int retries = 2;               // further attempts after a 429, a 5xx or a failed transfer
   double backoff_seconds = 0.5;  // before the first retry; doubled for each further one
-  long daily_budget = 5000;      // attempts per UTC day, all sources together
   std::size_t max_body = Gateway_Limits::Upstream_Body_Bytes;
   bool log = true;
 };
 
 class Upstream {
  public:
-  // Pictures wait when the budget runs low, so that the weather keeps what is left.
-  enum class Priority { Weather, Picture };
+  using Priority = Upstream_Priority;
   struct Result {
     bool ok = false;  // status 200 with a complete body
     long status = 0;  // the last HTTP status, 0 when none arrived
@@ -35,15 +34,13 @@ class Upstream {
 
   // now() gives the server's clock (seconds since 1970), which the budget's day, the backoff of
   // an unreachable source and a Retry-After follow.
-  Upstream(Upstream_Options options, std::function<std::int64_t()> now);
+  Upstream(Upstream_Options options, Daily_Budget& budget, std::function<std::int64_t()> now);
 
   // One call with its retries; what names the request in the log ("detailed 24384"). A source
   // that could not be reached, or asked to wait, is not asked again before its time: the call
   // fails at once.
   Result Get(const std::string& url, const std::string& what,
              Priority priority = Priority::Weather);
-  // Attempts left today.
-  long Budget_Left();
   // Changed only before the server serves (the start-up probe asks once and briefly).
   const Upstream_Options& Options() const { return options_; }
   void Set_Options(const Upstream_Options& options) { options_ = options; }
@@ -61,16 +58,11 @@ class Upstream {
     std::int64_t backoff = 0;
   };
   Attempt_Result Attempt(const std::string& url) const;
-  // Takes one attempt of the day's budget; false (and one log line a day) when none is left to
-  // this priority.
-  bool Take_Budget(Priority priority);
   void Answered(const std::string& source, const Attempt_Result& r);
 
   Upstream_Options options_;
+  Daily_Budget& budget_;
   std::function<std::int64_t()> now_;
   std::mutex mutex_;
-  std::int64_t budget_day_ = -1;
-  long used_today_ = 0;
-  bool said_used_up_ = false, said_low_ = false;
   std::map<std::string, Source_State> sources_;  // by scheme and authority of the address
 };

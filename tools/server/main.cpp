@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "Application_Server.h"
+#include "Daily_Budget.h"
+#include "Disk_Cache.h"
 #include "Live_Sources.h"
 #include "Live_Store.h"
 #include "Open_Meteo.h"
@@ -242,10 +244,11 @@ int main(int argc, char** argv) {
   // The live sources, asked only when the source is live or auto.
   Upstream_Options up;
   up.timeout_seconds = options->upstream_timeout;
-  up.daily_budget = options->budget;
-  Upstream upstream(up, [&clock] { return clock.Now(); });
-  Live_Store store(options->cache_dir, upstream, [&clock] { return clock.Now(); },
-                   {options->cache_memory, options->cache_disk});
+  Daily_Budget budget(options->budget);
+  Upstream upstream(up, budget, [&clock] { return clock.Now(); });
+  Live_Store store(
+      upstream, [&clock] { return clock.Now(); },
+      std::make_unique<Disk_Cache>(options->cache_dir, options->cache_disk), options->cache_memory);
   server.Show_Store(&store);
   Source_Bases bases = Source_Bases::Public();
   if (!options->upstream.empty()) bases.weather = options->upstream;
