@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "Answer_Cache.h"
 #include "Disk_Cache.h"
 #include "Fault_Control.h"
 #include "Live_Store.h"
@@ -103,6 +104,33 @@ TEST(Gateway_Limits, PartialFilesOfServersNoLongerRunningAreRemovedWhenTheCacheO
   EXPECT_TRUE(exists("d.json.partial"));
   EXPECT_TRUE(d.Load("detailed/e.json"));
   std::filesystem::remove_all(dir);
+}
+
+TEST(Gateway_Limits, TheAnswersOfTheMinuteStayWithinTheirLimitAndOlderMinutesGoFirst) {
+  Answer_Cache cache;
+  int made = 0;
+  auto make = [&](std::size_t bytes) {
+    return [&made, bytes]() -> std::optional<std::string> {
+      ++made;
+      return std::string(bytes, 'a');
+    };
+  };
+  // A client inventing languages: 40 MB of answers asked for in one minute.
+  for (int i = 0; i < 400; ++i) cache.Get("d|s|24384|x" + std::to_string(i), 7, make(100000));
+  EXPECT_LE(cache.Bytes(), Gateway_Limits::Answer_Cache_Bytes);
+  EXPECT_GT(cache.Bytes(), Gateway_Limits::Answer_Cache_Bytes / 2);
+  // Answers of the present minute are served as made; a new minute makes them again.
+  made = 0;
+  cache.Get("d|s|24384|en", 8, make(3000));
+  cache.Get("d|s|24384|en", 8, make(3000));
+  EXPECT_EQ(made, 1);
+  cache.Get("d|s|24384|en", 9, make(3000));
+  EXPECT_EQ(made, 2);
+  // Once full, a shard drops the older minutes before the present one's answers.
+  for (int i = 0; i < 400; ++i) cache.Get("d|s|74456|y" + std::to_string(i), 9, make(100000));
+  EXPECT_LE(cache.Bytes(), Gateway_Limits::Answer_Cache_Bytes);
+  cache.Clear();
+  EXPECT_EQ(cache.Bytes(), 0u);
 }
 
 TEST(Gateway_Limits, RegistrationsAreOnePerSerialWithinALimitAndFieldsOfBoundedLength) {

@@ -35,10 +35,13 @@ std::optional<std::string> Answer_Cache::Get(
       return older;
     });
   }
-  if (shard.bytes + cost > limit) {
-    shard.entries.clear();
-    shard.bytes = 0;
+  // Then answers of the present minute, any of them: each costs one mapping to make again.
+  while (shard.bytes + cost > limit && !shard.entries.empty()) {
+    auto any = shard.entries.begin();
+    shard.bytes -= Cost(any->first, *any->second.answer);
+    shard.entries.erase(any);
   }
+  if (cost > limit) return made;
   shard.entries[key] = Entry{minute, std::make_shared<const std::string>(*made)};
   shard.bytes += cost;
   return made;
@@ -50,4 +53,13 @@ void Answer_Cache::Clear() {
     s.entries.clear();
     s.bytes = 0;
   }
+}
+
+std::size_t Answer_Cache::Bytes() {
+  std::size_t total = 0;
+  for (Shard& s : shards_) {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    total += s.bytes;
+  }
+  return total;
 }
