@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -437,6 +438,18 @@ TEST_F(Live_Server, ARetryAfterOfA429IsHonoured) {
   Set_Clock(*server_, Fixed_Clock + 120);
   EXPECT_EQ(Fields(Weather("/iphone8/detailed.php", "74456", "ru").body).size(), 121u);
   EXPECT_EQ(upstream_.Calls("forecast"), 2);
+  // The other form, an HTTP date (ten minutes from now on the wall clock), counts the same.
+  char date[64];
+  std::time_t later = std::time(nullptr) + 600;
+  std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", std::gmtime(&later));
+  upstream_.Queue(std::string("429:") + date);
+  EXPECT_EQ(Weather("/iphone8/expanded_15.php", "24384").body, "[START]\r\n-1");
+  Set_Clock(*server_, Fixed_Clock + 120 + 540);
+  EXPECT_EQ(Weather("/iphone8/expanded_15.php", "74456").body, "[START]\r\n-1");
+  EXPECT_EQ(upstream_.Calls("forecast"), 3);
+  Set_Clock(*server_, Fixed_Clock + 120 + 660);
+  EXPECT_EQ(Fields(Weather("/iphone8/expanded_15.php", "74456", "ru").body).size(), 182u);
+  EXPECT_EQ(upstream_.Calls("forecast"), 4);
 }
 
 TEST_F(Live_Server, AnUnreachableUpstreamIsRememberedAndAskedAgainAfterABackoff) {
