@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto picture = Pictures::Decode(body)) {
     FUZZ_CHECK(picture->width <= Gateway_Limits::Picture_Side);
     FUZZ_CHECK(picture->height <= Gateway_Limits::Picture_Side);
-    FUZZ_CHECK(picture->rgba.size() == static_cast<std::size_t>(picture->width) * picture->height * 4);
+    FUZZ_CHECK(picture->rgba.size() ==
+               static_cast<std::size_t>(picture->width) * picture->height * 4);
     FUZZ_CHECK(Pictures::Decode(Pictures::Encode_Png(*picture)).has_value());
   }
   const std::optional<std::string> kept = Open_Meteo::Kept(body);
