@@ -64,6 +64,8 @@ std::string Base_Tag(const std::string& base) {
   std::size_t scheme = base.find("://");
   std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
   std::string host = base.substr(start, std::min(base.find('/', start), base.size()) - start);
+  // A user and password in the base stay out of file names.
+  if (std::size_t at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
   host = host.substr(0, 40);
   for (char& c : host)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
