@@ -339,6 +339,8 @@ TEST_F(Live_Server, APictureBombIsRefusedFromItsHeaderWithABoundedResidentSize) 
       "/sat/show_satellite_HD.php?image_name=Satellite_Map&lat=-40.71&long=-74.01";
   long before = Status_Kb(server_->Pid(), "VmHWM");
   ASSERT_GT(before, 0);
+  // Made before it is asked for, so that the fake answers within the server's time-out.
+  ASSERT_GT(fake_upstream::Picture_Bomb().size(), 100000u);
   upstream_.Queue("bomb");
   EXPECT_EQ(Get(*server_, path).status, 502);
   // Decoding would have filled 256 MB of a 1 GB picture before failing.
