@@ -18,6 +18,7 @@
 #include "platform/Application.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
+#include "platform/render/ShadowCache.h"
 
 namespace {
 
@@ -58,12 +59,37 @@ void BM_Draw_15_Day_Page(benchmark::State& state) {
 }
 BENCHMARK(BM_Draw_15_Day_Page)->Unit(benchmark::kMillisecond);
 
+// The same page with contents it has not drawn before: no shadow is kept from the last drawing.
+void BM_Draw_15_Day_Page_New_Contents(benchmark::State& state) {
+  Graphs graphs;
+  GraphicsBox* box = the_graphics_box();
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::shadowCache().clear();
+    state.ResumeTiming();
+    box->Draw_15();
+  }
+}
+BENCHMARK(BM_Draw_15_Day_Page_New_Contents)->Unit(benchmark::kMillisecond);
+
 void BM_Draw_48_Hour_Page(benchmark::State& state) {
   Graphs graphs;
   GraphicsBox* box = the_graphics_box();
   for (auto _ : state) box->Draw_48();
 }
 BENCHMARK(BM_Draw_48_Hour_Page)->Unit(benchmark::kMillisecond);
+
+void BM_Draw_48_Hour_Page_New_Contents(benchmark::State& state) {
+  Graphs graphs;
+  GraphicsBox* box = the_graphics_box();
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::shadowCache().clear();
+    state.ResumeTiming();
+    box->Draw_48();
+  }
+}
+BENCHMARK(BM_Draw_48_Hour_Page_New_Contents)->Unit(benchmark::kMillisecond);
 
 void BM_Spline_Build_And_Sample(benchmark::State& state) {
   for (auto _ : state) {

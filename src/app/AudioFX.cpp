@@ -6,16 +6,28 @@
 
 #include "app/Globals.h"
 #include "app/Interface.h"
+#include "platform/Config.h"
+#include "platform/Log.h"
 #include "platform/services/SystemSound.h"
 
 AudioFX::AudioFX(std::string path) : path_(std::move(path)) {
   platform::SystemSoundID id = 0;
   int error = platform::SystemSounds::create(path_, &id);
   if (error != platform::SystemSounds::NoError) {
-    std::printf("%s() called from %s returned error %i\n", "AudioServicesCreateSystemSoundID",
-                "-[AudioFX initWithPath:]", error);
+    char call[160];
+    std::snprintf(call, sizeof call, "%s() called from %s returned error %i",
+                  "AudioServicesCreateSystemSoundID", "-[AudioFX initWithPath:]", error);
     std::string message = "Failed opening sound file at path \"" + path_ + "\"";
-    std::printf("%s: %s\n", "-[AudioFX initWithPath:]", message.c_str());
+    const std::string lines[] = {call, std::string("-[AudioFX initWithPath:]: ") + message};
+    // Under the driver, and in a window that answers its questions, standard output carries
+    // nothing but the answers' JSON: there the lines go to the log (standard error and events).
+    const bool answers_on_stdout = platform::config().drive || platform::config().inspect;
+    for (const std::string& line : lines) {
+      if (answers_on_stdout)
+        platform::log(line);
+      else
+        std::printf("%s\n", line.c_str());
+    }
     std::fflush(stdout);
     return;
   }

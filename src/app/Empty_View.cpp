@@ -13,8 +13,15 @@ void Empty_View::touchesBegan(const platform::Touch& touch) {
   platform::Point p = touch.locationInView(this);
   // Over the satellite viewer the backdrop holds the viewer itself: taking it away alone would
   // leave the viewer's state open with nothing on screen, so a touch beside it closes the viewer.
+  // A touch on the viewer's own panel that no element of it took comes up here too; the viewer
+  // ignores it, and only its close button closes it.
   if (iface->sub_form == Sub_Satellite) {
-    if (iface->satellite) iface->satellite->Close_Viewer();
+    const platform::View* viewer = iface->satellite_view.get();
+    bool on_viewer =
+        viewer && viewer->superview() == this &&
+        platform::CGRectContainsPoint({0, 0, viewer->frame().width, viewer->frame().height},
+                                      touch.locationInView(viewer));
+    if (!on_viewer && iface->satellite) iface->satellite->Close_Viewer();
     return;
   }
   iface->Keyboard_Remove();

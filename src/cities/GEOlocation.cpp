@@ -22,6 +22,7 @@ namespace {
 
 constexpr int Message_Bad_Answer = 7;
 constexpr int Message_City_Exists = 3;
+constexpr int Message_Limit = 4;
 constexpr int Message_Location_Disabled = 9;
 
 std::vector<std::string_view> Split_Fields(std::string_view text) {
@@ -264,8 +265,10 @@ void GEOlocation::alertViewClickedButtonAtIndex(platform::AlertView* alert, int 
       if (k >= 0) {
         // Added meanwhile (by a search, say): turn to it.
         Turn_Carousel_To(k, home ? Found_Settle_Delay : Found_Settle_Delay_Left);
+      } else if (cities.City_Count() >= Cities::Max_Cities_From_Search) {
+        // The carousel has a flag for 100 cities: a full list answers as the search does.
+        if (iface->alerts) iface->alerts->Show(Message_Limit);
       } else {
-        // The location's city is added whatever the length of the list.
         int added = cities.Add_New_City(city_name, city_state, city_country, city_code,
                                         city_latitude, city_longitude, false);
         if (cities.City_Count() > 0) cities.Swap_Cities(added, 0);

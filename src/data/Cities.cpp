@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "app/Exception_Alert.h"
@@ -539,6 +540,12 @@ void Cities::load_from_file(const std::string& path) {
     if (std::optional<std::string> bytes = platform::Files::readBytes(path);
         bytes && !bytes->empty())
       platform::Files::writeAtomically(path + ".unreadable", *bytes);
+    // Something that is no regular file (a pipe, a folder) has no bytes to copy: it is moved
+    // aside whole, so that the next save can put the list in its place.
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+      std::filesystem::rename(path, path + ".unreadable", ec);
     Add_Default_Cities();
     return;
   }

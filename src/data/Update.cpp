@@ -75,8 +75,9 @@ std::string Update::City_Param(const std::string& code) {
   return "city=" + MyConnection::Percent_Encode(code);
 }
 
-void Update::Schedule(double seconds) {
-  platform::later(seconds, lifetime_, [this] { Make_Update(); });
+void Update::Schedule(double seconds, double tolerance) {
+  platform::later(
+      seconds, lifetime_, [this] { Make_Update(); }, tolerance);
 }
 
 bool Update::Need_Update_City() {
@@ -90,11 +91,14 @@ bool Update::Need_Update_City() {
 void Update::Make_Update() {
   Interface* iface = the_interface();
   if (!iface || !iface->cities || !iface->connection_update) {
-    Schedule(Pass_Interval);
+    Schedule(Pass_Interval, Pass_Tolerance);
     return;
   }
   Cities& cities = *iface->cities;
   MyConnection* k = iface->connection_update.get();
+  // A pass that finds nothing to ask and nothing awaited changes nothing, and only the next
+  // event can give the next one something to do: it may wait for other work to run with.
+  bool idle = true;
   if (!k->is_busy() && !iface->background) {
     // The city on screen always goes first.
     int i = iface->bottom_panel ? iface->bottom_panel->Get_Current_Index() : Bottom_Panel::No_Index;
@@ -136,8 +140,9 @@ void Update::Make_Update() {
       Play_Sound(iface->snd_update_done.get());
       iface->need_update_sound = false;
     }
+    idle = !any_due;
   }
-  Schedule(Pass_Interval);
+  Schedule(Pass_Interval, idle && !k->is_busy() ? Pass_Tolerance : 0);
 }
 
 bool Update::Get_Current_Weather(int index, MyConnection* connection) {
@@ -232,6 +237,9 @@ void Update::Connection_Ready(const std::vector<uint8_t>* data) {
   std::string text = Answer_Limits::Answer_Text(*data).value_or("");
   Answer_Alerts alerts;
   const Weather_Answers::Reading reading = Reading_Now();
+  // An answer ends an earlier failure (an out-of-date answer below sets it again).
+  const bool was_failed = iface->update_failed;
+  iface->update_failed = false;
 
   if (update_type == Type_Forecast) {
     c["need_update_forecast"] = Value(false);
@@ -256,6 +264,12 @@ void Update::Connection_Ready(const std::vector<uint8_t>* data) {
     }
   }
   Redraw(i);
+  // The redraw reaches only the city just updated; the city on screen may be another one.
+  if (was_failed && !iface->update_failed) {
+    int current = iface->bottom_panel ? iface->bottom_panel->Get_Current_Index() : Cities::No_Index;
+    iface->Update_Progress(current, iface->main_view.get(), true, true);
+    iface->Update_Progress(current, iface->forecast.get(), false, true);
+  }
 }
 
 // Redraws the open enlarged forecast box on the page `fifteen_days` says: the first blocks now,

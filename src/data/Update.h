@@ -19,6 +19,9 @@ class View;
 class Update : public Connection_Requester {
  public:
   static constexpr double Pass_Interval = 0.2;
+  // How much later a pass may run in the window, with the frames of an animation, so that the
+  // poll of an idle list wakes the program no more often than what it shows does.
+  static constexpr double Pass_Tolerance = 0.2;
   // After starting a request for the city on screen.
   static constexpr double Current_City_Interval = 0.5;
   static constexpr const char* Detailed_Path = "detailed.php";
@@ -75,7 +78,7 @@ class Update : public Connection_Requester {
   bool Apply(const Weather_Answers::Result& result, CityRecord& city, Answer_Alerts& alerts);
   void Redraw(int index);
   void Redraw_Enlarged(bool fifteen_days);
-  void Schedule(double seconds);
+  void Schedule(double seconds, double tolerance = 0);
   // A pass sent a request since the server was last asked what its weather is; the first pass
   // asks too.
   bool asked_since_pass_ = true;

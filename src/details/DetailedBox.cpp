@@ -189,6 +189,10 @@ void DetailedBox::Move_To_Nearest_Position(platform::ScrollView* box, bool toTop
       if (o < pitch * k + threshold) return k;
     return -1;
   };
+  // Under an overlay (the information box, the satellite viewer, the enlarged view) the small box
+  // takes no drag, so there is nothing of it to settle; snapped as the enlarged view it would
+  // land on the 48-hour page whatever page the settings name.
+  if (iface->sub_form != Sub_None && box == details::Home_Box()) return;
 
   if (iface->settings.active_form != Form_Home) {
     int k = nearest(ox, Detailed_Big_Pitch_Landscape, 172, Detailed_Rows_15);

@@ -169,7 +169,8 @@ double Main_Form::Place_Info_Button(double w) {
   if (!button) return x;
   if (region && region_width_ <= 0) region_width_ = region->frame().width;
   double limit = x;
-  platform::View* share = iface->tool_bar ? iface->tool_bar->viewWithTag(Tag_Share_Button) : nullptr;
+  platform::View* share =
+      iface->tool_bar ? iface->tool_bar->viewWithTag(Tag_Share_Button) : nullptr;
   if (share && !share->isHidden() && share->superview())
     limit = share->convertPointToView({0, 0}, main).x - button->frame().width;
   double picture_inset =
@@ -451,9 +452,13 @@ void Main_Form::Draw_Info() {
       }
       // The event's minutes are counted in UTC; the device's offset brings them to its clock.
       int zone = Offset_From_Zone_Text(util.DateToString(*d, "Z"));
-      setText(info, tag,
-              util.DateToString(*d + offset.asDouble() + zone,
-                                s.time_format != 0 ? "HH':'mm" : "hh':'mm a"));
+      // The city's offset holds the device clock's few seconds of error besides the zone; the
+      // event is a whole minute, so the offset is taken to whole minutes too, or the shown
+      // minute would drop by one whenever the device clock is ahead.
+      double city_offset = std::round(offset.asDouble() / 60) * 60;
+      setText(
+          info, tag,
+          util.DateToString(*d + city_offset + zone, s.time_format != 0 ? "HH':'mm" : "hh':'mm a"));
     }
   }
   setText(info, Tag_Latitude, Latitude_Text(latitude));

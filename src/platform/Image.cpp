@@ -199,6 +199,23 @@ Image::Image(std::string path, int width, int height, double scale)
 
 Image::~Image() {
   if (surface_) cairo_surface_destroy(surface_);
+  if (rendition_) cairo_surface_destroy(rendition_);
+}
+
+cairo_surface_t* Image::renditionFor(const Placement& place) const {
+  return rendition_ && kept_ == place ? rendition_ : nullptr;
+}
+
+void Image::keepRendition(const Placement& place, cairo_surface_t* pixels) const {
+  if (rendition_) cairo_surface_destroy(rendition_);
+  rendition_ = pixels;
+  kept_ = place;
+}
+
+bool Image::askedBefore(const Placement& place) const {
+  bool again = asked_ == place;
+  asked_ = place;
+  return again;
 }
 
 cairo_surface_t* Image::decodePngFile(const std::string& path) {

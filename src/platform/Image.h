@@ -70,6 +70,20 @@ class Image {
   // when there is none or this one is sharp enough.
   std::shared_ptr<Image> sharperFor(double pixels_per_point) const;
 
+  // The picture as drawn at a size other than its own, kept where it is drawn so again: a
+  // screen that stays still redraws its flags and photos by copying these pixels instead of
+  // filtering every pixel of the pictures again. `place` is what the drawing depends on (the
+  // size in device pixels and the place within a pixel); nullptr until the picture has been
+  // drawn twice in a row at the same place within a pixel, which a moving picture never is.
+  struct Placement {
+    double width = 0, height = 0, phase_x = 0, phase_y = 0;
+    bool operator==(const Placement&) const = default;
+  };
+  cairo_surface_t* renditionFor(const Placement& place) const;
+  void keepRendition(const Placement& place, cairo_surface_t* pixels) const;
+  // Whether the last drawing asked for this placement too (the second time in a row).
+  bool askedBefore(const Placement& place) const;
+
  private:
   Image(cairo_surface_t* surface, double scale);
   // A bundle PNG of the given size, read from `path` when first drawn.
@@ -84,6 +98,8 @@ class Image {
   mutable std::string pending_;  // the file to decode; empty once decoded
   std::string name_;
   bool bundled_ = false;  // loaded by name from the bundle
+  mutable Placement asked_, kept_;
+  mutable cairo_surface_t* rendition_ = nullptr;
 };
 
 }  // namespace platform

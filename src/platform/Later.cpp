@@ -7,12 +7,15 @@
 
 namespace platform {
 
-void later(double seconds, Owner owner, std::function<void()> call) {
+void later(double seconds, Owner owner, std::function<void()> call, double tolerance) {
   Application* app = Application::currentOrNull();
   if (!app || owner.expired()) return;
-  app->loop().after(seconds, [owner = std::move(owner), call = std::move(call)] {
-    if (auto kept = owner.lock()) call();
-  });
+  app->loop().after(
+      seconds,
+      [owner = std::move(owner), call = std::move(call)] {
+        if (auto kept = owner.lock()) call();
+      },
+      tolerance);
 }
 
 }  // namespace platform

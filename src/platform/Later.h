@@ -26,7 +26,8 @@ class Lifetime {
 // Runs `call` on the current application's loop `seconds` from now, unless `owner` is gone by
 // then; the owner is kept while the call runs. Without a running application, or with an owner
 // that is already gone (a view no shared_ptr holds), nothing is queued. Calls are never
-// cancelled: the callee looks at its state when it runs.
-void later(double seconds, Owner owner, std::function<void()> call);
+// cancelled: the callee looks at its state when it runs. A `tolerance` lets the call run up to
+// that much later, with other work, rather than wake the loop for itself (RunLoop::after).
+void later(double seconds, Owner owner, std::function<void()> call, double tolerance = 0);
 
 }  // namespace platform

@@ -14,9 +14,13 @@ double RealClock::now() const {
 
 RunLoop::RunLoop(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {}
 
-void RunLoop::after(double seconds, Callback callback) {
+void RunLoop::after(double seconds, Callback callback, double tolerance) {
   if (!(seconds > 0)) seconds = 0;  // also catches NaN
-  calls_.emplace(std::make_pair(now() + seconds, sequence_++), std::move(callback));
+  Order order{now() + seconds, sequence_++};
+  if (tolerance > 0 && !isVirtual())
+    tolerant_.emplace(order.first + tolerance, Tolerant{order, std::move(callback)});
+  else
+    calls_.emplace(order, std::move(callback));
 }
 
 void RunLoop::addSource(EventSource* source) {
@@ -60,16 +64,35 @@ void RunLoop::wake() const {
 }
 
 double RunLoop::nextDue() const {
-  return calls_.empty() ? -1 : calls_.begin()->first.first;
+  double due = calls_.empty() ? -1 : calls_.begin()->first.first;
+  if (!tolerant_.empty() && (due < 0 || tolerant_.begin()->first < due))
+    due = tolerant_.begin()->first;
+  return due;
 }
 
 bool RunLoop::runDueCalls() {
   bool ran = false;
   // Calls queued while this runs with a zero delay are due now too and run in this pass, after
   // the ones already queued, as their sequence numbers say.
-  while (!calls_.empty() && calls_.begin()->first.first <= now()) {
-    auto node = calls_.extract(calls_.begin());
-    node.mapped()();
+  for (;;) {
+    const double t = now();
+    // The tolerant call due earliest: the loop is awake, so every one that is due runs now.
+    auto tolerant = tolerant_.end();
+    for (auto it = tolerant_.begin(); it != tolerant_.end(); ++it)
+      if (it->second.order.first <= t &&
+          (tolerant == tolerant_.end() || it->second.order < tolerant->second.order))
+        tolerant = it;
+    bool strict = !calls_.empty() && calls_.begin()->first.first <= t;
+    if (tolerant != tolerant_.end() &&
+        (!strict || tolerant->second.order < calls_.begin()->first)) {
+      auto node = tolerant_.extract(tolerant);
+      node.mapped().callback();
+    } else if (strict) {
+      auto node = calls_.extract(calls_.begin());
+      node.mapped()();
+    } else {
+      break;
+    }
     ran = true;
   }
   return ran;

@@ -63,8 +63,11 @@ class RunLoop {
   bool isVirtual() const { return clock_->isVirtual(); }
 
   // Queues `callback` to run `seconds` from now on this loop. Calls are never cancelled; calls
-  // due at the same moment run in the order they were queued.
-  void after(double seconds, Callback callback);
+  // due at the same moment run in the order they were queued. A call with a `tolerance` may run
+  // up to that much later on the real clock, with whatever else wakes the loop in that time, so
+  // that a regular poll adds no wake-ups of its own beside an animation; on the virtual clock it
+  // runs when due, as any call.
+  void after(double seconds, Callback callback, double tolerance = 0);
 
   void addSource(EventSource* source);
   void removeSource(EventSource* source);
@@ -103,8 +106,9 @@ class RunLoop {
   void setMaxWait(double seconds) { max_wait_ = seconds; }
   // The longest the loop sleeps when nothing is in flight and nothing is due.
   static constexpr double kLongestWait = 3600;
-  size_t pendingCalls() const { return calls_.size(); }
-  // Due time of the earliest queued call, or a negative value when none is queued.
+  size_t pendingCalls() const { return calls_.size() + tolerant_.size(); }
+  // The latest moment by which the loop must run a queued call (a tolerant call's due time and
+  // tolerance), or a negative value when none is queued.
   double nextDue() const;
 
  private:
@@ -113,7 +117,13 @@ class RunLoop {
   bool anySourceBusy() const;
 
   std::unique_ptr<Clock> clock_;
-  std::multimap<std::pair<double, uint64_t>, Callback> calls_;
+  using Order = std::pair<double, uint64_t>;  // due time, then the order of queueing
+  std::multimap<Order, Callback> calls_;
+  struct Tolerant {
+    Order order;
+    Callback callback;
+  };
+  std::multimap<double, Tolerant> tolerant_;  // by the latest moment each may run
   uint64_t sequence_ = 0;
   std::vector<EventSource*> sources_;
   bool stopped_ = false;

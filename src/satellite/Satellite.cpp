@@ -626,18 +626,22 @@ void Satellite::Show_Selector() {
   for (platform::View* v : {switch_image, static_cast<platform::View*>(satellite_caption),
                             static_cast<platform::View*>(radar_caption)})
     if (v) v->setHidden(!radar_city);
-  if (!radar_city) return;
+  // The titles follow the mode of the frames shown, also for a city without radar, whose mode
+  // opening has set back to satellite: else the last radar city's minutes would stay on them.
   int mode = iface->settings.satellite_mode;
+  const char* const* titles = mode == 1 ? kRadarTitles : kSatelliteTitles;
+  for (int i = 0; i < Frame_Count; ++i)
+    if (auto* button = viewer->viewWithTag<platform::Button>(Tag_First_Frame_Button + i))
+      button->setTitle(Localized(titles[i]));
+  if (!radar_city) return;
+  if (satellite_caption) satellite_caption->setText(Localized("Satellite"));
+  if (radar_caption) radar_caption->setText(Localized("Radar"));
   if (auto* image = dynamic_cast<platform::ImageView*>(switch_image))
     image->setImageNamed(mode == 1 ? "Sat_Button_Right.png" : "Sat_Button_Left.png");
   if (iface->util) {
     iface->util->Set_Label(satellite_caption, mode, 0);
     iface->util->Set_Label(radar_caption, mode, 1);
   }
-  const char* const* titles = mode == 1 ? kRadarTitles : kSatelliteTitles;
-  for (int i = 0; i < Frame_Count; ++i)
-    if (auto* button = viewer->viewWithTag<platform::Button>(Tag_First_Frame_Button + i))
-      button->setTitle(Localized(titles[i]));
 }
 
 void Satellite::Show_Satellite_Header() {

@@ -1,8 +1,17 @@
 // Start-up of the application: first start, later start, the language defaults, failing creations
 // and the lifecycle.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "AppFixture.h"
 #include "app/Globals.h"
@@ -209,6 +218,74 @@ TEST_F(AppTest, CityListWithoutSettingsFileIsIgnored) {
   EXPECT_EQ(iface.city(0)["city_name"].asString(), "New York");
   ASSERT_NE(app().topAlert(), nullptr);
   EXPECT_EQ(app().topAlert()->title(), "Sounds");
+}
+
+// A list file that is no regular file is unreadable, like a damaged one: the start does not wait
+// on it, the two default cities are shown, and it is kept aside so that the next save can write
+// the list in its place.
+TEST_F(AppTest, AListFileThatIsNoRegularFileCountsAsUnreadable) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    bool pipe;
+    bool later_start;
+  } cases[] = {{"a named pipe, later start", true, true},
+               {"a named pipe, first start", true, false},
+               {"a folder, later start", false, true}};
+  platform::Dict paris;
+  paris["city_name"] = Value("Paris");
+  paris["country"] = Value("France");
+  paris["code"] = Value("1");
+  const std::string one_city = platform::PropertyList::serialize(Value(platform::Array{paris}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    if (c.later_start) {
+      Start();
+      app().terminate();
+    }
+    const std::string list = Path(Prefs::Cities_File);
+    fs::remove(list);
+    if (c.pipe)
+      ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+    else
+      fs::create_directory(list);
+    // A start that waited on the pipe would, whenever it opened it, read a list of one other
+    // city from this writer.
+    std::atomic<bool> started = false;
+    std::thread writer;
+    if (c.pipe) {
+      writer = std::thread([&] {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        for (int i = 0; i < 500 && !started; ++i) {
+          int fd = ::open(list.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (fd >= 0) {
+            if (::write(fd, one_city.data(), one_city.size()) < 0) {
+              // The reader went away first.
+            }
+            ::close(fd);
+          }
+          ::usleep(10000);
+        }
+      });
+    }
+    Interface& iface = Start();
+    started = true;
+    if (writer.joinable()) writer.join();
+    EXPECT_EQ(iface.state()["city_count"].asInt(), 2);
+    EXPECT_EQ(iface.city(0)["city_name"].asString(), "New York");
+    EXPECT_EQ(iface.city(1)["city_name"].asString(), "Moscow");
+    app().terminate();
+    EXPECT_TRUE(fs::is_regular_file(list));
+    EXPECT_EQ(platform::PropertyList::readArrayFromFile(list).array().size(), 2u);
+    if (c.later_start) {
+      fs::file_status kept = fs::status(list + ".unreadable");
+      EXPECT_EQ(kept.type(), c.pipe ? fs::file_type::fifo : fs::file_type::directory);
+    }
+  }
 }
 
 TEST_F(AppTest, LanguageDefaultsCompareWholeCodes) {

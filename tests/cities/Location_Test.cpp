@@ -82,21 +82,41 @@ TEST_F(CitiesTest, ACityOfTheListTurnsTheCarouselToIt) {
   EXPECT_EQ(iface().bottom_panel->Get_Current_Index(), 1);
 }
 
-TEST_F(CitiesTest, YesAddsTheLocatedCityOnTopEvenToAFullList) {
-  for (int i = 2; i < 100; ++i)
-    iface().cities->Add_New_City("Place", "", "USA", std::to_string(1000 + i), "1", "2", false);
-  ASSERT_EQ(iface().cities->City_Count(), 100);
-  iface().settings.active_form = Form_Home;
-  iface().geo->content = Answer({"[START]", "1", "Lyon", "", "France", "777", "45.76", "4.84"});
-  ASSERT_TRUE(iface().geo->Get_City_From_Content());
-  ASSERT_NE(Top(), nullptr);
-  Top()->press(1);
-  EXPECT_EQ(iface().cities->City_Count(), 101);
-  EXPECT_EQ(iface().cities->Code(0), "777");
-  EXPECT_EQ(iface().cities->Code(1), "24384");
-  EXPECT_TRUE(iface().cities->Need_Update_Current(0));
-  EXPECT_EQ(iface().bottom_panel->Get_Current_Index(), 0);
-  EXPECT_EQ(iface().geo->add_alert, nullptr);
+// "Yes" adds the located city on top while the carousel has a flag for it; a list of 100 cities
+// answers with the search's limit message and stays as it is.
+TEST_F(CitiesTest, YesAddsTheLocatedCityOnTopUpToOneHundredCities) {
+  const struct {
+    int before;
+    int after;
+    std::vector<std::string> alerts;
+  } cases[] = {{98, 99, {}}, {99, 100, {}}, {100, 100, {"Limit"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    Close_Alerts();
+    for (int i = iface().cities->City_Count(); i < c.before; ++i)
+      iface().cities->Add_New_City("Place", "", "USA", std::to_string(1000 + i), "1", "2", false);
+    ASSERT_EQ(iface().cities->City_Count(), c.before);
+    std::string first = *iface().cities->Code(0);
+    iface().settings.active_form = Form_Home;
+    std::string code = "7" + std::to_string(c.before);
+    iface().geo->content = Answer(
+        {"[START]", "1", "Lyon " + std::to_string(c.before), "", "France", code, "45.76", "4.84"});
+    ASSERT_TRUE(iface().geo->Get_City_From_Content());
+    ASSERT_NE(Top(), nullptr);
+    Top()->press(1);
+    EXPECT_EQ(iface().cities->City_Count(), c.after);
+    EXPECT_EQ(Alert_Titles(), c.alerts);
+    EXPECT_EQ(iface().geo->add_alert, nullptr);
+    if (c.after > c.before) {
+      EXPECT_EQ(iface().cities->Code(0), code);
+      EXPECT_EQ(iface().cities->Code(1), first);
+      EXPECT_TRUE(iface().cities->Need_Update_Current(0));
+      EXPECT_EQ(iface().bottom_panel->Get_Current_Index(), 0);
+    } else {
+      EXPECT_EQ(iface().cities->Code(0), first);
+      EXPECT_EQ(iface().cities->City_At_List("Lyon 100", "", "France"), -1);
+    }
+  }
 }
 
 TEST_F(CitiesTest, NoKeepsTheList) {

@@ -1,6 +1,7 @@
 // The detailed box: set-up, block offsets, snapping after drags, page turns by real touches, and
 // opening and closing the enlarged view.
 #include "Details_Fixture.h"
+#include "home/Main_Form.h"
 
 namespace {
 
@@ -299,6 +300,47 @@ TEST_F(DetailsTest, ScrollToNearestWithoutABoxFindsTheHomeBox) {
   Run(0.5);
   EXPECT_EQ(box().contentOffset(), (Point{0, 140}));
   EXPECT_EQ(iface.home_scroll_block, 2);
+}
+
+// Going to the background settles the small box; with something open over the home form it
+// stays on the page and row it shows, which are those the settings name.
+TEST_F(DetailsTest, GoingToTheBackgroundWithAnOverlayOpenKeepsThePageShown) {
+  Interface& iface = Start();
+  struct Case {
+    const char* what;
+    void (*open)(Interface&);
+    void (*close)(Interface&);
+  };
+  const Case cases[] = {
+      {"information box", [](Interface& i) { i.main_form->Open_Info(); },
+       [](Interface& i) { i.main_form->Close_Info_Box(); }},
+      {"satellite viewer", [](Interface& i) { i.main_form->Open_Satellite(); },
+       [](Interface& i) { i.main_form->Close_Satellite(); }},
+      {"enlarged view", [](Interface&) { the_detailed_box()->touchProcess(); },
+       [](Interface&) { the_detailed_box()->touchProcess(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    iface.settings.main_forecast = 1;
+    box().Draw_Forecast_15_View();
+    // Settled, as after a page turn: the axis lock of a drag does not hold the move.
+    box().stopScrolling = true;
+    box().Move_To_Block(&box(), 3, false);
+    ASSERT_EQ(box().contentOffset(), (Point{150, 210}));
+    c.open(iface);
+    Run(0.5);
+    ASSERT_NE(iface.sub_form, Sub_None);
+    app_->enterBackground();
+    Run(1);
+    app_->enterForeground();
+    Run(1);
+    c.close(iface);
+    Run(1);
+    EXPECT_EQ(iface.sub_form, Sub_None);
+    EXPECT_EQ(iface.settings.main_forecast, 1);
+    EXPECT_EQ(box().contentOffset(), (Point{150, 210}));
+    EXPECT_EQ(iface.home_scroll_block, 3);
+  }
 }
 
 }  // namespace

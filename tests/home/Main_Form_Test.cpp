@@ -134,9 +134,9 @@ TEST_F(MainFormTest, TheInformationButtonFollowsTheRegionAndStaysReachable) {
     bool fits;  // the button goes at the end of the text, x = w - 14
   };
   // The long region comes between two short ones: the line gets its width back.
-  for (const Case& c : {Case{"NY", "USA", true}, Case{"New South Wales", "Australia", false},
-                        Case{"Região Metropolitana de São Paulo", "Brazil", false},
-                        Case{"", "Russia", true}}) {
+  for (const Case& c :
+       {Case{"NY", "USA", true}, Case{"New South Wales", "Australia", false},
+        Case{"Região Metropolitana de São Paulo", "Brazil", false}, Case{"", "Russia", true}}) {
     auto record = i.cities->City_Pointer(0);
     (*record)["state"] = Value(c.state);
     (*record)["country"] = Value(c.country);
@@ -241,6 +241,35 @@ TEST_F(MainFormTest, TheInformationBoxOpensOverTheFormAndAnyTouchClosesIt) {
   EXPECT_TRUE(i.empty_view->isUserInteractionEnabled());
 }
 
+// The stored clock offset carries the device clock's seconds; the sun times, computed to the
+// minute, are shown with it rounded to whole minutes. New York on 21 June 2013, 12:00 UTC.
+TEST_F(MainFormTest, SunTimesAreShownWithTheClockOffsetRoundedToMinutes) {
+  Launch_App(480, 1, 1371816000);
+  Remove_Alerts();
+  Interface& i = *iface_;
+  const struct {
+    double offset;
+    const char* sunrise;
+    const char* sunset;
+  } cases[] = {
+      {-14400, "05:24 AM", "08:30 PM"},   {-14402.5, "05:24 AM", "08:30 PM"},
+      {-14397.5, "05:24 AM", "08:30 PM"}, {-14429.9, "05:24 AM", "08:30 PM"},
+      {-14430.1, "05:23 AM", "08:29 PM"}, {-14370.1, "05:24 AM", "08:30 PM"},
+      {-14369.9, "05:25 AM", "08:31 PM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    (*i.cities->City_Pointer(0))["date_time"] = Value(c.offset);
+    i.main_form->Draw_Info();
+    EXPECT_EQ(Text(Main_Form::Tag_Sunrise, i.info_view.get()), c.sunrise);
+    EXPECT_EQ(Text(Main_Form::Tag_Sunset, i.info_view.get()), c.sunset);
+  }
+  // The local time keeps the offset to the second: it sets the device clock's seconds right.
+  (*i.cities->City_Pointer(0))["date_time"] = Value(-14402.5);
+  i.main_form->Draw_Info();
+  EXPECT_EQ(Text(Main_Form::Tag_Local_Time, i.info_view.get()), "07:59 AM / Jun 21 Fri");
+}
+
 TEST_F(MainFormTest, WithTheInformationBoxOpenATouchOnAnyPartOfTheHomeViewOnlyClosesIt) {
   Interface& i = Start();
   struct Case {
@@ -264,6 +293,23 @@ TEST_F(MainFormTest, WithTheInformationBoxOpenATouchOnAnyPartOfTheHomeViewOnlyCl
   app().touchDown({60, 300});
   app().touchUp({60, 300});
   EXPECT_EQ(i.sub_form, Sub_Detail_Enlarged);
+}
+
+// With no city the home form shows no city: none of its lines carries a name or a value.
+TEST_F(MainFormTest, AnEmptyCityListShowsNoCityOnTheHomeForm) {
+  // A later start (the settings file is there) reads the stored list, which is empty.
+  Start();
+  app().terminate();
+  Write_File(
+      "Cities8.tmp",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array/></plist>\n");
+  Interface& i = Start();
+  Run(1);
+  Remove_Alerts();
+  ASSERT_EQ(i.cities->City_Count(), 0);
+  ASSERT_EQ(i.settings.active_form, Form_Home);
+  for (int tag : {Main_Form::Tag_City_Name, Main_Form::Tag_Region, 32, 35, 36, 37, 38, 39, 41})
+    EXPECT_EQ(Text(tag), "") << tag;
 }
 
 TEST_F(MainFormTest, ATapOnTheStillGlobeOpensTheSatelliteOverlay) {
@@ -304,6 +350,35 @@ TEST_F(MainFormTest, ATouchBesideTheSatelliteViewerClosesItAndTheHomeFormWorksAg
   EXPECT_EQ(i.empty_view->superview(), nullptr);
   EXPECT_EQ(i.satellite_view->superview(), nullptr);
   EXPECT_TRUE(app().rotate(platform::Application::LandscapeLeft));
+}
+
+// On the viewer's own panel a tap that no button takes leaves the viewer open; its close button
+// closes it.
+TEST_F(MainFormTest, ATapOnTheSatelliteViewersPanelLeavesItOpen) {
+  Interface& i = Start();
+  app().touchDown({260, 260});
+  app().touchUp({260, 260});
+  Run(0.5);
+  ASSERT_EQ(i.sub_form, Sub_Satellite);
+  struct Case {
+    const char* what;
+    platform::Point at;  // in the viewer
+  };
+  for (const Case& c :
+       {Case{"on the picture", {160, 60}}, Case{"below the play buttons", {290, 325}},
+        Case{"on the city name", {200, 360}}, Case{"beside the flag", {3, 370}},
+        Case{"at the panel's last point", {319, 394}}}) {
+    platform::Point p = i.satellite_view->convertPointToView(c.at, nullptr);
+    app().touchDown(p);
+    app().touchUp(p);
+    EXPECT_EQ(i.sub_form, Sub_Satellite) << c.what;
+    EXPECT_EQ(i.satellite_view->superview(), i.empty_view.get()) << c.what;
+  }
+  platform::Point close = i.satellite_view->convertPointToView({291, 33}, nullptr);
+  app().touchDown(close);
+  app().touchUp(close);
+  EXPECT_EQ(i.sub_form, Sub_None);
+  EXPECT_EQ(i.satellite_view->superview(), nullptr);
 }
 
 TEST_F(MainFormTest, WithDoubleTapSetTheGlobeNeedsTwoTaps) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/RunLoop.h"
@@ -38,6 +39,57 @@ TEST(RunLoop, VirtualClockJumpsToEachDueCallAndEndsAtTheRequestedTime) {
   loop.runFor(0.5);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_DOUBLE_EQ(seen[1], 1000.7);
+}
+
+// A clock of the window's kind (not virtual) that the test sets by hand.
+class HandClock : public platform::Clock {
+ public:
+  explicit HandClock(double* now) : now_(now) {}
+  double now() const override { return *now_; }
+  bool isVirtual() const override { return false; }
+
+ private:
+  double* now_;
+};
+
+// A call with a tolerance runs with whatever wakes the loop once it is due, and wakes the loop
+// itself only at the end of its tolerance; on the virtual clock it runs when due.
+TEST(RunLoop, ATolerantCallRunsWithOtherWorkOrAtTheEndOfItsTolerance) {
+  double t = 100;
+  RunLoop loop(std::make_unique<HandClock>(&t));
+  std::vector<std::string> ran;
+  loop.after(
+      0.2, [&] { ran.push_back("poll"); }, 0.2);
+  EXPECT_DOUBLE_EQ(loop.nextDue(), 100.4);  // nothing else queued: the end of its tolerance
+  loop.after(0.1, [&] { ran.push_back("early frame"); });
+  loop.after(0.3, [&] { ran.push_back("frame"); });
+  EXPECT_DOUBLE_EQ(loop.nextDue(), 100.1);
+  t = 100.1;
+  loop.runPending();  // woken before the poll is due: it waits
+  EXPECT_EQ(ran, (std::vector<std::string>{"early frame"}));
+  EXPECT_DOUBLE_EQ(loop.nextDue(), 100.3);
+  t = 100.3;
+  loop.runPending();  // woken for the frame: the poll, due since 100.2, runs first, in due order
+  EXPECT_EQ(ran, (std::vector<std::string>{"early frame", "poll", "frame"}));
+  EXPECT_EQ(loop.pendingCalls(), 0u);
+
+  loop.after(
+      0.2, [&] { ran.push_back("alone"); }, 0.2);
+  EXPECT_DOUBLE_EQ(loop.nextDue(), 100.7);
+  t = 100.45;
+  loop.runPending();
+  EXPECT_EQ(ran.size(), 3u);
+  t = 100.7;
+  loop.runPending();  // nothing else woke the loop: it runs at the end of its tolerance
+  EXPECT_EQ(ran.back(), "alone");
+
+  RunLoop driven = virtualLoop(100);
+  double seen = 0;
+  driven.after(
+      0.2, [&] { seen = driven.now(); }, 0.2);
+  EXPECT_DOUBLE_EQ(driven.nextDue(), 100.2);
+  driven.runFor(1);
+  EXPECT_DOUBLE_EQ(seen, 100.2);
 }
 
 TEST(RunLoop, SelfReschedulingCallsRunAtTheirRateAndCallsAreNeverLost) {

@@ -13,6 +13,7 @@
 #include "platform/Image.h"
 #include "platform/Label.h"
 #include "platform/render/CairoDrawing.h"
+#include "platform/render/ShadowCache.h"
 #include "render/RenderSupport.h"
 
 namespace {
@@ -155,6 +156,44 @@ TEST_F(GraphicsContextTest, ShadowFallsRightAndDownAndBlurs) {
   EXPECT_EQ(pixel(*soft, 36, 36).a, 0);
 }
 
+// A shadow made once is painted again from what was kept while the drawing is the same, and
+// made anew for anything else drawn in its place; the kept shadows stay within their bytes.
+TEST_F(GraphicsContextTest, KeptShadowsFollowWhatIsDrawn) {
+  auto draw = [](const Rect& r, Color shadow, double fill_alpha = 1) {
+    GraphicsContext gc({40, 40}, false, 2);
+    gc.setShadowWithColor({3, 3}, 2, shadow);
+    gc.setFillColor(1, 1, 1, fill_alpha);
+    gc.fillRect(r);
+    return gc.image();
+  };
+  shadowCache().clear();
+  auto first = draw({8, 8, 10, 10}, Color{0, 0, 0, 1});
+  EXPECT_GT(shadowCache().bytes(), 0u);
+  auto again = draw({8, 8, 10, 10}, Color{0, 0, 0, 1});
+  EXPECT_EQ(first->pngData(), again->pngData());
+  // Another drawing in the same place, or the same one elsewhere, casts its own shadow.
+  auto taller = draw({8, 8, 10, 20}, Color{0, 0, 0, 1});
+  // (pixels at scale 2: the first square covers 16..36, its shadow reaches past 42)
+  EXPECT_GT(pixel(*taller, 30, 58).a, 0);
+  EXPECT_EQ(pixel(*first, 30, 58).a, 0);
+  auto faint = draw({8, 8, 10, 10}, Color{0, 0, 0, 1}, 0.5);  // same place and size
+  EXPECT_LT(pixel(*faint, 40, 40).a, pixel(*first, 40, 40).a);
+  auto moved = draw({20, 8, 10, 10}, Color{0, 0, 0, 1});
+  EXPECT_GT(pixel(*moved, 63, 30).a, 0);
+  EXPECT_EQ(pixel(*first, 63, 30).a, 0);
+  // The colour is the painting's, not the kept mask's.
+  auto red = draw({8, 8, 10, 10}, Color{1, 0, 0, 1});
+  EXPECT_GT(pixel(*red, 40, 40).r, 0);
+  EXPECT_GT(pixel(*first, 40, 40).a, 0);
+  EXPECT_EQ(pixel(*first, 40, 40).r, 0);
+  // Many different drawings: the oldest shadows go.
+  for (int i = 0; i < 400; ++i)
+    draw({1 + (i % 20) * 0.5, 1 + (i / 20) * 0.5, 18, 18}, {0, 0, 0, 1});
+  EXPECT_LE(shadowCache().bytes(), ShadowCache::Max_Bytes);
+  shadowCache().clear();
+  EXPECT_EQ(shadowCache().bytes(), 0u);
+}
+
 TEST_F(GraphicsContextTest, StrokesAntialiasingAndLineWidth) {
   GraphicsContext gc({20, 20}, false, 1);
   gc.setStrokeColor(0, 1, 0, 1);
@@ -236,7 +275,8 @@ void plainBlur(std::vector<float>& p, int w, int h, double sigma) {
     for (int i = 0; i < n; ++i) t[static_cast<size_t>(i)] = v[i * step];
     auto at = [&](int i) { return i >= 0 && i < n ? t[static_cast<size_t>(i)] : 0.0f; };
     if (radius == 0) {
-      for (int i = 0; i < n; ++i) v[i * step] = at(i) * (1 - 2 * side) + (at(i - 1) + at(i + 1)) * side;
+      for (int i = 0; i < n; ++i)
+        v[i * step] = at(i) * (1 - 2 * side) + (at(i - 1) + at(i + 1)) * side;
       return;
     }
     float sum = 0;
@@ -285,6 +325,72 @@ TEST(BlurTest, GivesThePlainLoopsPixelsExactly) {
         EXPECT_EQ(differing, 0) << w << "x" << h << " sigma " << sigma;
         cairo_surface_destroy(s);
       }
+}
+
+// A picture drawn smaller than its own size is filtered once and then copied while it stays at
+// the same size and at the same place within a pixel; the copies show what the filtering shows,
+// at any alpha, and a picture drawn where only a sliver of it shows is filtered there alone.
+TEST(ImageTest, AScaledPictureDrawnAgainShowsTheSamePixels) {
+  cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 88, 88);
+  {
+    cairo_t* c = cairo_create(source);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 88, 60);
+    cairo_pattern_add_color_stop_rgba(g, 0, 1, 0.2, 0, 1);
+    cairo_pattern_add_color_stop_rgba(g, 1, 0, 0.4, 1, 0.3);
+    cairo_set_source(c, g);
+    cairo_arc(c, 44, 44, 40, 0, 2 * M_PI);
+    cairo_fill(c);
+    cairo_pattern_destroy(g);
+    cairo_destroy(c);
+  }
+  auto picture = Image::fromSurface(source, 1);
+  ASSERT_TRUE(picture);
+  auto draw = [&](const Rect& rect, double alpha, const Rect* clip) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 120);
+    cairo_t* c = cairo_create(s);
+    cairo_set_source_rgba(c, 0.1, 0.5, 0.2, 0.8);
+    cairo_paint(c);
+    cairo_scale(c, 2, 2);
+    if (clip) {
+      cairo_rectangle(c, clip->x, clip->y, clip->width, clip->height);
+      cairo_clip(c);
+    }
+    paintImage(c, *picture, rect, alpha);
+    cairo_destroy(c);
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    std::vector<unsigned char> px(d, d + cairo_image_surface_get_stride(s) * 120);
+    cairo_surface_destroy(s);
+    return px;
+  };
+  auto largestDifference = [](const std::vector<unsigned char>& a,
+                              const std::vector<unsigned char>& b) {
+    int most = 0;
+    for (size_t i = 0; i < a.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+    return most;
+  };
+  const Rect at{5.3, 7.15, 24.2, 24.2};
+  for (double alpha : {1.0, 0.45}) {
+    std::vector<unsigned char> filtered = draw(at, alpha, nullptr);  // the first drawing
+    for (int again = 0; again < 3; ++again)
+      EXPECT_LE(largestDifference(draw(at, alpha, nullptr), filtered), 1) << alpha << " " << again;
+  }
+  // Moved by whole pixels: the same pixels, moved.
+  std::vector<unsigned char> here = draw(at, 1, nullptr);
+  std::vector<unsigned char> moved = draw({at.x + 3, at.y + 2, at.width, at.height}, 1, nullptr);
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, 120);
+  int most = 0;
+  for (int y = 10; y < 70; ++y)
+    for (int x = 8 * 4; x < 70 * 4; ++x)
+      most = std::max(most, std::abs(here[y * stride + x] - moved[(y + 4) * stride + x + 24]));
+  EXPECT_LE(most, 1);
+  // A sliver under a clip is drawn as the whole picture would be there.
+  const Rect sliver{6, 8, 3, 3};
+  std::vector<unsigned char> clipped = draw(at, 1, &sliver);
+  std::vector<unsigned char> whole = draw(at, 1, nullptr);
+  for (int y = 16; y < 22; ++y)
+    for (int x = 12 * 4; x < 18 * 4; ++x)
+      EXPECT_LE(std::abs(clipped[y * stride + x] - whole[y * stride + x]), 1);
 }
 
 TEST(ImageTest, CropScaleAndEncodeRoundTrip) {

@@ -98,6 +98,7 @@ TEST_F(RendererTest, AlphaHiddenClippingAndScrollOffset) {
   auto half = box({0, 0, 10, 10}, Color::white());
   half->setAlpha(0.5);
   half->addSubview(box({5, 5, 5, 5}, Color::white()));  // the subtree fades as one
+  half->addSubview(box({8, 8, 8, 8}, Color::white()));  // also where it reaches past the frame
   back->addSubview(half);
   auto hidden = box({20, 0, 10, 10}, Color::white());
   hidden->setHidden(true);
@@ -117,6 +118,7 @@ TEST_F(RendererTest, AlphaHiddenClippingAndScrollOffset) {
   r.render();
   EXPECT_NEAR(static_cast<int>(at(r, 2, 2) & 0xFF), 128, 2);
   EXPECT_NEAR(static_cast<int>(at(r, 7, 7) & 0xFF), 128, 2);
+  EXPECT_NEAR(static_cast<int>(at(r, 14, 14) & 0xFF), 128, 2);
   EXPECT_EQ(at(r, 25, 5), 0x000000u);
   EXPECT_EQ(at(r, 47, 5), 0xFF0000u);
   EXPECT_EQ(at(r, 55, 5), 0x000000u);    // cut off at the clipping view's edge
@@ -152,10 +154,22 @@ TEST_F(RendererTest, AnOpaqueViewOverTheWholeFrameHidesWhatLiesBeneathItAndNothi
     Point look;
   } cases[] = {
       {"translucent", [&] { cover->setAlpha(0.5); }, [&] { cover->setAlpha(1); }, {200, 50}},
-      {"see-through colour", [&] { cover->setBackgroundColor({0.1, 0.2, 0.4, 0.5}); },
-       [&] { cover->setBackgroundColor({0.1, 0.2, 0.4, 1}); }, {200, 50}},
-      {"not covering", [&] { cover->setFrame({0, 0, 320, 479}); },
-       [&] { cover->setFrame({0, 0, 320, 480}); }, {200, 479.5}},
+      {"see-through colour",
+       [&] {
+         cover->setBackgroundColor({0.1, 0.2, 0.4, 0.5});
+       },
+       [&] {
+         cover->setBackgroundColor({0.1, 0.2, 0.4, 1});
+       },
+       {200, 50}},
+      {"not covering",
+       [&] {
+         cover->setFrame({0, 0, 320, 479});
+       },
+       [&] {
+         cover->setFrame({0, 0, 320, 480});
+       },
+       {200, 479.5}},
   };
   for (const Case& c : cases) {
     c.apply();

@@ -350,6 +350,56 @@ TEST_F(ViewerTest, RadarForCitiesInsideTheAreasSatelliteElsewhere) {
   EXPECT_EQ(v.viewWithTag<platform::Label>(Satellite::Tag_Region)->text(), "Russia");
 }
 
+// The titles name the frames shown: after a radar city in radar mode, a city without radar opens
+// in satellite mode with the hours on its buttons.
+TEST_F(ViewerTest, ACityWithoutRadarAfterRadarModeShowsTheSatelliteTitles) {
+  Interface& iface = Start();
+  Put_Frames(New_York, true, 10);
+  Put_Frames(Moscow, false, 10);
+  iface.settings.satellite_mode = 1;
+  iface.main_form->Open_Satellite();
+  Run(0.5);
+  ASSERT_EQ(iface.settings.satellite_mode, 1);
+  EXPECT_EQ(Button(iface, 900)->title(), "-120 min");
+  platform::Point close = iface.satellite_view->convertPointToView({291, 33}, nullptr);
+  app_->touchDown(close);
+  app_->touchUp(close);
+  ASSERT_EQ(iface.sub_form, Sub_None);
+  Select_City(Moscow);
+  iface.main_form->Open_Satellite();
+  Run(0.5);
+  EXPECT_EQ(iface.settings.satellite_mode, 0);
+  const char* titles[] = {"-8 hours", "-6 hours", "-4 hours", "-2 hours", "Current"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Button(iface, 900 + i)->title(), titles[i]) << i;
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+// The switch's captions are read in the interface language, as the time buttons are.
+TEST_F(ViewerTest, TheSwitchCaptionsAreInTheInterfaceLanguage) {
+  const struct {
+    const char* lang;
+    const char* satellite;
+    const char* radar;
+    const char* current;
+  } cases[] = {{"en", "Satellite", "Radar", "Current"},
+               {"de", "Satellit", "Radar", "Jetzt"},
+               {"ru", "Спутник", "Радар", "Сейчас"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    platform::config().lang = c.lang;
+    Interface& iface = Start();
+    Put_Frames(New_York, false, 10);
+    iface.main_form->Open_Satellite();
+    Run(0.5);
+    platform::View& v = *iface.satellite_view;
+    ASSERT_FALSE(v.viewWithTag(Satellite::Tag_Switch_Satellite)->isHidden());
+    EXPECT_EQ(v.viewWithTag<platform::Label>(Satellite::Tag_Switch_Satellite)->text(), c.satellite);
+    EXPECT_EQ(v.viewWithTag<platform::Label>(Satellite::Tag_Switch_Radar)->text(), c.radar);
+    EXPECT_EQ(Button(iface, 904)->title(), c.current);
+    iface.main_form->Close_Satellite();
+  }
+}
+
 TEST_F(ViewerTest, TheSwitchTapFlipsTheModeOnlyForRadarCities) {
   Interface& iface = Start();
   Put_Frames(New_York, false, 10);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -192,8 +193,7 @@ TEST_F(Live_Server, TheDailyBudgetStopsCallsAndTheDiskCacheOutlivesTheProcess) {
   EXPECT_EQ(Weather("/iphone8/detailed.php", "74456").body, "[START]\r\n-1");
   EXPECT_EQ(upstream_.Calls("forecast"), 1);
   std::string log = Read(log_);
-  EXPECT_NE(log.find("upstream detailed/24384.json: " + upstream_.Base()), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("/detailed/24384.json: " + upstream_.Base()), std::string::npos) << log;
   EXPECT_NE(log.find("budget of 1 calls used up"), std::string::npos) << log;
   EXPECT_NE(log.find(" ms, 1 attempt"), std::string::npos) << log;
 
@@ -203,7 +203,7 @@ TEST_F(Live_Server, TheDailyBudgetStopsCallsAndTheDiskCacheOutlivesTheProcess) {
   EXPECT_EQ(Fields(Weather("/iphone8/detailed.php", "24384").body),
             Golden("new_york_detailed.golden"));
   EXPECT_EQ(upstream_.Calls("forecast"), 1);
-  EXPECT_NE(Read(log_).find("upstream detailed/24384.json: cache answered"), std::string::npos);
+  EXPECT_NE(Read(log_).find("/detailed/24384.json: cache answered"), std::string::npos);
 }
 
 // The RGB of a pixel of a JPEG.
@@ -310,6 +310,262 @@ TEST_F(Live_Server, SatelliteFramesNearTheAntimeridianAndThePolesAreWhole) {
     EXPECT_TRUE(west >= -180 && east <= 180 && west < east) << box;
     EXPECT_TRUE(south >= -90 && north <= 90 && south < north) << box;
   }
+}
+
+// Codes of the city table's first cities south of 50° N, which the fake answers with New York's
+// recorded weather.
+std::vector<std::string> City_Codes(std::size_t n) {
+  std::vector<std::string> codes;
+  std::istringstream in(Read(Server_Data() + "/cities.tsv"));
+  std::string line;
+  while (codes.size() < n && std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> cols;
+    std::istringstream row(line);
+    for (std::string col; std::getline(row, col, '\t');) cols.push_back(col);
+    if (cols.size() > 4 && std::atof(cols[4].c_str()) < 50) codes.push_back(cols[0]);
+  }
+  return codes;
+}
+
+// A figure of /proc/PID/status in kB ("VmHWM", "VmRSS").
+long Status_Kb(pid_t pid, const std::string& field) {
+  std::istringstream in(Read("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  return -1;
+}
+
+std::uintmax_t Folder_Bytes(const std::string& dir) {
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (auto& f : std::filesystem::recursive_directory_iterator(dir, ec))
+    if (f.is_regular_file()) total += f.file_size();
+  return total;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(Live_Server, CachesStayUnderTheirLimitsWhenTheUpstreamSendsLargeBodies) {
+  const std::size_t memory = 64 * 1024, disk = 128 * 1024;
+  Start({"--cache-memory", std::to_string(memory), "--cache-disk", std::to_string(disk)});
+  auto codes = City_Codes(20);
+  ASSERT_EQ(codes.size(), 20u);
+  for (const std::string& code : codes) {
+    upstream_.Queue("large:1000000");
+    EXPECT_EQ(Fields(Weather("/iphone8/detailed.php", code).body).size(), 121u) << code;
+  }
+  long kept_memory = 0, kept_disk = 0;
+  std::sscanf(Get(*server_, "/control/cache").body.c_str(), "memory %ld\ndisk %ld", &kept_memory,
+              &kept_disk);
+  EXPECT_GT(kept_memory, 0);
+  EXPECT_LE(kept_memory, static_cast<long>(memory));
+  EXPECT_LE(kept_disk, static_cast<long>(disk));
+  EXPECT_LE(Folder_Bytes(cache_ + "/c"), disk);
+  // What is kept is what the answers are made of, not the megabyte around it: the newest city
+  // is answered from the cache, the oldest was dropped and is asked again.
+  int calls = upstream_.Calls("forecast");
+  Weather("/iphone8/detailed.php", codes.back(), "de");
+  EXPECT_EQ(upstream_.Calls("forecast"), calls);
+  Weather("/iphone8/detailed.php", codes.front(), "de");
+  EXPECT_EQ(upstream_.Calls("forecast"), calls + 1);
+}
+
+TEST_F(Live_Server, APictureBombIsRefusedFromItsHeaderWithABoundedResidentSize) {
+  Start();
+  const std::string path =
+      "/sat/show_satellite_HD.php?image_name=Satellite_Map&lat=-40.71&long=-74.01";
+  long before = Status_Kb(server_->Pid(), "VmHWM");
+  ASSERT_GT(before, 0);
+  // Made before it is asked for, so that the fake answers within the server's time-out.
+  ASSERT_GT(fake_upstream::Picture_Bomb().size(), 100000u);
+  upstream_.Queue("bomb");
+  EXPECT_EQ(Get(*server_, path).status, 502);
+  // Decoding would have filled 256 MB of a 1 GB picture before failing.
+  EXPECT_LT(Status_Kb(server_->Pid(), "VmHWM") - before, 64 * 1024);
+  EXPECT_EQ(upstream_.Calls("wms"), 1);
+  // The refusal is not kept: the next request asks again and gets the picture.
+  EXPECT_EQ(Get(*server_, path).status, 200);
+}
+
+TEST_F(Live_Server, AnEntryStampedInTheFutureIsNeitherFreshNorServedStale) {
+  Start({"--clock", std::to_string(Fixed_Clock + 86400)});
+  Weather("/iphone8/detailed.php", "24384");
+  ASSERT_EQ(upstream_.Calls("forecast"), 1);
+  // The same cache, a day earlier: the entry's age is unknown.
+  server_.reset();
+  Start();
+  upstream_.Queue("error");
+  EXPECT_EQ(Weather("/iphone8/detailed.php", "24384").body, "[START]\r\n-1");
+  EXPECT_EQ(upstream_.Calls("forecast"), 2);
+  EXPECT_EQ(Fields(Weather("/iphone8/detailed.php", "24384", "en").body),
+            Golden("new_york_detailed.golden"));
+  EXPECT_EQ(upstream_.Calls("forecast"), 3);
+}
+
+TEST_F(Live_Server, CurrentConditionsAreFreshBelowTenMinutesAndServedStaleBelowThreeHours) {
+  Start();
+  struct Case {
+    std::int64_t age;
+    bool upstream_fails;
+    bool asks_upstream;
+    bool answered;
+  };
+  const Case cases[] = {
+      {599, false, false, true},     {600, false, true, true},
+      {601, false, true, true},      {3 * 3600 - 1, true, true, true},
+      {3 * 3600, true, true, false}, {3 * 3600 + 1, true, true, false},
+  };
+  auto codes = City_Codes(std::size(cases));
+  for (const std::string& code : codes) Weather("/iphone8/detailed.php", code);
+  ASSERT_EQ(upstream_.Calls("forecast"), static_cast<int>(codes.size()));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("age " + std::to_string(c.age));
+    Set_Clock(*server_, Fixed_Clock + c.age);
+    if (c.upstream_fails) upstream_.Queue("error");  // a refusal: one attempt, no retry
+    int calls = upstream_.Calls("forecast");
+    auto f = Fields(Weather("/iphone8/detailed.php", codes[i]).body);
+    EXPECT_EQ(upstream_.Calls("forecast") - calls, c.asks_upstream ? 1 : 0);
+    EXPECT_EQ(f.size(), c.answered ? 121u : 2u);
+  }
+}
+
+TEST_F(Live_Server, TheBudgetCountsEveryAttemptAndTheLogSaysOnceWhenItIsUsedUp) {
+  Start({"--budget", "3"});
+  upstream_.Queue("500");
+  upstream_.Queue("500");
+  EXPECT_EQ(Fields(Weather("/iphone8/detailed.php", "24384").body),
+            Golden("new_york_detailed.golden"));
+  EXPECT_EQ(upstream_.Calls("forecast"), 3);
+  for (const char* city : {"74456", "182231"})
+    EXPECT_EQ(Weather("/iphone8/detailed.php", city).body, "[START]\r\n-1") << city;
+  EXPECT_EQ(upstream_.Calls("forecast"), 3);
+  EXPECT_EQ(Count(Read(log_), "budget of 3 calls used up"), 1u) << Read(log_);
+}
+
+TEST_F(Live_Server, PicturePositionsShareAGridCellAndLeaveTheLastOfTheBudgetToTheWeather) {
+  // Pictures may spend the budget down to its fifth: 4 of 5 attempts.
+  Start({"--budget", "5"});
+  auto satellite = [&](double lat, double lon, bool hd) {
+    return Get(*server_, std::string("/sat/show_satellite") + (hd ? "_HD" : "") +
+                             ".php?image_name=Satellite_Map&lat=" + std::to_string(-lat) +
+                             "&long=" + std::to_string(lon))
+        .status;
+  };
+  // Nearby positions and both resolutions are cut from one frame of the source.
+  EXPECT_EQ(satellite(40.71, -74.01, false), 200);
+  EXPECT_EQ(satellite(41.5, -73.2, true), 200);
+  EXPECT_EQ(upstream_.Calls("wms"), 1);
+  for (double lon : {-34.0, 6.0, 46.0}) EXPECT_EQ(satellite(40.71, lon, false), 200) << lon;
+  EXPECT_EQ(upstream_.Calls("wms"), 4);
+  EXPECT_EQ(satellite(40.71, 86.0, false), 502);
+  EXPECT_EQ(upstream_.Calls("wms"), 4);
+  EXPECT_EQ(Fields(Weather("/iphone8/detailed.php", "24384").body),
+            Golden("new_york_detailed.golden"));
+  EXPECT_EQ(Count(Read(log_), "upstream budget low"), 1u) << Read(log_);
+}
+
+TEST_F(Live_Server, ARetryAfterOfA429IsHonoured) {
+  Start();
+  upstream_.Queue("429:120");
+  EXPECT_EQ(Weather("/iphone8/detailed.php", "24384").body, "[START]\r\n-1");
+  EXPECT_EQ(upstream_.Calls("forecast"), 1);
+  // Not asked again, for any city, before the time it named.
+  Set_Clock(*server_, Fixed_Clock + 119);
+  EXPECT_EQ(Weather("/iphone8/detailed.php", "74456").body, "[START]\r\n-1");
+  EXPECT_EQ(upstream_.Calls("forecast"), 1);
+  Set_Clock(*server_, Fixed_Clock + 120);
+  EXPECT_EQ(Fields(Weather("/iphone8/detailed.php", "74456", "ru").body).size(), 121u);
+  EXPECT_EQ(upstream_.Calls("forecast"), 2);
+  // The other form, an HTTP date (ten minutes from now on the wall clock), counts the same.
+  char date[64];
+  std::time_t later = std::time(nullptr) + 600;
+  std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", std::gmtime(&later));
+  upstream_.Queue(std::string("429:") + date);
+  EXPECT_EQ(Weather("/iphone8/expanded_15.php", "24384").body, "[START]\r\n-1");
+  Set_Clock(*server_, Fixed_Clock + 120 + 540);
+  EXPECT_EQ(Weather("/iphone8/expanded_15.php", "74456").body, "[START]\r\n-1");
+  EXPECT_EQ(upstream_.Calls("forecast"), 3);
+  Set_Clock(*server_, Fixed_Clock + 120 + 660);
+  EXPECT_EQ(Fields(Weather("/iphone8/expanded_15.php", "74456", "ru").body).size(), 182u);
+  EXPECT_EQ(upstream_.Calls("forecast"), 4);
+}
+
+TEST_F(Live_Server, AnUnreachableUpstreamIsRememberedAndAskedAgainAfterABackoff) {
+  int port = 0;
+  { port = Fake_Upstream().Port(); }  // a port that was free a moment ago, closed now
+  Start({"--upstream", "http://127.0.0.1:" + std::to_string(port)});
+  auto codes = City_Codes(5);
+  for (const std::string& code : codes)
+    for (const char* path : {"/iphone8/detailed.php", "/iphone8/expanded_15.php"})
+      EXPECT_EQ(Weather(path, code).body, "[START]\r\n-1");
+  std::string log = Read(log_);
+  // One attempt; every later request is answered at once without one.
+  EXPECT_EQ(Count(log, " attempt"), 1u) << log;
+  EXPECT_EQ(Count(log, " not asked: "), 9u) << log;
+  Set_Clock(*server_, Fixed_Clock + 9);
+  Weather("/iphone8/detailed.php", codes[0], "de");
+  EXPECT_EQ(Count(Read(log_), " attempt"), 1u);
+  Set_Clock(*server_, Fixed_Clock + 10);
+  Weather("/iphone8/detailed.php", codes[0], "ru");
+  EXPECT_EQ(Count(Read(log_), " attempt"), 2u);
+}
+
+TEST_F(Live_Server, TwoUpstreamBasesNeverShareAnEntry) {
+  Start();
+  Weather("/iphone8/detailed.php", "24384");
+  ASSERT_EQ(upstream_.Calls("forecast"), 1);
+  server_.reset();
+  // The same cache folder before another upstream: its own call, not the first one's answer.
+  Fake_Upstream other;
+  Start({"--upstream", other.Base()});
+  EXPECT_EQ(Fields(Weather("/iphone8/detailed.php", "24384").body),
+            Golden("new_york_detailed.golden"));
+  EXPECT_EQ(other.Calls("forecast"), 1);
+  EXPECT_EQ(upstream_.Calls("forecast"), 1);
+}
+
+TEST(Live_Source, AutoSwitchesToLiveWhenTheUpstreamComesUpAndBackWhenItGoes) {
+  std::string cache = Temp_Dir();
+  int port = 0;
+  { port = Fake_Upstream().Port(); }  // a port that was free a moment ago, closed now
+  Server_Process s({"--source", "auto", "--upstream", "http://127.0.0.1:" + std::to_string(port),
+                    "--cache-dir", cache, "--clock", std::to_string(Fixed_Clock), "--freeze"});
+  ASSERT_NE(s.First_Line().find("synthetic weather"), std::string::npos) << s.First_Line();
+  auto source_becomes = [&](const std::string& wanted) {
+    for (int i = 0; i < 200; ++i) {
+      if (Get(s, "/source").body == wanted) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  {
+    Fake_Upstream upstream(port);
+    ASSERT_EQ(upstream.Port(), port);
+    // Within the probes' period the server stays synthetic; past it, a request starts a probe.
+    Set_Clock(s, Fixed_Clock + 299);
+    EXPECT_EQ(Get(s, "/source").body, "synthetic");
+    Set_Clock(s, Fixed_Clock + 300);
+    EXPECT_TRUE(source_becomes("live"));
+    auto live = Fields(Post(s, "/iphone8/detailed.php", "city=24384&lang=en" + Common).body);
+    auto golden = Golden("new_york_detailed.golden");
+    ASSERT_EQ(live.size(), golden.size());
+    live[4] = golden[4];  // the clock moved on, the recorded weather stays
+    EXPECT_EQ(live, golden);
+  }
+  // The upstream goes, and the cache has nothing young enough: synthetic weather again.
+  Set_Clock(s, Fixed_Clock + 300 + 4 * 3600);
+  auto synthetic = Fields(Post(s, "/iphone8/detailed.php", "city=24384&lang=en" + Common).body);
+  EXPECT_EQ(synthetic.size(), 121u);
+  EXPECT_NE(synthetic, Golden("new_york_detailed.golden"));
+  EXPECT_EQ(Get(s, "/source").body, "synthetic");
+  std::filesystem::remove_all(cache);
 }
 
 TEST(Live_Source, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {

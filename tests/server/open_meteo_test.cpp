@@ -1,6 +1,7 @@
 // Tests of the Open-Meteo mapping on recorded forecast answers against golden protocol answers,
 // and of the WMO code and description tables in every language.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "City_Table.h"
 #include "Descriptions.h"
+#include "Gateway_Limits.h"
 #include "Open_Meteo.h"
 #include "Weather_Answers.h"
 #include "Wmo_Codes.h"
@@ -75,6 +77,91 @@ TEST_P(Recorded_Answers, MapToTheGoldenProtocolAnswer) {
   ASSERT_TRUE(answer) << error;
   EXPECT_EQ(Fields(*answer).size(), c.detailed ? 121u : 182u);
   Expect_Golden(*answer, c.golden);
+  // What the gateway keeps of the answer maps to the same answer.
+  auto kept = Open_Meteo::Kept(json);
+  ASSERT_TRUE(kept);
+  EXPECT_LT(kept->size(), json.size());
+  auto again = c.detailed ? Open_Meteo::Detailed(*city, *kept, Fixed_Clock, c.lang, error)
+                          : Open_Meteo::Expanded_15(*city, *kept, Fixed_Clock, c.lang, error);
+  EXPECT_EQ(again, answer);
+}
+
+TEST(OpenMeteo, WhatIsKeptLeavesOutWhatIsNotMappedAndBoundsEverySeries) {
+  nlohmann::json j = nlohmann::json::parse(Read(Data_Dir() + "new_york_detailed.json"));
+  j["padding"] = std::string(1 << 20, 'x');
+  j["hourly"]["temperature_2m"] = std::vector<double>(100000, 40.5);
+  j["hourly"]["unasked"] = std::vector<double>(100000, 1);
+  j["current"]["time"] = std::string(1000, '2');
+  j["current_units"]["temperature_2m"] = std::string(1000, 'C');
+  auto kept = Open_Meteo::Kept(j.dump());
+  ASSERT_TRUE(kept);
+  EXPECT_LT(kept->size(), 64u * 1024);
+  auto k = nlohmann::json::parse(*kept);
+  EXPECT_FALSE(k.contains("padding"));
+  EXPECT_FALSE(k["hourly"].contains("unasked"));
+  EXPECT_EQ(k["hourly"]["temperature_2m"].size(), Gateway_Limits::Series_Entries);
+  EXPECT_EQ(k["current"]["time"].get<std::string>().size(), 32u);
+  EXPECT_EQ(k["current_units"]["temperature_2m"].get<std::string>().size(), 16u);
+  for (const char* not_forecast : {"{}", "[1,2]", "<html>", R"({"error":true,"reason":"x"})"})
+    EXPECT_FALSE(Open_Meteo::Kept(not_forecast)) << not_forecast;
+}
+
+// Values outside any weather become the protocol's N/A: never a picture, CALM or a number no
+// field can hold.
+TEST(OpenMeteo, ValuesOutsideAnyWeatherReadAsNotAvailable) {
+  const City& ny = *Table().By_Code("24384");
+  const std::string recorded = Read(Data_Dir() + "new_york_detailed.json");
+  struct Case {
+    const char* variable;
+    double value;
+    std::vector<int> missing;  // fields of the answer that read N/A
+  };
+  const Case cases[] = {
+      {"weather_code", 1e300, {5, 6}},
+      {"weather_code", -1, {5, 6}},
+      {"weather_code", 100, {5, 6}},
+      {"wind_speed_10m", -1e308, {9, 11}},
+      {"wind_speed_10m", 1e300, {9, 11}},
+      {"temperature_2m", 1e300, {7}},
+      {"temperature_2m", -1e300, {7}},
+      {"apparent_temperature", 1e19, {8}},
+      {"pressure_msl", 1e300, {10, 15}},
+      {"relative_humidity_2m", 1e300, {12}},
+      {"visibility", -1, {13}},
+      {"dew_point_2m", -1e308, {14}},
+      {"wind_direction_10m", 1e300, {11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + " " + std::to_string(c.value));
+    nlohmann::json j = nlohmann::json::parse(recorded);
+    j["current"][c.variable] = c.value;
+    std::string error;
+    auto f = Fields(*Open_Meteo::Detailed(ny, j.dump(), Fixed_Clock, "en", error));
+    for (int i : c.missing) EXPECT_EQ(f[i], "N/A") << "field " << i;
+    EXPECT_EQ(f[16], "");
+  }
+  // The limits themselves are weather: 150 °F, a code of 99 (thunder with hail), calm at 0 mph.
+  nlohmann::json edge = nlohmann::json::parse(recorded);
+  edge["current"]["temperature_2m"] = 150;
+  edge["current"]["weather_code"] = 99;
+  edge["current"]["wind_speed_10m"] = 0;
+  std::string error;
+  auto f = Fields(*Open_Meteo::Detailed(ny, edge.dump(), Fixed_Clock, "en", error));
+  EXPECT_EQ(f[7], "150");
+  EXPECT_NE(f[5], "N/A");
+  EXPECT_EQ(f[11], "CALM");
+  // Day parts and days: every hour's code beyond any weather leaves the part's picture N/A.
+  nlohmann::json hours = nlohmann::json::parse(recorded);
+  for (auto& code : hours["hourly"]["weather_code"]) code = 1e300;
+  auto h = Fields(*Open_Meteo::Detailed(ny, hours.dump(), Fixed_Clock, "en", error));
+  EXPECT_EQ(h[19], "N/A");
+  EXPECT_EQ(h[20], "N/A");
+  nlohmann::json days = nlohmann::json::parse(Read(Data_Dir() + "new_york_daily.json"));
+  days["daily"]["weather_code"][0] = 1e300;
+  days["daily"]["uv_index_max"][0] = 1e300;
+  days["daily"]["temperature_2m_max"][0] = 1e300;
+  auto d = Fields(*Open_Meteo::Expanded_15(ny, days.dump(), Fixed_Clock, "en", error));
+  for (int i : {3, 4, 5, 12}) EXPECT_EQ(d[i], "N/A") << "field " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(

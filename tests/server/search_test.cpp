@@ -1,6 +1,8 @@
 // Tests of the server's city search, nearest-city lookup and badge registration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "server/Server_Process.h"
 
 using namespace server_test;
@@ -156,6 +158,18 @@ TEST(Server_Badge, RegistersUnregistersAndRefuses) {
   EXPECT_EQ(Get(server, "/iphone8/unregister_token.php?serial=dev1&owner_id=4").body, "[ERROR]");
   Post(server, "/control/refuse", "register=0&unregister=0");
   EXPECT_EQ(Get(server, query).body, "[REGISTERED]");
+  // One per serial, and a token longer than any push service's is refused.
+  EXPECT_EQ(Post(server, "/iphone8/register_token.php",
+                 "token=" + std::string(513, 'b') + "&serial=dev2&city=24384&units=F&lang=en")
+                .body,
+            "[ERROR]");
+  EXPECT_EQ(Post(server, "/iphone8/register_token.php",
+                 "token=" + std::string(512, 'b') + "&serial=dev1&city=24384&units=F&lang=en")
+                .body,
+            "[REGISTERED]");
+  regs = Get(server, "/control/registrations").body;
+  EXPECT_EQ(std::count(regs.begin(), regs.end(), '\n'), 1) << regs;
+  EXPECT_NE(regs.find(std::string(512, 'b')), std::string::npos);
 }
 
 }  // namespace

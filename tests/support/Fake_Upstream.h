@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 namespace fake_upstream {
 
 inline std::string Recorded(const std::string& name) {
@@ -82,12 +84,60 @@ inline std::string Earth_Png(int width, int height, const std::string& bbox) {
   return png;
 }
 
+// A PNG whose header says 16000 x 16000 pixels, of a few hundred kilobytes: 4000 rows of zeros
+// compressed, enough that a decoder which trusts the header fills 256 MB before it fails.
+inline const std::string& Picture_Bomb() {
+  static const std::string png = [] {
+    auto chunk = [](std::string& out, const char* type, const std::string& data) {
+      auto be32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 255);
+      };
+      be32(static_cast<std::uint32_t>(data.size()));
+      std::string typed = std::string(type) + data;
+      out += typed;
+      be32(static_cast<std::uint32_t>(
+          crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+    };
+    const std::uint32_t side = 16000;
+    std::string header;
+    for (std::uint32_t v : {side, side})
+      for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((v >> shift) & 255);
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, no interlace
+    std::string rows;
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string zeros(1 + side * 4, '\0');  // the filter byte and the pixels of one row
+    std::string out(1 << 16, '\0');
+    for (int row = 0; row <= 4000; ++row) {
+      z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+      z.avail_in = row < 4000 ? static_cast<uInt>(zeros.size()) : 0;
+      int flush = row < 4000 ? Z_NO_FLUSH : Z_FINISH;
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        rows.append(out.data(), out.size() - z.avail_out);
+      } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", rows);
+    chunk(png, "IEND", "");
+    return png;
+  }();
+  return png;
+}
+
 class Fake_Upstream {
  public:
-  // The kinds of fault a test can queue: "429", "500", "hang", "cut", "garbage", "error"
-  // (Open-Meteo's JSON refusal with status 400), "sparse" (the recorded answer with missing
-  // fields), "nulls" (the recorded New York answer with every current value null), "ok".
-  Fake_Upstream() {
+  // The kinds of fault a test can queue: "429", "429:SECONDS" (with that Retry-After), "500",
+  // "hang", "cut", "garbage", "error" (Open-Meteo's JSON refusal with status 400), "sparse" (the
+  // recorded answer with missing fields), "nulls" (the recorded New York answer with every
+  // current value null), "large:BYTES" (the recorded New York answer with a field of that many
+  // bytes besides), "bomb" (Picture_Bomb), "ok".
+  // port: 0 picks a free one.
+  explicit Fake_Upstream(int port = 0) {
     server_.Get("/v1/forecast", [this](const httplib::Request& req, httplib::Response& res) {
       Count("forecast", req);
       if (Fault(res)) return;
@@ -144,13 +194,18 @@ class Fake_Upstream {
               "application/vnd.ogc.se_xml");
           return;
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        boxes_.push_back(req.get_param_value("BBOX"));
-        res.set_content(cover_earth_ ? Earth_Png(w, h, boxes_.back()) : Marker_Png(w, h),
+        bool earth = false;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          boxes_.push_back(req.get_param_value("BBOX"));
+          earth = cover_earth_;
+        }
+        res.set_content(earth ? Earth_Png(w, h, req.get_param_value("BBOX")) : Marker_Png(w, h),
                         "image/png");
       });
     }
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1")
+                      : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -167,6 +222,7 @@ class Fake_Upstream {
   Fake_Upstream& operator=(const Fake_Upstream&) = delete;
 
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int Port() const { return port_; }
   void Queue(const std::string& fault) {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_.push_back(fault);
@@ -234,8 +290,9 @@ class Fake_Upstream {
       f = faults_.front();
       faults_.pop_front();
     }
-    if (f == "429") {
+    if (f.rfind("429", 0) == 0) {
       res.status = 429;
+      if (f.size() > 4) res.set_header("Retry-After", f.substr(4));
       res.set_content(
           R"({"error":true,"reason":"Minutely API request limit exceeded. Please try again in one minute."})",
           "application/json; charset=utf-8");
@@ -254,6 +311,12 @@ class Fake_Upstream {
       for (auto& [key, value] : j["current"].items())
         if (key != "time" && key != "interval") value = nullptr;
       res.set_content(j.dump(), "application/json; charset=utf-8");
+    } else if (f.rfind("large:", 0) == 0) {
+      nlohmann::json j = nlohmann::json::parse(Recorded("new_york_detailed.json"));
+      j["padding"] = std::string(static_cast<std::size_t>(std::atol(f.c_str() + 6)), 'x');
+      res.set_content(j.dump(), "application/json; charset=utf-8");
+    } else if (f == "bomb") {
+      res.set_content(Picture_Bomb(), "image/png");
     } else if (f == "sparse") {
       res.set_content(Recorded("sparse_detailed.json"), "application/json; charset=utf-8");
     } else if (f == "hang") {

@@ -49,6 +49,7 @@ class Server_Process {
 
   // 0 when the server did not start; First_Line() then tells why.
   int Port() const { return port_; }
+  pid_t Pid() const { return process_->pid(); }
   const std::string& First_Line() const { return first_line_; }
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 

@@ -18,6 +18,8 @@ class Answer_Cache {
   std::optional<std::string> Get(const std::string& key, std::int64_t minute,
                                  const std::function<std::optional<std::string>()>& make);
   void Clear();
+  // Bytes held over all shards, as they count against the limit.
+  std::size_t Bytes();
 
  private:
   struct Entry {
@@ -27,8 +29,11 @@ class Answer_Cache {
   struct Shard {
     std::mutex mutex;
     std::unordered_map<std::string, Entry> entries;
+    std::size_t bytes = 0;
   };
   static constexpr std::size_t Shards = 16;
-  static constexpr std::size_t Max_Per_Shard = 4096;
+  // Within its share of Gateway_Limits::Answer_Cache_Bytes, a full shard forgets the answers of
+  // older minutes first, then as many of the present minute's as a new one needs.
+  static std::size_t Cost(const std::string& key, const std::string& answer);
   std::array<Shard, Shards> shards_;
 };

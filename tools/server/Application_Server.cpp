@@ -175,6 +175,7 @@ void Application_Server::Weather(const Form_Pairs& p, httplib::Response& res, bo
   const std::int64_t now = clock_.Now();
   // The language is part of the key; it is bounded, as every part of a key from outside is.
   const std::string lang = Form::Value(p, "lang", "en").substr(0, 16);
+  if (choice_) choice_->Poll();
   Live_Sources* live = live_;
   std::string key =
       std::string(detailed ? "d|" : "f|") + (live ? "l|" : "s|") + city->code + "|" + lang;
@@ -184,8 +185,13 @@ void Application_Server::Weather(const Form_Pairs& p, httplib::Response& res, bo
     return detailed ? Weather_Answers::Detailed(*city, now, lang)
                     : Weather_Answers::Expanded_15(*city, now, lang);
   });
-  // Neither the upstream nor the cache has the city's weather: the application says that the
-  // server is unavailable for now.
+  // Neither the upstream nor the cache has the city's weather: with --source auto the synthetic
+  // weather takes over; else the application says that the server is unavailable for now.
+  if (!answer && live && choice_) {
+    choice_->Lost();
+    answer = detailed ? Weather_Answers::Detailed(*city, now, lang)
+                      : Weather_Answers::Expanded_15(*city, now, lang);
+  }
   res.set_content(answer ? *answer : Weather_Answers::No_Data(), Text_Type);
 }
 
@@ -220,8 +226,8 @@ void Application_Server::Register(const Form_Pairs& p, httplib::Response& res) {
     res.set_content("[ERROR]", Text_Type);
     return;
   }
-  control_.Register(std::move(r));
-  res.set_content("[REGISTERED]", Text_Type);
+  // One per serial, the oldest dropped past the limit; fields longer than a token are refused.
+  res.set_content(control_.Register(std::move(r)) ? "[REGISTERED]" : "[ERROR]", Text_Type);
 }
 
 void Application_Server::Unregister(const Form_Pairs& p, httplib::Response& res) {
@@ -322,6 +328,7 @@ void Application_Server::Install_Routes(bool controls) {
 
   // Which weather the answers hold, for the application's window title.
   http_.Get("/source", [this](const httplib::Request&, R res) {
+    if (choice_) choice_->Poll();
     res.set_content(live_ ? "live" : "synthetic", Text_Type);
   });
   if (!controls) return;
@@ -351,6 +358,12 @@ void Application_Server::Install_Routes(bool controls) {
   });
   http_.Get("/control/log", [this](const httplib::Request&, R res) {
     res.set_content(control_.Log_Json(), "application/x-ndjson");
+  });
+  http_.Get("/control/cache", [this](const httplib::Request&, R res) {
+    std::size_t memory = store_ ? store_->Memory_Bytes() : 0,
+                disk = store_ ? store_->Disk_Bytes() : 0;
+    res.set_content("memory " + std::to_string(memory) + "\ndisk " + std::to_string(disk) + "\n",
+                    Text_Type);
   });
   http_.Get("/control/registrations", [this](const httplib::Request&, R res) {
     res.set_content(control_.Registrations_Json(), "application/x-ndjson");

@@ -2,6 +2,7 @@
 // synthetic or the live source, the pictures, and the test controls.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,9 +16,11 @@
 #include "Fault_Control.h"
 #include "Fault_Server.h"
 #include "Form.h"
+#include "Gateway_Limits.h"
 #include "Geocoder.h"
 #include "Live_Sources.h"
 #include "Pictures.h"
+#include "Source_Choice.h"
 
 // The server's clock: starts at a chosen moment and then runs in real time, or stands still.
 class Server_Clock {
@@ -49,6 +52,8 @@ struct Server_Options {
   std::string geocoder;              // the geocoding API's base URL
   std::string imagery;               // the picture sources' base URL
   std::string cache_dir;
+  std::size_t cache_memory = Gateway_Limits::Memory_Cache_Bytes;
+  std::size_t cache_disk = Gateway_Limits::Disk_Cache_Bytes;
   long budget = 5000;
   double upstream_timeout = 5;
   int watch_fd = -1;     // the server ends when this pipe closes
@@ -64,11 +69,16 @@ class Application_Server {
   Fault_Control& Control() { return control_; }
   Server_Clock& Clock() { return clock_; }
   void Set_Port(int port) { port_ = port; }
-  // Live answers come from these sources from now on (nullptr: the synthetic weather).
+  // Live answers come from these sources from now on (nullptr: the synthetic weather); may
+  // change while the server serves.
   void Use_Live(Live_Sources* live) { live_ = live; }
   Weather_Source Source() const { return live_ ? Weather_Source::Live : Weather_Source::Synthetic; }
   // Places the city table lacks are looked up here while the weather is live.
   void Use_Geocoder(Geocoder* geocoder) { geocoder_ = geocoder; }
+  // --source auto: requests tell the choice, which probes and switches (Source_Choice).
+  void Choose_With(Source_Choice* choice) { choice_ = choice; }
+  // The live store's use, for the test control that reads it.
+  void Show_Store(Live_Store* store) { store_ = store; }
 
   // controls: also the test controls (only on a loopback address).
   void Install_Routes(bool controls);
@@ -104,6 +114,8 @@ class Application_Server {
   bool log_requests_ = false;
   Fault_Server http_;
   Answer_Cache answers_;
-  Live_Sources* live_ = nullptr;
+  std::atomic<Live_Sources*> live_{nullptr};
   Geocoder* geocoder_ = nullptr;
+  Source_Choice* choice_ = nullptr;
+  Live_Store* store_ = nullptr;
 };

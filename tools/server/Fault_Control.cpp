@@ -77,9 +77,14 @@ void Fault_Control::Log_Request(std::int64_t time, const std::string& method,
   }
   line += "]}";
   std::lock_guard<std::mutex> lock(mutex_);
+  line = "{\"seq\":" + std::to_string(++log_sequence_) + line;
   // The log is for tests; a long-running server keeps only the recent part.
-  if (log_.size() >= 100000) log_.erase(log_.begin(), log_.begin() + 50000);
-  log_.push_back("{\"seq\":" + std::to_string(++log_sequence_) + line);
+  log_bytes_ += line.size();
+  log_.push_back(std::move(line));
+  while (log_bytes_ > Gateway_Limits::Request_Log_Bytes && log_.size() > 1) {
+    log_bytes_ -= log_.front().size();
+    log_.pop_front();
+  }
 }
 
 std::string Fault_Control::Log_Json() const {
@@ -89,27 +94,16 @@ std::string Fault_Control::Log_Json() const {
   return out;
 }
 
-void Fault_Control::Register(Registration r) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::string serial = r.serial;
-  registrations_[serial] = std::move(r);
+bool Fault_Control::Register(Registration r) {
+  return registrations_.Add(std::move(r));
 }
 
 bool Fault_Control::Unregister(const std::string& serial) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return registrations_.erase(serial) > 0;
+  return registrations_.Remove(serial);
 }
 
 std::string Fault_Control::Registrations_Json() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::string out;
-  for (const auto& [serial, r] : registrations_) {
-    out += "{\"serial\":" + Form::Json_String(r.serial) +
-           ",\"token\":" + Form::Json_String(r.token) + ",\"city\":" + Form::Json_String(r.city) +
-           ",\"units\":" + Form::Json_String(r.units) + ",\"lang\":" + Form::Json_String(r.lang) +
-           "}\n";
-  }
-  return out;
+  return registrations_.Json();
 }
 
 void Fault_Control::Set_Refusal(bool register_refused, bool unregister_refused) {
@@ -132,7 +126,8 @@ void Fault_Control::Reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   scripts_.clear();
   log_.clear();
-  registrations_.clear();
+  log_bytes_ = 0;
+  registrations_.Clear();
   refuse_register_ = refuse_unregister_ = false;
   ++generation_;
   wake_.notify_all();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Form.h"
+#include "Registrations.h"
 
 // One scripted answer: kind and its optional argument, written "kind" or "kind:argument".
 struct Scripted_Answer {
@@ -20,14 +21,6 @@ struct Scripted_Answer {
   bool has_argument = false;
 
   static std::optional<Scripted_Answer> Parse(const std::string& text);
-};
-
-struct Registration {
-  std::string serial;
-  std::string token;
-  std::string city;
-  std::string units;
-  std::string lang;
 };
 
 class Fault_Control {
@@ -41,7 +34,8 @@ class Fault_Control {
   // JSON lines, oldest first.
   std::string Log_Json() const;
 
-  void Register(Registration r);
+  // false when the registration is refused for its size (Registrations::Add).
+  bool Register(Registration r);
   bool Unregister(const std::string& serial);
   std::string Registrations_Json() const;
   void Set_Refusal(bool register_refused, bool unregister_refused);
@@ -64,9 +58,10 @@ class Fault_Control {
   std::uint64_t generation_ = 0;
   bool shut_down_ = false;
   std::map<std::string, std::deque<Scripted_Answer>> scripts_;
-  std::vector<std::string> log_;
+  std::deque<std::string> log_;
+  std::size_t log_bytes_ = 0;
   std::uint64_t log_sequence_ = 0;
-  std::map<std::string, Registration> registrations_;
+  Registrations registrations_;
   bool refuse_register_ = false;
   bool refuse_unregister_ = false;
   std::string fixtures_dir_;

@@ -26,7 +26,8 @@ class Live_Sources {
   // How long an upstream answer is fresh, and how long it may stand in when the upstream fails.
   static constexpr Live_Store::Rule Current_Rule{10 * 60, 3 * 3600};
   static constexpr Live_Store::Rule Days_Rule{60 * 60, 12 * 3600};
-  static constexpr Live_Store::Rule Picture_Rule{7 * 86400, 7 * 86400};  // frames never change
+  // Frames never change; they wait when the day's budget runs low, the weather does not.
+  static constexpr Live_Store::Rule Picture_Rule{7 * 86400, 7 * 86400, Upstream::Priority::Picture};
 
   Live_Sources(Live_Store& store, Source_Bases bases) : store_(store), bases_(std::move(bases)) {}
 
@@ -49,12 +50,11 @@ class Live_Sources {
   bool Probe(const City& city, std::int64_t utc);
 
  private:
-  std::optional<Pictures::Overlay> Frame(const std::string& key, const std::string& url);
-  // A frame of a WMS layer over the whole box: the parts past the antimeridian asked on its other
-  // side and stitched, the rows past a pole not asked (they stay transparent).
-  std::optional<Pictures::Overlay> Whole_Frame(const char* kind, const std::string& base,
-                                               const char* path, const std::string& layer,
-                                               const Pictures::Bounds& b, std::int64_t utc);
+  std::optional<Pictures::Overlay> Frame(const std::string& key, const std::string& url,
+                                         const Pictures::Bounds& asked);
+  std::optional<Pictures::Overlay> Wms_Frame(const std::string& base, const char* path,
+                                             const char* kind, const std::string& layer,
+                                             const Pictures::Bounds& asked, std::int64_t utc);
   Live_Store& store_;
   Source_Bases bases_;
 };

@@ -1,18 +1,14 @@
-// Live_Store: a file per key ("<fetched epoch>\n" then the body), written atomically.
+// Live_Store: the memory in front of the lasting store, and the one upstream call per key.
 #include "Live_Store.h"
-
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-constexpr std::size_t Memory_Entries = 4000;
+// The map node, the list node and the key's second copy in the index.
+constexpr std::size_t Entry_Overhead = 128;
 
 bool Safe_Key(const std::string& key) {
   if (key.empty() || key.size() > 200 || key.find("..") != std::string::npos) return false;
@@ -23,7 +19,41 @@ bool Safe_Key(const std::string& key) {
   return key.front() != '/';
 }
 
+// The age of an entry; nullopt when it is stamped in the future (a clock that was set back, or
+// a file from elsewhere), whose age nobody knows.
+std::optional<std::int64_t> Age(const Kept_Entry& e, std::int64_t now) {
+  if (e.fetched > now) return std::nullopt;
+  return now - e.fetched;
+}
+
 }  // namespace
+
+std::size_t Memory_Cache::Cost(const std::string& key, const Kept_Entry& e) {
+  return 2 * key.size() + e.body.size() + Entry_Overhead;
+}
+
+void Memory_Cache::Remove(std::list<Item>::iterator it) {
+  bytes_ -= Cost(it->first, it->second);
+  index_.erase(it->first);
+  recent_.erase(it);
+}
+
+std::optional<Kept_Entry> Memory_Cache::Get(const std::string& key) {
+  auto it = index_.find(key);
+  if (it == index_.end()) return std::nullopt;
+  recent_.splice(recent_.begin(), recent_, it->second);
+  return it->second->second;
+}
+
+void Memory_Cache::Put(const std::string& key, const Kept_Entry& e) {
+  if (auto it = index_.find(key); it != index_.end()) Remove(it->second);
+  std::size_t cost = Cost(key, e);
+  if (cost > limit_) return;
+  while (bytes_ + cost > limit_) Remove(std::prev(recent_.end()));
+  recent_.emplace_front(key, e);
+  index_[key] = recent_.begin();
+  bytes_ += cost;
+}
 
 std::string Default_Cache_Dir() {
   if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
@@ -33,105 +63,73 @@ std::string Default_Cache_Dir() {
   return {};
 }
 
-Live_Store::Live_Store(std::string cache_dir, Upstream& upstream, std::function<std::int64_t()> now)
-    : dir_(std::move(cache_dir)), upstream_(upstream), now_(std::move(now)) {}
+Live_Store::Live_Store(Upstream& upstream, std::function<std::int64_t()> now,
+                       std::unique_ptr<Kept_Store> lasting, std::size_t memory_bytes)
+    : upstream_(upstream),
+      now_(std::move(now)),
+      memory_(memory_bytes),
+      lasting_(std::move(lasting)) {}
 
-std::string Live_Store::Path_Of(const std::string& key) const {
-  return dir_.empty() ? std::string() : dir_ + "/" + key;
+std::size_t Live_Store::Memory_Bytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return memory_.Bytes();
 }
 
 std::optional<Live_Store::Entry> Live_Store::Cached(const std::string& key) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (auto it = memory_.find(key); it != memory_.end()) return it->second;
+    if (auto e = memory_.Get(key)) return e;
   }
-  std::string path = Path_Of(key);
-  if (path.empty()) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  Entry e;
-  std::string first;
-  if (!std::getline(in, first)) return std::nullopt;
-  char* end = nullptr;
-  e.fetched = std::strtoll(first.c_str(), &end, 10);
-  if (end == first.c_str() || *end != '\0') return std::nullopt;
-  std::stringstream rest;
-  rest << in.rdbuf();
-  e.body = rest.str();
+  auto e = lasting_->Load(key);
+  if (!e) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
-  memory_.emplace(key, e);
+  memory_.Put(key, *e);
   return e;
 }
 
-void Live_Store::Keep(const std::string& key, const Entry& e) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (memory_.size() >= Memory_Entries) memory_.clear();  // the disk keeps them
-    memory_[key] = e;
-  }
-  std::string path = Path_Of(key);
-  if (path.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::string temp = path + ".part" + std::to_string(getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out << e.fetched << '\n';
-    out.write(e.body.data(), static_cast<std::streamsize>(e.body.size()));
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temp, ec);
-      return;
-    }
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-}
-
 std::optional<Live_Store::Entry> Live_Store::Get(const std::string& key, const std::string& url,
-                                                 Rule rule, const Check& check) {
+                                                 Rule rule, const Keep& keep) {
   if (!Safe_Key(key)) return std::nullopt;
   std::int64_t now = now_();
   std::optional<Entry> cached = Cached(key);
-  if (cached && now - cached->fetched < rule.fresh_seconds && now >= cached->fetched) {
+  std::optional<std::int64_t> age = cached ? Age(*cached, now) : std::nullopt;
+  if (age && *age < rule.fresh_seconds) {
     std::fprintf(stderr, "cirrodyne-server: upstream %s: cache answered (age %lld s)\n",
-                 key.c_str(), static_cast<long long>(now - cached->fetched));
+                 key.c_str(), static_cast<long long>(*age));
     return cached;
   }
 
   // One call for every client that asks for the key while it is under way.
   std::shared_ptr<Flight> flight;
-  bool leader = false;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     auto it = flights_.find(key);
-    if (it == flights_.end()) {
-      flight = std::make_shared<Flight>();
-      flights_.emplace(key, flight);
-      leader = true;
-    } else {
+    if (it != flights_.end()) {
       flight = it->second;
       landed_.wait(lock, [&] { return flight->done; });
       return flight->result;
     }
+    flight = std::make_shared<Flight>();
+    flights_.emplace(key, flight);
   }
   std::optional<Entry> result;
-  if (leader) {
-    ++calls_;
-    Upstream::Result r = upstream_.Get(url, key);
-    if (r.ok && check(r.body)) {
-      Entry e{std::move(r.body), now_()};
-      Keep(key, e);
-      result = e;
-    } else if (cached && now - cached->fetched < rule.stale_seconds) {
-      std::fprintf(stderr,
-                   "cirrodyne-server: upstream %s: failed, the cache answered (age %lld s)\n",
-                   key.c_str(), static_cast<long long>(now - cached->fetched));
-      result = cached;
-    } else if (r.ok) {
-      std::fprintf(stderr, "cirrodyne-server: upstream %s: the answer is unusable\n", key.c_str());
+  ++calls_;
+  Upstream::Result r = upstream_.Get(url, key, rule.priority);
+  std::optional<std::string> kept = r.ok ? keep(r.body) : std::nullopt;
+  if (kept) {
+    Entry e{std::move(*kept), now_()};
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      memory_.Put(key, e);
     }
+    lasting_->Save(key, e);
+    result = std::move(e);
+  } else if (age && *age < rule.stale_seconds) {
+    std::fprintf(stderr, "cirrodyne-server: upstream %s: failed, the cache answered (age %lld s)\n",
+                 key.c_str(), static_cast<long long>(*age));
+    result = cached;
+  } else if (r.ok) {
+    std::fprintf(stderr, "cirrodyne-server: upstream %s: the answer is unusable\n", key.c_str());
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -11,6 +11,7 @@
 
 #include "Descriptions.h"
 #include "Form.h"
+#include "Gateway_Limits.h"
 #include "Local_Time.h"
 #include "Weather_Answers.h"
 #include "Weather_Model.h"
@@ -45,13 +46,39 @@ std::string Position_Query(const City& city) {
          "&timezone=" + Form::Percent_Encode(city.zone.empty() ? "auto" : city.zone);
 }
 
+// A value outside any weather on Earth (a broken or hostile answer) reads as missing, as a null
+// does: never as a picture, CALM or a number no field can hold. Quantities with a unit are
+// checked once converted (To_F and the others); these have none.
+Value Within(Value v, double lowest, double highest) {
+  return v && *v >= lowest && *v <= highest ? v : std::nullopt;
+}
+Value Plausible(std::string_view key, Value v) {
+  struct Range {
+    const char* key;
+    double lowest, highest;
+  };
+  static constexpr Range Ranges[] = {
+      {"weather_code", 0, 99},
+      {"is_day", 0, 1},
+      {"relative_humidity_2m", 0, 100},
+      {"precipitation_probability", 0, 100},
+      {"precipitation_probability_max", 0, 100},
+      {"wind_direction_10m", 0, 360},
+      {"wind_direction_10m_dominant", 0, 360},
+      {"uv_index_max", 0, 30},
+  };
+  for (const Range& r : Ranges)
+    if (key == r.key) return Within(v, r.lowest, r.highest);
+  return v;
+}
+
 Value Number(const json& object, const char* key) {
   if (!object.is_object()) return std::nullopt;
   auto it = object.find(key);
   if (it == object.end() || !it->is_number()) return std::nullopt;
   double v = it->get<double>();
   if (!std::isfinite(v)) return std::nullopt;
-  return v;
+  return Plausible(key, v);
 }
 
 std::string Unit(const json& units, const char* key) {
@@ -60,34 +87,38 @@ std::string Unit(const json& units, const char* key) {
   return it != units.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+constexpr double Coldest_F = -150, Hottest_F = 150;  // beyond every record, felt values included
+
 // Every quantity is converted from the unit the answer names into the protocol's.
 Value To_F(Value v, const std::string& unit) {
-  if (v && (unit == "°C" || unit == "celsius")) return *v * 9 / 5 + 32;
-  return v;
+  if (v && (unit == "°C" || unit == "celsius")) v = *v * 9 / 5 + 32;
+  return Within(v, Coldest_F, Hottest_F);
 }
 Value To_Mph(Value v, const std::string& unit) {
   if (!v) return v;
-  if (unit == "km/h") return *v / 1.609344;
-  if (unit == "m/s") return *v * 2.2369363;
-  if (unit == "kn") return *v * 1.1507794;
-  return v;
+  if (unit == "km/h") v = *v / 1.609344;
+  if (unit == "m/s") v = *v * 2.2369363;
+  if (unit == "kn") v = *v * 1.1507794;
+  return Within(v, 0, 300);
 }
 Value To_Inches(Value v, const std::string& unit) {
-  if (v && (unit == "mm")) return *v / 25.4;
-  if (v && (unit == "cm")) return *v / 2.54;
-  return v;
+  if (v && (unit == "mm")) v = *v / 25.4;
+  if (v && (unit == "cm")) v = *v / 2.54;
+  return Within(v, 0, 100);
 }
 Value To_Miles(Value v, const std::string& unit) {
   if (!v) return v;
-  if (unit == "ft") return *v / 5280;
-  if (unit == "mi") return v;
-  return *v / 1609.344;  // metres, the API's own unit
+  if (unit == "ft")
+    v = *v / 5280;
+  else if (unit != "mi")
+    v = *v / 1609.344;  // metres, the API's own unit
+  return Within(v, 0, 1000);
 }
 Value To_Inhg(Value hpa) {
+  hpa = Within(hpa, 800, 1100);
   if (!hpa) return hpa;
   return *hpa * 0.0295299830714;
 }
-
 std::string Int_Field(Value v) {
   return v ? std::to_string(std::lround(*v)) : WA::Missing;
 }
@@ -143,7 +174,7 @@ class Series {
     const json& v = (*s)[i->second];
     if (!v.is_number()) return std::nullopt;
     double d = v.get<double>();
-    return std::isfinite(d) ? Value(d) : std::nullopt;
+    return std::isfinite(d) ? Plausible(key, d) : std::nullopt;
   }
   std::string Unit_Of(const char* key) const { return Unit(units_, key); }
   Value F(const char* key, std::int64_t t) const { return To_F(At(key, t), Unit_Of(key)); }
@@ -220,13 +251,52 @@ std::string Daily_Request(const City& city) {
          "&hourly=relative_humidity_2m&forecast_days=16" + Units;
 }
 
-bool Is_Forecast(std::string_view text) {
+std::optional<std::string> Kept(std::string_view text) {
   std::string error;
   auto root = Parse(text, error);
-  if (!root) return false;
-  for (const char* block : {"current", "hourly", "daily"})
-    if (auto b = root->find(block); b != root->end() && b->is_object()) return true;
-  return false;
+  if (!root) return std::nullopt;
+  // A number, a short text (times, units) or null: nothing else is read.
+  auto scalar = [](const json& v) -> json {
+    if (v.is_number() && std::isfinite(v.get<double>())) return v;
+    if (v.is_string()) return v.get<std::string>().substr(0, 32);
+    return nullptr;
+  };
+  json out = json::object();
+  if (auto o = Number(*root, "utc_offset_seconds")) out["utc_offset_seconds"] = *o;
+  bool forecast = false;
+  auto keep = [&](const char* block, const char* units_block, const char* variables, bool series) {
+    auto b = root->find(block);
+    if (b == root->end() || !b->is_object()) return;
+    forecast = true;
+    auto u = root->find(units_block);
+    json kept = json::object(), units = json::object();
+    std::string names = std::string("time,") + variables;
+    for (std::size_t at = 0; at <= names.size();) {
+      std::size_t comma = std::min(names.find(',', at), names.size());
+      std::string name = names.substr(at, comma - at);
+      at = comma + 1;
+      if (auto v = b->find(name); v != b->end()) {
+        if (!series) {
+          kept[name] = scalar(*v);
+        } else if (v->is_array()) {
+          json values = json::array();
+          for (std::size_t i = 0; i < std::min(v->size(), Gateway_Limits::Series_Entries); ++i)
+            values.push_back(scalar((*v)[i]));
+          kept[name] = std::move(values);
+        }
+      }
+      if (u != root->end() && u->is_object())
+        if (auto n = u->find(name); n != u->end() && n->is_string())
+          units[name] = n->get<std::string>().substr(0, 16);
+    }
+    out[block] = std::move(kept);
+    if (!units.empty()) out[units_block] = std::move(units);
+  };
+  keep("current", "current_units", Current_Variables, false);
+  keep("hourly", "hourly_units", Hourly_Variables, true);
+  keep("daily", "daily_units", Daily_Variables, true);
+  if (!forecast) return std::nullopt;
+  return out.dump();
 }
 
 std::string Error_Reason(std::string_view text) {

@@ -27,9 +27,10 @@ std::optional<std::string> Detailed(const City& city, std::string_view json, std
 std::optional<std::string> Expanded_15(const City& city, std::string_view json, std::int64_t utc,
                                        const std::string& lang, std::string& error);
 
-// Whether a body is a forecast answer worth keeping: a JSON object without "error" that holds
-// current, hourly or daily data.
-bool Is_Forecast(std::string_view json);
+// What the gateway keeps of a forecast answer: only the blocks, variables and units the answers
+// are made of, at most Gateway_Limits::Series_Entries values a series, as compact JSON that
+// maps to the same answers; nullopt when the body is no forecast.
+std::optional<std::string> Kept(std::string_view json);
 
 // An Open-Meteo error answer's reason ({"error":true,"reason":"..."}), else empty.
 std::string Error_Reason(std::string_view json);

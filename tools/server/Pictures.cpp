@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 
+#include "Gateway_Limits.h"
 #include "Weather_Model.h"
 
 namespace {
@@ -441,6 +442,33 @@ struct Png_Reader {
   std::size_t at = 0;
 };
 
+std::uint64_t Big_Endian_32(const std::string& b, std::size_t at) {
+  auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(b[at + i])}; };
+  return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+bool Sides_Fit(std::uint64_t width, std::uint64_t height) {
+  const auto side = static_cast<std::uint64_t>(Gateway_Limits::Picture_Side);
+  return width > 0 && height > 0 && width <= side && height <= side;
+}
+
+// A PNG that may be decoded: the header (IHDR, first) announces sides within the limit, and every
+// chunk lies inside the file up to the end chunk. The decoder sets aside what a header or a chunk
+// announces before reading it, so a small file could otherwise take gigabytes.
+bool Png_Fits(const std::string& b) {
+  if (b.size() < 33 || b.compare(12, 4, "IHDR") != 0) return false;
+  if (!Sides_Fit(Big_Endian_32(b, 16), Big_Endian_32(b, 20))) return false;
+  std::size_t at = 8;
+  while (at + 12 <= b.size()) {
+    std::uint64_t length = Big_Endian_32(b, at);
+    if (length > b.size() - at - 12) return false;
+    bool end = b.compare(at + 4, 4, "IEND") == 0;
+    at += 12 + static_cast<std::size_t>(length);
+    if (end) return true;
+  }
+  return false;
+}
+
 cairo_status_t Read_Png(void* closure, unsigned char* out, unsigned int length) {
   auto* r = static_cast<Png_Reader*>(closure);
   if (r->at + length > r->data->size()) return CAIRO_STATUS_READ_ERROR;
@@ -464,9 +492,11 @@ Bounds Bounds_Of(Kind kind, double latitude, double longitude, bool high_resolut
 }
 
 std::optional<Overlay> Decode(const std::string& file) {
-  constexpr int Max_Side = 4096;
+  constexpr int Max_Side = Gateway_Limits::Picture_Side;
   Overlay o;
+  if (file.size() > Gateway_Limits::Upstream_Body_Bytes) return std::nullopt;
   if (file.size() > 8 && std::memcmp(file.data(), "\x89PNG", 4) == 0) {
+    if (!Png_Fits(file)) return std::nullopt;
     Png_Reader reader{&file};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(Read_Png, &reader);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -525,6 +555,39 @@ std::optional<Overlay> Decode(const std::string& file) {
   return std::nullopt;
 }
 
+std::string Encode_Png(const Overlay& o) {
+  if (o.width <= 0 || o.height <= 0) return {};
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, o.width, o.height);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return {};
+  }
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < o.height; ++y) {
+    for (int x = 0; x < o.width; ++x) {
+      const unsigned char* p = &o.rgba[(static_cast<std::size_t>(y) * o.width + x) * 4];
+      unsigned a = p[3];
+      // Cairo keeps colours premultiplied.
+      std::uint32_t px =
+          a << 24 | (p[0] * a / 255) << 16 | (p[1] * a / 255) << 8 | (p[2] * a / 255);
+      std::memcpy(data + static_cast<std::size_t>(y) * stride + x * 4, &px, 4);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  std::string png;
+  cairo_surface_write_to_png_stream(
+      s,
+      [](void* out, const unsigned char* bytes, unsigned int n) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(bytes), n);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_surface_destroy(s);
+  return png;
+}
+
 std::string Over_Map(const World_Map& map, Kind kind, const Bounds& bounds,
                      const std::vector<Overlay>& overlays) {
   View v{bounds.width, bounds.height, bounds.north, bounds.west,
@@ -553,6 +616,15 @@ std::string Over_Map(const World_Map& map, Kind kind, const Bounds& bounds,
         if (o.width <= 0 || o.height <= 0) continue;
         int ox = std::min(o.width - 1, x * o.width / v.width);
         int oy = std::min(o.height - 1, y * o.height / v.height);
+        if (o.east > o.west && o.north > o.south) {
+          // The overlay covers its own ground: the pixel over this one's place, if any.
+          double east = v.left_lon + (x + 0.5) * v.deg_per_px;
+          double fx = (east - o.west) / (o.east - o.west) * o.width;
+          double fy = (o.north - lat) / (o.north - o.south) * o.height;
+          if (fx < 0 || fy < 0 || fx >= o.width || fy >= o.height) continue;
+          ox = static_cast<int>(fx);
+          oy = static_cast<int>(fy);
+        }
         const unsigned char* p = &o.rgba[(static_cast<std::size_t>(oy) * o.width + ox) * 4];
         c = Mix(c, {double(p[0]), double(p[1]), double(p[2])}, cover * p[3] / 255.0);
       }

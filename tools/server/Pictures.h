@@ -65,16 +65,20 @@ enum class Kind { Satellite, Radar, Preview };
 Bounds Bounds_Of(Kind kind, double latitude, double longitude, bool high_resolution);
 
 // A picture of a source: RGBA, 4 bytes a pixel, not premultiplied, rows top to bottom, laid over
-// the bounds.
+// the ground it covers (degrees; all 0: exactly the bounds of the picture it is laid on).
 struct Overlay {
   int width = 0, height = 0;
   std::vector<unsigned char> rgba;
+  double west = 0, south = 0, east = 0, north = 0;
 };
 // The application's map under the bounds with the overlays drawn over it, as JPEG.
 std::string Over_Map(const World_Map& map, Kind kind, const Bounds& bounds,
                      const std::vector<Overlay>& overlays);
-// A PNG or JPEG file as an overlay; nullopt when it cannot be read or is larger than 4096 pixels
-// a side.
+// A PNG or JPEG file as an overlay; nullopt when it cannot be read. Its header is checked before
+// anything is decoded: a file over Gateway_Limits::Upstream_Body_Bytes, sides over
+// Gateway_Limits::Picture_Side, or PNG chunks that do not lie inside the file are refused.
 std::optional<Overlay> Decode(const std::string& file);
+// An overlay's pixels as PNG (what the gateway keeps of a source's picture).
+std::string Encode_Png(const Overlay& overlay);
 
 }  // namespace Pictures

@@ -1,13 +1,16 @@
-// Upstream: libcurl transfers with the retry and budget rules.
+// Upstream: libcurl transfers with the retry, budget and backoff rules.
 #include "Upstream.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 namespace {
+
+namespace Limits = Gateway_Limits;
 
 struct Transfer {
   std::string body;
@@ -35,10 +38,18 @@ std::string Short(const std::string& url) {
   return url.substr(0, std::min(url.find('?'), std::size_t{160}));
 }
 
+// The scheme and authority of an address: the source whose silence is remembered.
+std::string Source_Of(const std::string& url) {
+  std::size_t scheme = url.find("://");
+  std::size_t end = scheme == std::string::npos ? 0 : url.find_first_of("/?#", scheme + 3);
+  return url.substr(0, std::min(end, url.size()));
+}
+
 }  // namespace
 
-Upstream::Upstream(Upstream_Options options, std::function<std::int64_t()> now)
-    : options_(options), now_(std::move(now)) {
+Upstream::Upstream(Upstream_Options options, Daily_Budget& budget,
+                   std::function<std::int64_t()> now)
+    : options_(options), budget_(budget), now_(std::move(now)) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
@@ -46,27 +57,8 @@ std::string Upstream::User_Agent() {
   return "cirrodyne-server/3.26 (Cirrodyne weather application gateway)";
 }
 
-long Upstream::Budget_Left() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::int64_t day = now_() / 86400;
-  if (day != budget_day_) return options_.daily_budget;
-  return std::max(0L, options_.daily_budget - used_today_);
-}
-
-bool Upstream::Take_Budget() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::int64_t day = now_() / 86400;
-  if (day != budget_day_) {
-    budget_day_ = day;
-    used_today_ = 0;
-  }
-  if (used_today_ >= options_.daily_budget) return false;
-  ++used_today_;
-  return true;
-}
-
-Upstream::Result Upstream::Attempt(const std::string& url) const {
-  Result r;
+Upstream::Attempt_Result Upstream::Attempt(const std::string& url) const {
+  Attempt_Result r;
   CURL* curl = curl_easy_init();
   if (!curl) {
     r.error = "no transfer handle";
@@ -87,45 +79,92 @@ Upstream::Result Upstream::Attempt(const std::string& url) const {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
   CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
-  curl_easy_cleanup(curl);
+  // Both forms of Retry-After (seconds, or an HTTP date) come back as seconds from now.
+  curl_off_t retry_after = 0;
+  if (r.status == 429 && curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK &&
+      retry_after > 0)
+    r.retry_after = static_cast<std::int64_t>(retry_after);
   if (t.too_big) {
     r.error = "answer larger than " + std::to_string(options_.max_body) + " bytes";
     r.status = 0;
   } else if (code != CURLE_OK) {
     r.error = curl_easy_strerror(code);
+    // Offline, refused, or no connection within the time-out: the source is out of reach, unlike
+    // one that took the connection and then hung or cut its answer.
+    curl_off_t connected = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+    r.no_connection = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+                      code == CURLE_COULDNT_RESOLVE_PROXY ||
+                      (code == CURLE_OPERATION_TIMEDOUT && connected == 0);
     if (code != CURLE_HTTP_RETURNED_ERROR) r.status = 0;  // a cut or hung transfer is no answer
   } else if (r.status != 200) {
     r.error = "status " + std::to_string(r.status);
   } else {
     r.ok = true;
   }
+  curl_easy_cleanup(curl);
   r.body = std::move(t.body);
   return r;
 }
 
-Upstream::Result Upstream::Get(const std::string& url, const std::string& what) {
-  Result r;
+void Upstream::Answered(const std::string& source, const Attempt_Result& r) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Source_State& s = sources_[source];
+  if (!r.no_connection) {
+    // It is reached: asked again at once, unless its 429 named a time.
+    s.backoff = 0;
+    s.not_before = r.retry_after > 0
+                       ? now_() + std::min(r.retry_after, Limits::Retry_After_Longest_Seconds)
+                       : 0;
+    return;
+  }
+  s.backoff = s.backoff == 0 ? Limits::Unreachable_First_Seconds
+                             : std::min(2 * s.backoff, Limits::Unreachable_Longest_Seconds);
+  s.not_before = now_() + s.backoff;
+}
+
+Upstream::Result Upstream::Get(const std::string& url, const std::string& what, Priority priority) {
   auto started = std::chrono::steady_clock::now();
+  const std::string source = Source_Of(url);
+  std::int64_t wait = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = sources_.find(source); it != sources_.end())
+      wait = it->second.not_before - now_();
+  }
+  Attempt_Result r;
   int attempts = 0;
-  if (!Take_Budget()) {
-    r.error = "daily budget of " + std::to_string(options_.daily_budget) + " calls used up";
+  if (wait > 0) {
+    r.error =
+        "not asked: out of reach or asked to wait, next try in " + std::to_string(wait) + " s";
   } else {
     double backoff = options_.backoff_seconds;
     for (;;) {
+      if (!budget_.Take(priority, now_())) {
+        r = Attempt_Result();
+        r.error = "daily budget of " + std::to_string(budget_.Per_Day()) + " calls used up";
+        break;
+      }
       ++attempts;
       r = Attempt(url);
-      if (r.ok || !Retryable(r.status) || attempts > options_.retries) break;
+      if (r.ok || !Retryable(r.status) || r.no_connection || r.retry_after > 0 ||
+          attempts > options_.retries)
+        break;
       std::this_thread::sleep_for(std::chrono::duration<double>(backoff));
       backoff *= 2;
     }
+    if (attempts > 0) Answered(source, r);
   }
-  if (options_.log) {
+  if (options_.log && attempts > 0) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - started)
                   .count();
     std::fprintf(stderr, "cirrodyne-server: upstream %s: %s %s in %lld ms, %d attempt%s (%s)\n",
                  what.c_str(), Short(url).c_str(), r.ok ? "200" : r.error.c_str(),
                  static_cast<long long>(ms), attempts, attempts == 1 ? "" : "s", "cache missed");
+  } else if (options_.log && wait > 0) {
+    std::fprintf(stderr, "cirrodyne-server: upstream %s: %s %s\n", what.c_str(), Short(url).c_str(),
+                 r.error.c_str());
   }
   return r;
 }

@@ -16,10 +16,13 @@
 #include <thread>
 
 #include "Application_Server.h"
+#include "Daily_Budget.h"
+#include "Disk_Cache.h"
 #include "Geocoder.h"
 #include "Live_Sources.h"
 #include "Live_Store.h"
 #include "Open_Meteo.h"
+#include "Source_Choice.h"
 #include "Upstream.h"
 
 namespace {
@@ -40,7 +43,9 @@ void Usage(std::FILE* out) {
       "                      table lacks while the weather is live (default %s)\n"
       "  --imagery URL       one base for the satellite and radar picture sources (a mirror)\n"
       "  --cache-dir DIR     the upstream cache (default $XDG_CACHE_HOME/cirrodyne-server)\n"
-      "  --budget N          upstream calls a day at most (default 5000)\n"
+      "  --cache-memory N    bytes of upstream answers kept in memory (default %zu)\n"
+      "  --cache-disk N      bytes of upstream answers kept in the cache folder (default %zu)\n"
+      "  --budget N          upstream attempts a day at most (default 5000)\n"
       "  --upstream-timeout S  seconds per upstream attempt (default 5)\n"
       "  --threads N         connections served at once (default by processors)\n"
       "  --watch-fd N        end when this inherited pipe closes (the application's)\n"
@@ -54,7 +59,8 @@ void Usage(std::FILE* out) {
       "                      own, the user service)\n"
       "The environment variable CIRRODYNE_UPSTREAM, when set, is the base of every source\n"
       "that no option names.\n",
-      Open_Meteo::Default_Base, Geocoder::Default_Base);
+      Open_Meteo::Default_Base, Geocoder::Default_Base, Gateway_Limits::Memory_Cache_Bytes,
+      Gateway_Limits::Disk_Cache_Bytes);
 }
 
 bool Parse_Number(const char* text, long long& out) {
@@ -105,7 +111,7 @@ std::optional<Server_Options> Parse_Options(int argc, char** argv) {
     if (a == "--port" || a == "--clock" || a == "--data" || a == "--fixtures" || a == "--map" ||
         a == "--listen" || a == "--source" || a == "--upstream" || a == "--imagery" ||
         a == "--geocoder" || a == "--cache-dir" || a == "--budget" || a == "--upstream-timeout" ||
-        a == "--watch-fd" || a == "--threads") {
+        a == "--watch-fd" || a == "--threads" || a == "--cache-memory" || a == "--cache-disk") {
       v = value();
       if (!v) return std::nullopt;
     } else {
@@ -142,6 +148,9 @@ std::optional<Server_Options> Parse_Options(int argc, char** argv) {
       (a == "--upstream" ? o.upstream : a == "--imagery" ? o.imagery : o.geocoder) = url;
     } else if (a == "--cache-dir") {
       o.cache_dir = v;
+    } else if (a == "--cache-memory" || a == "--cache-disk") {
+      if (!Parse_Number(v, n) || n < 0) return fail("needs a number of bytes");
+      (a == "--cache-memory" ? o.cache_memory : o.cache_disk) = static_cast<std::size_t>(n);
     } else if (a == "--budget") {
       if (!Parse_Number(v, n) || n < 0) return fail("needs a number of calls");
       o.budget = static_cast<long>(n);
@@ -239,9 +248,12 @@ int main(int argc, char** argv) {
   // The live sources, asked only when the source is live or auto.
   Upstream_Options up;
   up.timeout_seconds = options->upstream_timeout;
-  up.daily_budget = options->budget;
-  Upstream upstream(up, [&clock] { return clock.Now(); });
-  Live_Store store(options->cache_dir, upstream, [&clock] { return clock.Now(); });
+  Daily_Budget budget(options->budget);
+  Upstream upstream(up, budget, [&clock] { return clock.Now(); });
+  Live_Store store(
+      upstream, [&clock] { return clock.Now(); },
+      std::make_unique<Disk_Cache>(options->cache_dir, options->cache_disk), options->cache_memory);
+  server.Show_Store(&store);
   Source_Bases bases = Source_Bases::Public();
   if (!options->upstream.empty()) bases.weather = options->upstream;
   if (!options->imagery.empty()) {
@@ -256,6 +268,7 @@ int main(int argc, char** argv) {
                     options->cache_dir.empty() ? "" : options->cache_dir + "/geocoder/places.tsv",
                     [&clock] { return clock.Now(); });
   server.Use_Geocoder(&geocoder);
+  std::unique_ptr<Source_Choice> choice;
   if (options->source == "live") {
     server.Use_Live(&live);
   } else if (options->source == "auto") {
@@ -273,6 +286,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cirrodyne-server: %s\n",
                  answers ? "the weather upstream answers: live weather"
                          : "the weather upstream does not answer: synthetic weather");
+    // Later probes run while the server serves, with the serving options, on the choice's own
+    // thread.
+    choice = std::make_unique<Source_Choice>(
+        [&live, &clock, probe] { return probe && live.Probe(*probe, clock.Now()); },
+        [&server, &live](bool use_live) { server.Use_Live(use_live ? &live : nullptr); },
+        [&clock] { return clock.Now(); });
+    choice->Started(answers);
+    server.Choose_With(choice.get());
   }
 
   bool loopback = Is_Loopback(options->listen);

@@ -14,6 +14,78 @@ void setSourceColor(cairo_t* cr, const Color& c) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
 }
 
+namespace {
+
+// Makes the picture, stretched over `rect`, the source of `cr`, clipped to where it lands.
+void drawScaled(cairo_t* cr, const Image& image, const Rect& rect) {
+  int pw = image.pixelWidth(), ph = image.pixelHeight();
+  cairo_translate(cr, rect.x, rect.y);
+  cairo_scale(cr, rect.width / pw, rect.height / ph);
+  cairo_set_source_surface(cr, image.surface(), 0, 0);
+  cairo_pattern_t* pattern = cairo_get_source(cr);
+  // Padding keeps the edges of a stretched picture from fading into transparency.
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+  cairo_rectangle(cr, 0, 0, pw, ph);
+  cairo_clip(cr);
+}
+
+// A picture drawn at another size than its own, on a drawing that is not turned: filtering it
+// is most of what a still screen's frame costs, so the filtered pixels are kept with the picture
+// and copied when it is drawn again at the same size and at the same place within a pixel
+// (a copy by whole pixels gives exactly the pixels the filtering gives). False where the
+// picture is drawn the ordinary way.
+bool paintRendition(cairo_t* cr, const Image& image, const Rect& rect, double alpha) {
+  constexpr double kMaxPixels = 512.0 * 512.0;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+  int pw = image.pixelWidth(), ph = image.pixelHeight();
+  double dw = rect.width * m.xx, dh = rect.height * m.yy;
+  if (std::fabs(dw - pw) < 1e-6 && std::fabs(dh - ph) < 1e-6) return false;  // not scaled
+  if (!(dw * dh <= kMaxPixels)) return false;
+  // Where only a small part of the picture is to be drawn again (a small damage beside it), the
+  // filtering of that part alone costs less than the whole picture's.
+  double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+  cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+  double shown_w = std::min(cx1, rect.maxX()) - std::max(cx0, rect.x);
+  double shown_h = std::min(cy1, rect.maxY()) - std::max(cy0, rect.y);
+  if (shown_w <= 0 || shown_h <= 0 || shown_w * shown_h < 0.5 * rect.width * rect.height)
+    return false;
+  double ox = rect.x, oy = rect.y;
+  cairo_user_to_device(cr, &ox, &oy);
+  if (!std::isfinite(ox) || !std::isfinite(oy)) return false;
+  double ix = std::floor(ox), iy = std::floor(oy);
+  Image::Placement place{dw, dh, ox - ix, oy - iy};
+  cairo_surface_t* kept = image.renditionFor(place);
+  if (!kept) {
+    if (!image.askedBefore(place)) return false;
+    int w = static_cast<int>(std::ceil(place.phase_x + dw)) + 1;
+    int h = static_cast<int>(std::ceil(place.phase_y + dh)) + 1;
+    kept = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(kept) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(kept);
+      return false;
+    }
+    cairo_t* rc = cairo_create(kept);
+    cairo_translate(rc, place.phase_x, place.phase_y);
+    cairo_scale(rc, m.xx, m.yy);
+    drawScaled(rc, image, {0, 0, rect.width, rect.height});
+    cairo_set_operator(rc, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(rc);
+    cairo_destroy(rc);
+    image.keepRendition(place, kept);
+  }
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, kept, ix, iy);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+  return true;
+}
+
+}  // namespace
+
 void paintImage(cairo_t* cr, const Image& shown, const Rect& rect, double alpha) {
   if (rect.width <= 0 || rect.height <= 0 || alpha <= 0) return;
   // On a surface of more pixels per point than the picture has (its 1x file in an enlarged
@@ -24,17 +96,9 @@ void paintImage(cairo_t* cr, const Image& shown, const Rect& rect, double alpha)
   std::shared_ptr<Image> sharper =
       shown.sharperFor(std::max(std::hypot(ax, ay), std::hypot(bx, by)));
   const Image& image = sharper ? *sharper : shown;
-  int pw = image.pixelWidth(), ph = image.pixelHeight();
+  if (paintRendition(cr, image, rect, alpha)) return;
   cairo_save(cr);
-  cairo_translate(cr, rect.x, rect.y);
-  cairo_scale(cr, rect.width / pw, rect.height / ph);
-  cairo_set_source_surface(cr, image.surface(), 0, 0);
-  cairo_pattern_t* pattern = cairo_get_source(cr);
-  // Padding keeps the edges of a stretched picture from fading into transparency.
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-  cairo_rectangle(cr, 0, 0, pw, ph);
-  cairo_clip(cr);
+  drawScaled(cr, image, rect);
   cairo_paint_with_alpha(cr, alpha);
   cairo_restore(cr);
 }
@@ -307,8 +371,7 @@ void blurSurface(cairo_surface_t* surface, double sigma) {
       for (size_t x = 0; x < W; ++x) out[x] = row[x * step];
     }
     for (int p = 0; p < passes; ++p) {
-      blurRows(plane, w, h, radius, side, lanes_in, lanes_out, scratch.pairs_in,
-               scratch.pairs_out);
+      blurRows(plane, w, h, radius, side, lanes_in, lanes_out, scratch.pairs_in, scratch.pairs_out);
       blurColumns(plane, w, h, radius, side, src, sums);
     }
     for (int y = 0; y < h; ++y) {

@@ -12,11 +12,68 @@
 #include "platform/render/CairoDrawing.h"
 #include "platform/render/PangoTextService.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/ShadowCache.h"
 
 namespace platform {
 
 namespace {
 constexpr int kMaxPixels = 8192;
+
+// The shadow of a layer drawn at left, top of a picture of pw x ph pixels: its coverage blurred
+// in strips of columns, each only as tall as the ink near it, so that a curve across a graph is
+// a thin band in every strip, not a picture-sized block. A strip's mask reaches a spread beyond
+// its columns, so that what the blur carries across strips is kept.
+ShadowCache::Strips blurredStrips(const unsigned char* src, int w, int h, int ss, int left, int top,
+                                  int pw, int ph, double sigma) {
+  // The rows that hold ink in each column of the layer (-1 where a column holds none).
+  std::vector<int> first(static_cast<size_t>(w), -1), last(static_cast<size_t>(w), -1);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(src + y * ss);
+    for (int x = 0; x < w; ++x)
+      if (row[x] >> 24) {
+        if (first[static_cast<size_t>(x)] < 0) first[static_cast<size_t>(x)] = y;
+        last[static_cast<size_t>(x)] = y;
+      }
+  }
+  int spread = static_cast<int>(std::ceil(3 * sigma)) + 2;
+  constexpr int kStrip = 64;
+  ShadowCache::Strips strips;
+  for (int s0 = 0; s0 < w; s0 += kStrip) {
+    int s1 = std::min(w, s0 + kStrip);  // the columns this strip paints, [s0, s1)
+    int lo = h, hi = -1;
+    for (int x = std::max(0, s0 - spread); x < std::min(w, s1 + spread); ++x)
+      if (first[static_cast<size_t>(x)] >= 0) {
+        lo = std::min(lo, first[static_cast<size_t>(x)]);
+        hi = std::max(hi, last[static_cast<size_t>(x)]);
+      }
+    if (hi < 0) continue;
+    // The mask in picture pixels: the strip and the spread around its ink, within the picture.
+    int x0 = std::max(0, left + s0 - spread), x1 = std::min(pw - 1, left + s1 - 1 + spread);
+    int y0 = std::max(0, top + lo - spread), y1 = std::min(ph - 1, top + hi + spread);
+    int mw = x1 - x0 + 1, mh = y1 - y0 + 1;
+    if (mw <= 0 || mh <= 0) continue;
+    // A new surface starts cleared; only the part over the layer is filled in.
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+    cairo_surface_flush(mask);
+    unsigned char* dst = cairo_image_surface_get_data(mask);
+    int ds = cairo_image_surface_get_stride(mask);
+    const int ya = std::max(0, top - y0), yb = std::min(mh, top + h - y0);
+    const int xa = std::max(0, left - x0), xb = std::min(mw, left + w - x0);
+    const int shift = x0 - left;
+    for (int y = ya; y < yb; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(src + (y + y0 - top) * ss);
+      unsigned char* out = dst + y * ds;
+      for (int x = xa; x < xb; ++x) out[x] = static_cast<unsigned char>(row[x + shift] >> 24);
+    }
+    cairo_surface_mark_dirty(mask);
+    blurSurface(mask, sigma);
+    // Only the strip's own columns (and at the layer's sides, its whole spread) are painted.
+    double c0 = s0 == 0 ? x0 : left + s0, c1 = s1 == w ? x1 + 1 : left + s1;
+    strips.push_back({mask, x0, y0, c0, c1});
+  }
+  return strips;
+}
+
 }  // namespace
 
 GraphicsContext::GraphicsContext(Size points, bool opaque, double scale) : size_(points) {
@@ -174,62 +231,20 @@ void GraphicsContext::paintShadowOf(cairo_surface_t* layer, int left, int top) {
   cairo_surface_flush(layer);
   const unsigned char* src = cairo_image_surface_get_data(layer);
   int ss = cairo_image_surface_get_stride(layer);
-  // The rows that hold ink in each column of the layer (-1 where a column holds none).
-  std::vector<int> first(static_cast<size_t>(w), -1), last(static_cast<size_t>(w), -1);
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(src + y * ss);
-    for (int x = 0; x < w; ++x)
-      if (row[x] >> 24) {
-        if (first[static_cast<size_t>(x)] < 0) first[static_cast<size_t>(x)] = y;
-        last[static_cast<size_t>(x)] = y;
-      }
-  }
   double sigma = state_.shadow_blur * scale_ / 2;
-  int spread = static_cast<int>(std::ceil(3 * sigma)) + 2;
-  // The shadow is blurred in strips of columns, each only as tall as the ink near it: a curve
-  // across a graph is a thin band in every strip, not a picture-sized block. A strip's mask
-  // reaches a spread beyond its columns, so that what the blur carries across strips is kept.
-  constexpr int kStrip = 64;
-  for (int s0 = 0; s0 < w; s0 += kStrip) {
-    int s1 = std::min(w, s0 + kStrip);  // the columns this strip paints, [s0, s1)
-    int lo = h, hi = -1;
-    for (int x = std::max(0, s0 - spread); x < std::min(w, s1 + spread); ++x)
-      if (first[static_cast<size_t>(x)] >= 0) {
-        lo = std::min(lo, first[static_cast<size_t>(x)]);
-        hi = std::max(hi, last[static_cast<size_t>(x)]);
-      }
-    if (hi < 0) continue;
-    // The mask in picture pixels: the strip and the spread around its ink, within the picture.
-    int x0 = std::max(0, left + s0 - spread), x1 = std::min(pw - 1, left + s1 - 1 + spread);
-    int y0 = std::max(0, top + lo - spread), y1 = std::min(ph - 1, top + hi + spread);
-    int mw = x1 - x0 + 1, mh = y1 - y0 + 1;
-    if (mw <= 0 || mh <= 0) continue;
-    // A new surface starts cleared; only the part over the layer is filled in.
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
-    cairo_surface_flush(mask);
-    unsigned char* dst = cairo_image_surface_get_data(mask);
-    int ds = cairo_image_surface_get_stride(mask);
-    const int ya = std::max(0, top - y0), yb = std::min(mh, top + h - y0);
-    const int xa = std::max(0, left - x0), xb = std::min(mw, left + w - x0);
-    const int shift = x0 - left;
-    for (int y = ya; y < yb; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(src + (y + y0 - top) * ss);
-      unsigned char* out = dst + y * ds;
-      for (int x = xa; x < xb; ++x) out[x] = static_cast<unsigned char>(row[x + shift] >> 24);
-    }
-    cairo_surface_mark_dirty(mask);
-    blurSurface(mask, sigma);
-    double dx = state_.shadow_offset.width * scale_, dy = state_.shadow_offset.height * scale_;
+  ShadowCache::Key key{ShadowCache::hashPixels(src, w, h, ss), w, h, left, top, pw, ph, sigma};
+  const ShadowCache::Strips* strips = shadowCache().find(key);
+  if (!strips)
+    strips = &shadowCache().keep(key, blurredStrips(src, w, h, ss, left, top, pw, ph, sigma));
+  double dx = state_.shadow_offset.width * scale_, dy = state_.shadow_offset.height * scale_;
+  for (const ShadowCache::Strip& strip : *strips) {
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
-    // Only the strip's own columns (and at the layer's sides, its whole spread) are painted.
-    double c0 = s0 == 0 ? x0 : left + s0, c1 = s1 == w ? x1 + 1 : left + s1;
-    cairo_rectangle(cr_, c0 + dx, 0, c1 - c0, ph);
+    cairo_rectangle(cr_, strip.c0 + dx, 0, strip.c1 - strip.c0, ph);
     cairo_clip(cr_);
     setSourceColor(cr_, state_.shadow_color);
-    cairo_mask_surface(cr_, mask, x0 + dx, y0 + dy);
+    cairo_mask_surface(cr_, strip.mask, strip.x0 + dx, strip.y0 + dy);
     cairo_restore(cr_);
-    cairo_surface_destroy(mask);
   }
 }
 

@@ -202,7 +202,19 @@ class ViewPainter {
       cairo_restore(cr);
       return;
     }
-    if (group) cairo_push_group(cr);
+    if (group) {
+      // The layer need only hold what the view draws: one as large as the window cost a clear
+      // and a blend of every pixel of the window for each translucent view.
+      Rect d = deviceBounds(cr, view.drawnBounds({0, 0}));
+      cairo_matrix_t m;
+      cairo_get_matrix(cr, &m);
+      cairo_identity_matrix(cr);
+      double x0 = std::floor(d.x), y0 = std::floor(d.y);
+      cairo_rectangle(cr, x0, y0, std::ceil(d.maxX()) - x0, std::ceil(d.maxY()) - y0);
+      cairo_clip(cr);
+      cairo_set_matrix(cr, &m);
+      cairo_push_group(cr);
+    }
     if (push)
       paintPush(cr, view, *push);
     else
@@ -386,8 +398,8 @@ class ViewPainter {
       double px = 1, py = 1;
       cairo_device_to_user_distance(cr, &px, &py);
       setSourceColor(cr, table->separatorColor());
-      cairo_rectangle(cr, TableView::Separator_Inset, h - std::fabs(py), w - TableView::Separator_Inset,
-                      std::fabs(py));
+      cairo_rectangle(cr, TableView::Separator_Inset, h - std::fabs(py),
+                      w - TableView::Separator_Inset, std::fabs(py));
       cairo_fill(cr);
     }
     if (cell.showsReorderControl()) {

@@ -1,0 +1,72 @@
+// ShadowCache: the blurred shadows of what was drawn lately, kept by the pixels they were made
+// from, so that a picture drawn again with the same contents (a graph page shown again, the same
+// texts) paints its shadows without blurring them again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform {
+
+class ShadowCache {
+ public:
+  // Most bytes of masks kept; the shadows used longest ago go first. Two graph pages take about
+  // half of it.
+  static constexpr std::size_t Max_Bytes = 2u << 20;
+
+  // One strip of a shadow: its blurred coverage (A8) placed at x0, y0 in the picture's pixels,
+  // painted only between the columns c0 and c1.
+  struct Strip {
+    cairo_surface_t* mask = nullptr;
+    int x0 = 0, y0 = 0;
+    double c0 = 0, c1 = 0;
+  };
+  using Strips = std::vector<Strip>;
+
+  // What a shadow depends on: the drawn layer's pixels, its size and place, the picture's size
+  // (which cuts the masks) and the blur.
+  struct Key {
+    std::uint64_t pixels = 0;
+    int width = 0, height = 0, left = 0, top = 0, picture_width = 0, picture_height = 0;
+    double sigma = 0;
+    bool operator==(const Key&) const = default;
+  };
+  static std::uint64_t hashPixels(const unsigned char* data, int width, int height, int stride);
+
+  ShadowCache() = default;
+  ~ShadowCache();
+  ShadowCache(const ShadowCache&) = delete;
+  ShadowCache& operator=(const ShadowCache&) = delete;
+
+  // The strips kept for `key`, nullptr when there are none; valid until the next keep().
+  const Strips* find(const Key& key);
+  // Keeps `strips` (taking their masks) and returns them.
+  const Strips& keep(const Key& key, Strips strips);
+  std::size_t bytes() const { return bytes_; }
+  void clear();
+
+ private:
+  struct Entry {
+    Key key;
+    Strips strips;
+    std::size_t bytes = 0;
+  };
+  struct Hash {
+    std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.pixels); }
+  };
+  static void release(Entry& e);
+
+  std::list<Entry> entries_;  // the most recently used first
+  std::unordered_map<Key, std::list<Entry>::iterator, Hash> index_;
+  std::size_t bytes_ = 0;
+};
+
+// The drawing thread's cache (drawing happens on the main thread).
+ShadowCache& shadowCache();
+
+}  // namespace platform
