@@ -49,4 +49,14 @@ constexpr std::int64_t Retry_After_Longest_Seconds = 3600;
 // keeps it.
 constexpr long Weather_Reserve_Divisor = 5;
 
+// The geocoder (places beyond the city table): places of one search answer, places known by
+// their code (the oldest go), search answers kept and for how long, the bytes of a search text
+// sent and of a name, region or zone kept.
+constexpr std::size_t Geocoder_Results = 20;
+constexpr std::size_t Geocoder_Places = 10000;
+constexpr std::size_t Geocoder_Searches = 1000;
+constexpr std::int64_t Geocoder_Fresh_Seconds = 7 * 86400;
+constexpr std::size_t Geocoder_Text = 100;
+constexpr std::size_t Geocoder_Field = 120;
+
 }  // namespace Gateway_Limits

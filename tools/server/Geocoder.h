@@ -15,17 +15,18 @@
 #include <vector>
 
 #include "City_Table.h"
+#include "Gateway_Limits.h"
 #include "Upstream.h"
 
 class Geocoder {
  public:
   static constexpr const char* Default_Base = "https://geocoding-api.open-meteo.com";
-  static constexpr std::size_t Max_Results = 20;     // places of one search answer
-  static constexpr std::size_t Max_Places = 10000;   // places known by their code
-  static constexpr std::size_t Max_Searches = 1000;  // search answers kept
-  static constexpr std::size_t Max_Text = 100;       // bytes of a search text sent
-  static constexpr std::size_t Max_Field = 120;      // bytes of a name, region or zone kept
-  static constexpr std::int64_t Search_Fresh_Seconds = 7 * 86400;
+  static constexpr std::size_t Max_Results = Gateway_Limits::Geocoder_Results;
+  static constexpr std::size_t Max_Places = Gateway_Limits::Geocoder_Places;
+  static constexpr std::size_t Max_Searches = Gateway_Limits::Geocoder_Searches;
+  static constexpr std::size_t Max_Text = Gateway_Limits::Geocoder_Text;
+  static constexpr std::size_t Max_Field = Gateway_Limits::Geocoder_Field;
+  static constexpr std::int64_t Search_Fresh_Seconds = Gateway_Limits::Geocoder_Fresh_Seconds;
 
   // places_file may be empty (memory only); now() is the server's clock.
   Geocoder(Upstream& upstream, std::string base, std::string places_file,
