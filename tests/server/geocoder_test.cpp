@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Daily_Budget.h"
 #include "Geocoder.h"
+#include "Upstream.h"
 #include "server/Server_Process.h"
 #include "support/Fake_Upstream.h"
 #include "support/Temp_Folder.h"
@@ -154,6 +156,52 @@ TEST_F(Geocoding_Server, TheTableAnswersFirstAndOfflineAndAFailingGeocoderFindsN
   int calls = upstream_.Calls("geocode");
   EXPECT_EQ(Search("Little Snoring"), (std::vector<std::string>{"[START]", "0"}));
   EXPECT_EQ(upstream_.Calls("geocode"), calls);
+}
+
+// The geocoder in this process against the fake, for its bounds: the places file is read up to
+// its limit, a new place beyond it drops the oldest, and the search answers kept have theirs.
+TEST(Geocoder, ThePlacesAndTheAnswersKeptStayWithinTheirLimits) {
+  Fake_Upstream fake;
+  std::string dir = test_support::Make_Temp_Folder("cirrodyne-geocoder-limits");
+  std::string file = dir + "/geocoder/places.tsv";
+  std::filesystem::create_directories(dir + "/geocoder");
+  {
+    std::ofstream places(file);
+    for (std::size_t i = 1; i <= Geocoder::Max_Places + 1; ++i)
+      places << "g" << i << "\tPlace " << i << "\t\tGermany\t48\t8\t10\t\n";  // no zone
+  }
+  Upstream_Options options;
+  options.retries = 0;
+  options.log = false;
+  Daily_Budget budget(100000, false);
+  Upstream upstream(options, budget, [] { return Fixed_Clock; });
+  Geocoder geocoder(upstream, fake.Base(), file, [] { return Fixed_Clock; });
+  // The file's limit: the last place within it is known, the one past it is not.
+  ASSERT_TRUE(geocoder.By_Code("g1"));
+  EXPECT_EQ(geocoder.By_Code("g1")->zone, "");
+  EXPECT_TRUE(geocoder.By_Code("g10000"));
+  EXPECT_FALSE(geocoder.By_Code("g10001"));
+  // A new place makes one too many: the oldest goes, in memory and in the file.
+  ASSERT_EQ(geocoder.Search("Oberkirnach").size(), 1u);
+  EXPECT_TRUE(geocoder.By_Code("g2858738"));
+  EXPECT_FALSE(geocoder.By_Code("g1"));
+  EXPECT_TRUE(geocoder.By_Code("g2"));
+  Geocoder reread(upstream, fake.Base(), file, [] { return Fixed_Clock; });
+  EXPECT_TRUE(reread.By_Code("g2858738"));
+  EXPECT_FALSE(reread.By_Code("g1"));
+  EXPECT_TRUE(reread.By_Code("g2"));
+
+  // Search answers: the limit's worth are kept; one more forgets the oldest.
+  int calls = fake.Calls("geocode");
+  for (std::size_t i = 1; i < Geocoder::Max_Searches; ++i)
+    geocoder.Search("Nowhere " + std::to_string(i));
+  EXPECT_EQ(fake.Calls("geocode"), calls + static_cast<int>(Geocoder::Max_Searches) - 1);
+  geocoder.Search("Oberkirnach");  // the first answer, still kept
+  EXPECT_EQ(fake.Calls("geocode"), calls + static_cast<int>(Geocoder::Max_Searches) - 1);
+  geocoder.Search("Nowhere " + std::to_string(Geocoder::Max_Searches));
+  geocoder.Search("Oberkirnach");  // forgotten now: asked again
+  EXPECT_EQ(fake.Calls("geocode"), calls + static_cast<int>(Geocoder::Max_Searches) + 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
