@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       0.3,
                                       -0.002,
                                       0.000003}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& test) { return std::to_string(test.index); });
 
 // Through graph-like data the curve meets every point, has continuous slope and bend at the inner
 // points, and its first two and last two pieces are one cubic each (equal third derivative).

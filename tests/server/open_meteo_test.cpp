@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         Golden_Case{"24384", "sparse_detailed.json", true, "de", "sparse_detailed.golden"},
         Golden_Case{"24384", "new_york_daily.json", false, "en", "new_york_daily.golden"},
         Golden_Case{"74456", "moscow_daily.json", false, "ru", "moscow_daily.golden"}),
-    [](const auto& info) {
-      std::string n = info.param.golden;
+    [](const auto& test) {
+      std::string n = test.param.golden;
       return n.substr(0, n.find('.'));
     });
 

@@ -52,11 +52,11 @@ std::string Join(const W::Fields& fields) {
 void Dump(const Value& v, const std::string& path, std::string& out) {
   char number[64];
   switch (v.type()) {
-    case Value::Type::Dict:
+    case Value::Type::Dictionary:
       for (const auto& [key, child] : v.asDict())
         Dump(child, path.empty() ? key : path + "." + key, out);
       return;
-    case Value::Type::Array:
+    case Value::Type::List:
       for (size_t i = 0; i < v.asArray().size(); ++i)
         Dump(v.asArray()[i], path + "[" + std::to_string(i) + "]", out);
       return;
