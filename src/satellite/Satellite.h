@@ -41,12 +41,15 @@ class Satellite : public platform::UrlConnectionDelegate {
   // The touch areas this controller puts in front of its two views.
   static constexpr int Tag_Touch_Area = 980;
   // Tags inside satellite_options_view.
+  static constexpr int Tag_Global_Title = 10;
   static constexpr int Tag_Global_Switch = 11;
   static constexpr int Tag_Global_On = 12;
   static constexpr int Tag_Global_Off = 13;
   static constexpr int Tag_Auto_Play_Switch = 21;
   static constexpr int Tag_Auto_Play_On = 22;
   static constexpr int Tag_Auto_Play_Off = 23;
+  static constexpr int Tag_Auto_Play_Title = 20;
+  static constexpr int Tag_Options_Back = 52;
 
   static constexpr int Frame_Count = 5;
   // A frame older than this is fetched again.

@@ -14,6 +14,14 @@ class Options : public platform::View, public platform::AlertViewDelegate {
   static constexpr int Tag_Tutorial_Switch = 41;
   static constexpr int Tag_Icon_Temperature_Switch = 51;
   static constexpr int Tag_Back = 91;
+  // The rows' titles.
+  static constexpr int Tag_Sounds_Title = 10;
+  static constexpr int Tag_Main_Forecast_Title = 20;
+  static constexpr int Tag_Double_Tap_Title = 30;
+  static constexpr int Tag_Tutorial_Title = 40;
+  static constexpr int Tag_Icon_Temperature_Title = 50;
+  // The caption of a switch's value: 0 left, 1 right.
+  static constexpr int Switch_Caption(int switch_tag, int value) { return switch_tag + 1 + value; }
 
   // The rows in the order a touch tests them.
   enum Row {
