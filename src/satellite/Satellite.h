@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Cities.h"
 #include "data/Connection_Errors.h"
 #include "platform/Geometry.h"
 #include "platform/Later.h"
@@ -61,7 +62,7 @@ class Satellite : public platform::UrlConnectionDelegate {
   static constexpr double Save_Delay = 0.01;
   static constexpr double Alert_Delay = 0.1;
   static constexpr int Max_Attempts = 3;
-  static constexpr int No_City = 0xFFFF;
+  static constexpr int No_City = Cities::No_Index;
 
   // Download error codes (the texts belong to Connection_Errors).
   static constexpr int Error_No_Data = 2;
