@@ -2,9 +2,11 @@
 // the refused builds.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "graphs/Lines.h"
@@ -79,7 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
                                       0.3,
                                       -0.002,
                                       0.000003}),
-    [](const auto& test) { return std::to_string(test.index); });
+    [](const auto& test) {
+      // "flat line, 4 points" is named flat_line_4_points.
+      std::string name;
+      for (const char* c = test.param.name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+          name += *c;
+        else if (!name.empty() && name.back() != '_')
+          name += '_';
+      return name;
+    });
 
 // Through graph-like data the curve meets every point, has continuous slope and bend at the inner
 // points, and its first two and last two pieces are one cubic each (equal third derivative).
