@@ -14,7 +14,7 @@ namespace {
 
 using platform::View;
 
-class Button_Sound_Test : public App_Test {
+class ButtonSoundTest : public App_Test {
  protected:
   std::vector<std::string> Sounds() {
     std::vector<std::string> out;
@@ -32,7 +32,7 @@ class Button_Sound_Test : public App_Test {
   }
 };
 
-TEST_F(Button_Sound_Test, NavigationButtonsClickUnlessSoundsAreOff) {
+TEST_F(ButtonSoundTest, NavigationButtonsClickUnlessSoundsAreOff) {
   struct Case {
     int form;
     Interface::ViewField view;

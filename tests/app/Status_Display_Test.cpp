@@ -11,7 +11,7 @@
 
 namespace {
 
-class Status_Display_Test : public App_Test {
+class StatusDisplayTest : public App_Test {
  protected:
   void Expect_In_Progress(Interface& iface, const char* moment) {
     ASSERT_TRUE(iface.main_view) << moment;
@@ -30,7 +30,7 @@ class Status_Display_Test : public App_Test {
   }
 };
 
-TEST_F(Status_Display_Test, FirstStartShowsTheUpdateInProgressThroughTheQuestions) {
+TEST_F(StatusDisplayTest, FirstStartShowsTheUpdateInProgressThroughTheQuestions) {
   Interface& iface = Launch_App(480, 1, 1765000000);
   Expect_In_Progress(iface, "first frame");
   app_->loop().runFor(0.5);
@@ -40,7 +40,7 @@ TEST_F(Status_Display_Test, FirstStartShowsTheUpdateInProgressThroughTheQuestion
   Expect_In_Progress(iface, "tutorial question");
 }
 
-TEST_F(Status_Display_Test, LaterStartShowsTheUpdateInProgressAtOnce) {
+TEST_F(StatusDisplayTest, LaterStartShowsTheUpdateInProgressAtOnce) {
   Launch_App(480, 1, 1765000000);
   app_->loop().runFor(0.5);
   Remove_Alerts();

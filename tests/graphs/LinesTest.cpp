@@ -33,7 +33,7 @@ struct Polynomial_Case {
   double a0, a1, a2, a3;  // y = a0 + a1·x + a2·x² + a3·x³
 };
 
-class Polynomial_Test : public ::testing::TestWithParam<Polynomial_Case> {};
+class PolynomialTest : public ::testing::TestWithParam<Polynomial_Case> {};
 
 // Test reports name the case, not its bytes.
 void PrintTo(const Polynomial_Case& c, std::ostream* out) {
@@ -43,7 +43,7 @@ void PrintTo(const Polynomial_Case& c, std::ostream* out) {
 // Lines and cubics lie in the space of each piece, and the not-a-knot conditions hold for them,
 // so the spline must give them back exactly, between the points as well. The points pass through
 // floats on the way in, so "exactly" is to a float's precision of the values.
-TEST_P(Polynomial_Test, ReproducesThePolynomial) {
+TEST_P(PolynomialTest, ReproducesThePolynomial) {
   const Polynomial_Case& p = GetParam();
   auto f = [&](double x) { return p.a0 + p.a1 * x + p.a2 * x * x + p.a3 * x * x * x; };
   Lines curve = Curve_Through(p.xs, f);
@@ -61,7 +61,7 @@ TEST_P(Polynomial_Test, ReproducesThePolynomial) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, Polynomial_Test,
+    Lines, PolynomialTest,
     ::testing::Values(Polynomial_Case{"flat line, 4 points", {0, 1, 2, 3}, 135, 0, 0, 0},
                       Polynomial_Case{
                           "rising line, uneven", {-18, 17, 52, 60, 120}, 72, 0.75, 0, 0},

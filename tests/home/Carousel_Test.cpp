@@ -12,7 +12,7 @@ struct Geometry_Case {
   float property;
 };
 
-TEST(Carousel_Geometry, FlagsAreSqueezedTowardsTheCentreAndShrunkAwayFromIt) {
+TEST(CarouselGeometry, FlagsAreSqueezedTowardsTheCentreAndShrunkAwayFromIt) {
   const Geometry_Case cases[] = {
       {161, 161, 1.0f},
       {160, 160, 1.0f},
@@ -43,7 +43,7 @@ TEST(Carousel_Geometry, FlagsAreSqueezedTowardsTheCentreAndShrunkAwayFromIt) {
   }
 }
 
-TEST(Carousel_Geometry, TheSnapPutsTheNearestFlagOnTheCentreSlot) {
+TEST(CarouselGeometry, TheSnapPutsTheNearestFlagOnTheCentreSlot) {
   const std::pair<int, int> cases[] = {
       {150, 11},
       {170, -9},

@@ -26,7 +26,7 @@ struct Age_Case {
   bool stands_in;    // answered from the cache when the upstream fails
 };
 
-class Cache_Age_Boundaries : public ::testing::Test {
+class CacheAgeBoundaries : public ::testing::Test {
  protected:
   void SetUp() override {
     cache_ = test_support::Make_Temp_Folder("cirrodyne-cache-ages");
@@ -49,7 +49,7 @@ class Cache_Age_Boundaries : public ::testing::Test {
 // then `age` later, so that no case meets an answer another case made.
 const char* const Cities[] = {"24384", "74456", "182231"};
 
-TEST_F(Cache_Age_Boundaries, CurrentConditionsAreFreshForLessThanTenMinutes) {
+TEST_F(CacheAgeBoundaries, CurrentConditionsAreFreshForLessThanTenMinutes) {
   const Age_Case cases[] = {
       {10 * 60 - 1, true, true}, {10 * 60, false, true}, {10 * 60 + 1, false, true}};
   int city = 0;
@@ -64,7 +64,7 @@ TEST_F(Cache_Age_Boundaries, CurrentConditionsAreFreshForLessThanTenMinutes) {
   }
 }
 
-TEST_F(Cache_Age_Boundaries, AFailingUpstreamIsStoodInForByAnAnswerYoungerThanThreeHours) {
+TEST_F(CacheAgeBoundaries, AFailingUpstreamIsStoodInForByAnAnswerYoungerThanThreeHours) {
   const Age_Case cases[] = {
       {3 * 3600 - 1, false, true}, {3 * 3600, false, false}, {3 * 3600 + 1, false, false}};
   int city = 0;

@@ -40,7 +40,7 @@ std::vector<std::string> Golden(const std::string& name) {
   return f;
 }
 
-class Live_Server : public ::testing::Test {
+class LiveServer : public ::testing::Test {
  protected:
   void SetUp() override {
     cache_ = Temp_Dir();
@@ -76,7 +76,7 @@ class Live_Server : public ::testing::Test {
   std::string cache_, log_;
 };
 
-TEST_F(Live_Server, NewYorkAndMoscowArriveAsTheirGoldenAnswers) {
+TEST_F(LiveServer, NewYorkAndMoscowArriveAsTheirGoldenAnswers) {
   Start();
   EXPECT_NE(server_->First_Line().find("live weather"), std::string::npos) << server_->First_Line();
   struct Case {
@@ -99,7 +99,7 @@ TEST_F(Live_Server, NewYorkAndMoscowArriveAsTheirGoldenAnswers) {
   EXPECT_NE(upstream_.Last_Query().find("temperature_unit=fahrenheit"), std::string::npos);
 }
 
-TEST_F(Live_Server, ManyClientsAskingAtOnceCauseOneUpstreamCall) {
+TEST_F(LiveServer, ManyClientsAskingAtOnceCauseOneUpstreamCall) {
   Start();
   std::vector<std::thread> clients;
   std::vector<Answer> answers(12);
@@ -115,7 +115,7 @@ TEST_F(Live_Server, ManyClientsAskingAtOnceCauseOneUpstreamCall) {
   EXPECT_EQ(upstream_.Calls("forecast"), 1);
 }
 
-TEST_F(Live_Server, CurrentConditionsStayFreshTenMinutesAndTheDaysAnHour) {
+TEST_F(LiveServer, CurrentConditionsStayFreshTenMinutesAndTheDaysAnHour) {
   Start();
   Weather("/iphone8/detailed.php", "24384");
   Weather("/iphone8/expanded_15.php", "24384");
@@ -132,7 +132,7 @@ TEST_F(Live_Server, CurrentConditionsStayFreshTenMinutesAndTheDaysAnHour) {
   EXPECT_EQ(upstream_.Calls("forecast"), 4);
 }
 
-TEST_F(Live_Server, The429And5xxAnswersAreRetriedWithBackoff) {
+TEST_F(LiveServer, The429And5xxAnswersAreRetriedWithBackoff) {
   Start();
   upstream_.Queue("429");
   upstream_.Queue("500");
@@ -141,7 +141,7 @@ TEST_F(Live_Server, The429And5xxAnswersAreRetriedWithBackoff) {
   EXPECT_EQ(upstream_.Calls("forecast"), 3);
 }
 
-TEST_F(Live_Server, AHangAndACutBodyAreRetriedAfterTheirTimeOut) {
+TEST_F(LiveServer, AHangAndACutBodyAreRetriedAfterTheirTimeOut) {
   Start();
   upstream_.Queue("hang");
   upstream_.Queue("cut");
@@ -150,7 +150,7 @@ TEST_F(Live_Server, AHangAndACutBodyAreRetriedAfterTheirTimeOut) {
   EXPECT_EQ(upstream_.Calls("forecast"), 3);
 }
 
-TEST_F(Live_Server, WithoutAnyGoodAnswerTheApplicationHearsThatTheServerHasNone) {
+TEST_F(LiveServer, WithoutAnyGoodAnswerTheApplicationHearsThatTheServerHasNone) {
   Start();
   for (const char* f : {"500", "500", "500"}) upstream_.Queue(f);
   EXPECT_EQ(Weather("/iphone8/detailed.php", "24384").body, "[START]\r\n-1");
@@ -165,7 +165,7 @@ TEST_F(Live_Server, WithoutAnyGoodAnswerTheApplicationHearsThatTheServerHasNone)
             Golden("moscow_daily.golden"));
 }
 
-TEST_F(Live_Server, WhenTheUpstreamFailsTheLastGoodAnswerIsServedWhileYoungEnough) {
+TEST_F(LiveServer, WhenTheUpstreamFailsTheLastGoodAnswerIsServedWhileYoungEnough) {
   Start();
   Weather("/iphone8/detailed.php", "24384");
   Set_Clock(*server_, Fixed_Clock + 20 * 60);
@@ -179,14 +179,14 @@ TEST_F(Live_Server, WhenTheUpstreamFailsTheLastGoodAnswerIsServedWhileYoungEnoug
   EXPECT_EQ(Weather("/iphone8/detailed.php", "24384").body, "[START]\r\n-1");
 }
 
-TEST_F(Live_Server, MissingFieldsOfAnAnswerShowAsNotAvailable) {
+TEST_F(LiveServer, MissingFieldsOfAnAnswerShowAsNotAvailable) {
   Start();
   upstream_.Queue("sparse");
   auto f = Fields(Weather("/iphone8/detailed.php", "24384", "de").body);
   EXPECT_EQ(f, Golden("sparse_detailed.golden"));
 }
 
-TEST_F(Live_Server, TheDailyBudgetStopsCallsAndTheDiskCacheOutlivesTheProcess) {
+TEST_F(LiveServer, TheDailyBudgetStopsCallsAndTheDiskCacheOutlivesTheProcess) {
   Start({"--budget", "1"});
   Weather("/iphone8/detailed.php", "24384");
   EXPECT_EQ(Weather("/iphone8/detailed.php", "74456").body, "[START]\r\n-1");
@@ -224,7 +224,7 @@ std::array<int, 3> Pixel(const std::string& jpeg, int x, int y, int* width = nul
   return out;
 }
 
-TEST_F(Live_Server, SatelliteAndRadarFramesAreTheSourcesPicturesOverTheMap) {
+TEST_F(LiveServer, SatelliteAndRadarFramesAreTheSourcesPicturesOverTheMap) {
   Start();
   struct Case {
     const char* path;
@@ -269,7 +269,7 @@ TEST_F(Live_Server, SatelliteAndRadarFramesAreTheSourcesPicturesOverTheMap) {
             502);
 }
 
-TEST(Live_Source, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {
+TEST(LiveSource, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {
   Fake_Upstream upstream;
   std::string cache = Temp_Dir();
   {
@@ -299,7 +299,7 @@ TEST(Live_Source, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {
   std::filesystem::remove_all(cache);
 }
 
-TEST(Live_Source, TheServerListensWhereItIsTold) {
+TEST(LiveSource, TheServerListensWhereItIsTold) {
   Server_Process s({"--listen", "127.0.0.1"});
   EXPECT_NE(s.First_Line().find("listening on http://127.0.0.1:"), std::string::npos);
   EXPECT_EQ(Get(s, "/health").body, "ok");

@@ -61,9 +61,9 @@ struct Golden_Case {
   const char* golden;
 };
 
-class Recorded_Answers : public ::testing::TestWithParam<Golden_Case> {};
+class RecordedAnswers : public ::testing::TestWithParam<Golden_Case> {};
 
-TEST_P(Recorded_Answers, MapToTheGoldenProtocolAnswer) {
+TEST_P(RecordedAnswers, MapToTheGoldenProtocolAnswer) {
   const Golden_Case& c = GetParam();
   const City* city = Table().By_Code(c.city);
   ASSERT_NE(city, nullptr);
@@ -76,7 +76,7 @@ TEST_P(Recorded_Answers, MapToTheGoldenProtocolAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    OpenMeteo, Recorded_Answers,
+    OpenMeteo, RecordedAnswers,
     ::testing::Values(
         Golden_Case{"24384", "new_york_detailed.json", true, "en", "new_york_detailed.golden"},
         Golden_Case{"74456", "moscow_detailed.json", true, "ru", "moscow_detailed.golden"},
