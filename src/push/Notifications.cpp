@@ -11,6 +11,7 @@
 #include "app/Globals.h"
 #include "app/Interface.h"
 #include "app/Localization.h"
+#include "data/Bounded_Download.h"
 #include "data/Cities.h"
 #include "data/MyConnection.h"
 #include "format/Util.h"
@@ -213,8 +214,7 @@ void Notifications::Connection_Cancel() {
 
 void Notifications::connectionDidReceiveData(platform::UrlConnection&,
                                              std::span<const uint8_t> piece) {
-  if (!data) data.emplace();
-  data->insert(data->end(), piece.begin(), piece.end());
+  Bounded_Download::Append(data, piece, "Notifications");
 }
 
 void Notifications::connectionDidFinishLoading(platform::UrlConnection&) {
