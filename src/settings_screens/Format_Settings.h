@@ -26,8 +26,7 @@ class Format_Settings : public platform::View {
   static constexpr int Tag_Distance_Title = 40;
   static constexpr int Tag_Speed_Title = 50;
   static constexpr int Tag_Pressure_Title = 60;
-  // The caption of a switch's value (0 or 1) and of a selector's value (0 to 3).
-  static constexpr int Switch_Caption(int switch_tag, int value) { return switch_tag + 1 + value; }
+  // The caption of a selector's value (0 to 3); a switch's are Switch_Caption's.
   static constexpr int Segment_Caption(int first_segment, int value) {
     return first_segment + 4 + value;
   }

@@ -7,7 +7,7 @@
 
 class Options : public platform::View, public platform::AlertViewDelegate {
  public:
-  // Switch pictures; the two captions of a row follow its switch (tag + 1 left, tag + 2 right).
+  // Switch pictures; the two captions of a row follow its switch (Switch_Caption).
   static constexpr int Tag_Sounds_Switch = 11;
   static constexpr int Tag_Main_Forecast_Switch = 21;
   static constexpr int Tag_Double_Tap_Switch = 31;
@@ -20,8 +20,6 @@ class Options : public platform::View, public platform::AlertViewDelegate {
   static constexpr int Tag_Double_Tap_Title = 30;
   static constexpr int Tag_Tutorial_Title = 40;
   static constexpr int Tag_Icon_Temperature_Title = 50;
-  // The caption of a switch's value: 0 left, 1 right.
-  static constexpr int Switch_Caption(int switch_tag, int value) { return switch_tag + 1 + value; }
 
   // The rows in the order a touch tests them.
   enum Row {

@@ -40,6 +40,12 @@ class CacheAgeBoundaries : public ::testing::Test {
     server_.reset();
     std::filesystem::remove_all(cache_);
   }
+  // Takes the city's answer from the upstream at the fixed moment and moves the clock `age` on.
+  void Answer_Then_Wait(const char* city, std::int64_t age) {
+    Set_Clock(*server_, Fixed_Clock);
+    ASSERT_EQ(Current(*server_, city).status, 200) << city;
+    Set_Clock(*server_, Fixed_Clock + age);
+  }
   fake_upstream::Fake_Upstream upstream_;
   std::unique_ptr<Server_Process> server_;
   std::string cache_;
@@ -55,10 +61,8 @@ TEST_F(CacheAgeBoundaries, CurrentConditionsAreFreshForLessThanTenMinutes) {
   int city = 0;
   for (const Age_Case& c : cases) {
     const char* name = Cities[city++];
-    Set_Clock(*server_, Fixed_Clock);
-    ASSERT_EQ(Current(*server_, name).status, 200) << name;
+    ASSERT_NO_FATAL_FAILURE(Answer_Then_Wait(name, c.age));
     int calls = upstream_.Calls("forecast");
-    Set_Clock(*server_, Fixed_Clock + c.age);
     EXPECT_EQ(Fields(Current(*server_, name).body).size(), 121u) << "age " << c.age;
     EXPECT_EQ(upstream_.Calls("forecast") - calls, c.fresh ? 0 : 1) << "age " << c.age;
   }
@@ -70,9 +74,7 @@ TEST_F(CacheAgeBoundaries, AFailingUpstreamIsStoodInForByAnAnswerYoungerThanThre
   int city = 0;
   for (const Age_Case& c : cases) {
     const char* name = Cities[city++];
-    Set_Clock(*server_, Fixed_Clock);
-    ASSERT_EQ(Current(*server_, name).status, 200) << name;
-    Set_Clock(*server_, Fixed_Clock + c.age);
+    ASSERT_NO_FATAL_FAILURE(Answer_Then_Wait(name, c.age));
     for (const char* fault : {"500", "500", "500"}) upstream_.Queue(fault);
     std::string body = Current(*server_, name).body;
     if (c.stands_in)
