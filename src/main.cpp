@@ -18,7 +18,7 @@
 #include "platform/ShownPictures.h"
 #include "platform/StartupTrace.h"
 #include "platform/TextsAhead.h"
-#include "platform/net/CurlLibrary.h"
+#include "platform/net/UrlConnection.h"
 #include "platform/render/PangoTextService.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/BundledServer.h"
@@ -119,7 +119,7 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
         // The first frame is out: now the program may wait for its own server, if it has to, and
         // libcurl is loaded for the first request. Loaded while the screens were built, its two
         // dozen libraries slowed the building and the display's start by some 6 ms each.
-        platform::CurlLibrary::loadAhead();
+        platform::UrlConnection::loadLibraryAhead();
         platform::resolveServers();
         // Once the first frames are out: what the next start decodes and lays out ahead, and the
         // heap's usual steps.

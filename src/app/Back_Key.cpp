@@ -3,22 +3,16 @@
 
 #include "app/Globals.h"
 #include "app/Interface.h"
+#include "cities/City_Search.h"
 #include "details/DetailedBox.h"
 #include "home/Main_Form.h"
 #include "platform/Application.h"
+#include "satellite/Satellite.h"
+#include "settings_screens/About.h"
+#include "settings_screens/Format_Settings.h"
+#include "settings_screens/Options.h"
 
 namespace {
-
-// The back and close buttons of the forms, by tag within their form's view.
-constexpr int Tag_Menu_Back = 14;
-constexpr int Tag_City_List_Done = 24;
-constexpr int Tag_Results_Back = 31;
-constexpr int Tag_Format_Back = 80;
-constexpr int Tag_About_Back = 37;
-constexpr int Tag_Options_Back = 91;
-constexpr int Tag_Satellite_Options_Back = 52;
-constexpr int Tag_Notice_Close = 41;
-constexpr int Tag_Satellite_Close = 913;
 
 // A person's tap on the middle of `view`, through the same touch path as the mouse, so that the
 // button sounds, highlights and acts as when clicked; nothing when the view is not on screen or
@@ -51,7 +45,7 @@ bool Back_Key(Interface& iface) {
     case Form_Home:
     case Form_Graphs:
       if (iface.sub_form == Sub_Satellite)
-        return Tap_Tag(iface.satellite_view, Tag_Satellite_Close);
+        return Tap_Tag(iface.satellite_view, Satellite::Tag_Close);
       if (iface.sub_form == Sub_Info_Box && iface.main_form) {
         iface.main_form->Close_Info_Box();
         return true;
@@ -64,15 +58,15 @@ bool Back_Key(Interface& iface) {
     case Form_City_List:
       return Tap_Tag(iface.city_select_view, Tag_City_List_Done);
     case Form_Search_Results:
-      return Tap_Tag(iface.search_city_view, Tag_Results_Back);
+      return Tap_Tag(iface.search_city_view, City_Search::Tag_Back);
     case Form_Format_Settings:
-      return Tap_Tag(iface.format_view, Tag_Format_Back);
+      return Tap_Tag(iface.format_view, Format_Settings::Tag_Back);
     case Form_About:
-      return Tap_Tag(iface.about_view, Tag_About_Back);
+      return Tap_Tag(iface.about_view, About::Tag_Back);
     case Form_Options:
-      return Tap_Tag(iface.options_view, Tag_Options_Back);
+      return Tap_Tag(iface.options_view, Options::Tag_Back);
     case Form_Satellite_Options:
-      return Tap_Tag(iface.satellite_options_view, Tag_Satellite_Options_Back);
+      return Tap_Tag(iface.satellite_options_view, Satellite::Tag_Options_Back);
     case Form_Update_Notice:
       return Tap_Tag(iface.update_view, Tag_Notice_Close) ||
              Tap_Tag(iface.update_view_landscape, Tag_Notice_Close);

@@ -31,7 +31,7 @@ void Foreground_Refresh::Refresh_All(Interface& iface) {
     if (iface.connection_update) iface.connection_update->Stop();
     iface.update_failed = false;
   }
-  int index = iface.bottom_panel ? iface.bottom_panel->Get_Current_Index() : Bottom_Panel::No_Index;
+  int index = iface.bottom_panel ? iface.bottom_panel->Get_Current_Index() : Cities::No_Index;
   iface.Update_Progress(index, iface.main_view.get(), true, true);
   iface.Update_Progress(index, iface.forecast.get(), false, true);
   if (iface.cities) iface.cities->Need_Update_All();

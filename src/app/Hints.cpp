@@ -110,7 +110,7 @@ bool Need_Update_City(Interface& iface) {
   if (iface.update) return iface.update->Need_Update_City();
   if (!iface.bottom_panel || !iface.cities) return false;
   int i = iface.bottom_panel->Get_Current_Index();
-  if (i == Bottom_Panel::No_Index) return false;
+  if (i == Cities::No_Index) return false;
   return iface.cities->Need_Update_Current(i) || iface.cities->Need_Update_Forecast(i);
 }
 

@@ -67,6 +67,27 @@ constexpr int Tag_City_Table = 22;     // city_select_view: the city list table
 constexpr int Tag_Results_Table = 30;  // search_city_view: the search results table
 constexpr int Tag_Detailed_Box = 90;   // city_view: the small detailed box
 
+// The buttons of the forms without a controller of their own, and the city list's buttons.
+// main_menu_view:
+constexpr int Tag_Menu_City_Manager = 10;
+constexpr int Tag_Menu_Format_Settings = 11;
+constexpr int Tag_Menu_Options = 12;
+constexpr int Tag_Menu_About = 13;
+constexpr int Tag_Menu_Back = 14;  // "Back to Home Screen"
+constexpr int Tag_Menu_Satellite_Options = 15;
+// city_select_view (the location button of city_view has Tag_Geo_Location too):
+constexpr int Tag_Geo_Location = 90;
+constexpr int Tag_City_Search = 21;
+constexpr int Tag_City_Delete = 23;
+constexpr int Tag_City_List_Done = 24;
+// city_view and forecast:
+constexpr int Tag_Menu_Button = 320;     // city_view: opens the menu
+constexpr int Tag_Forecast_Mail = 40;    // forecast: sends the forecast by mail
+constexpr int Tag_Provider_Link = 1000;  // both: asks to visit the weather provider's site
+// update_view and update_view_landscape, the update notice:
+constexpr int Tag_Notice_Download = 40;
+constexpr int Tag_Notice_Close = 41;
+
 // Addresses opened from the forms.
 constexpr const char* Store_Page_Link = "https://apps.cirrodyne.example/cirrodyne";
 // The maker's page in the store, with all of its applications ("Get More Apps!").

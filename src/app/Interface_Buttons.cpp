@@ -19,6 +19,7 @@
 #include "platform/TableView.h"
 #include "platform/TextField.h"
 #include "push/Notifications.h"
+#include "satellite/Satellite.h"
 #include "settings_screens/About.h"
 #include "settings_screens/Format_Settings.h"
 #include "settings_screens/Options.h"
@@ -36,16 +37,20 @@ struct Button_Place {
 
 const Button_Place kButtonPlaces[] = {
     {&Interface::city_view,
-     {90, Notifications::Tag_Push_Button, 310, 320, Main_Form::Tag_Info_Button, 1000}},
-    {&Interface::main_menu_view, {10, 11, 12, 13, 14, 15}},
-    {&Interface::city_select_view, {21, 23, 24, 90}},
+     {Tag_Geo_Location, Notifications::Tag_Push_Button, Main_Form::Tag_Share_Button,
+      Tag_Menu_Button, Main_Form::Tag_Info_Button, Tag_Provider_Link}},
+    {&Interface::main_menu_view,
+     {Tag_Menu_City_Manager, Tag_Menu_Format_Settings, Tag_Menu_Options, Tag_Menu_About,
+      Tag_Menu_Back, Tag_Menu_Satellite_Options}},
+    {&Interface::city_select_view,
+     {Tag_City_Search, Tag_City_Delete, Tag_City_List_Done, Tag_Geo_Location}},
     {&Interface::format_view, {Format_Settings::Tag_Back}},
     {&Interface::about_view, {About::Tag_Back, About::Tag_More_Apps}},
     {&Interface::options_view, {Options::Tag_Back}},
-    {&Interface::forecast, {40, 1000}},
-    {&Interface::update_view, {40, 41}},
-    {&Interface::update_view_landscape, {40, 41}},
-    {&Interface::satellite_options_view, {52}},
+    {&Interface::forecast, {Tag_Forecast_Mail, Tag_Provider_Link}},
+    {&Interface::update_view, {Tag_Notice_Download, Tag_Notice_Close}},
+    {&Interface::update_view_landscape, {Tag_Notice_Download, Tag_Notice_Close}},
+    {&Interface::satellite_options_view, {Satellite::Tag_Options_Back}},
 };
 
 // Every button with the tag in the subtree (a tag may be used by another kind of view too).
@@ -109,7 +114,7 @@ void Interface::button_click(platform::Button* sender) {
     return view && sender->tag() == tag && sender->isDescendantOfView(view.get());
   };
   switch (sender->tag()) {
-    case 90:
+    case Tag_Geo_Location:
       if (geo) geo->startUpdates();
       return;
     case Notifications::Tag_Push_Button:
@@ -120,10 +125,10 @@ void Interface::button_click(platform::Button* sender) {
           notifications->Register();
       }
       return;
-    case 310:
+    case Main_Form::Tag_Share_Button:
       Send_Mail();
       return;
-    case 320:
+    case Tag_Menu_Button:
       Goto_Form(Form_Menu, Push_From_Right);
       return;
     case Main_Form::Tag_Info_Button:
@@ -133,42 +138,43 @@ void Interface::button_click(platform::Button* sender) {
       break;
   }
   platform::Application* a = platform::Application::currentOrNull();
-  if (in(main_menu_view, 10)) {
+  if (in(main_menu_view, Tag_Menu_City_Manager)) {
     Goto_Form(Form_City_List, Push_From_Right);
-  } else if (in(main_menu_view, 11)) {
+  } else if (in(main_menu_view, Tag_Menu_Format_Settings)) {
     Goto_Form(Form_Format_Settings, Push_From_Right);
-  } else if (in(main_menu_view, 12)) {
+  } else if (in(main_menu_view, Tag_Menu_Options)) {
     Goto_Form(Form_Options, Push_From_Right);
-  } else if (in(main_menu_view, 13)) {
+  } else if (in(main_menu_view, Tag_Menu_About)) {
     Goto_Form(Form_About, Push_From_Right);
-  } else if (in(main_menu_view, 14)) {
+  } else if (in(main_menu_view, Tag_Menu_Back)) {
     Goto_Form(Form_Home, Push_From_Left);
-  } else if (in(main_menu_view, 15)) {
+  } else if (in(main_menu_view, Tag_Menu_Satellite_Options)) {
     Goto_Form(Form_Satellite_Options, Push_From_Right);
-  } else if (in(city_select_view, 24)) {
+  } else if (in(city_select_view, Tag_City_List_Done)) {
     if (cities && cities->City_Count() >= 1)
       Goto_Form(Form_Menu, Push_From_Left);
     else if (alerts)
       alerts->Show(0);
-  } else if (in(city_select_view, 21)) {
+  } else if (in(city_select_view, Tag_City_Search)) {
     if (city_select && city_select_view)
       if (auto* field = city_select_view->viewWithTag<platform::TextField>(Tag_Search_Field))
         city_select->Start_Searching(field->text());
-  } else if (in(city_select_view, 23)) {
+  } else if (in(city_select_view, Tag_City_Delete)) {
     if (city_select) city_select->Delete_Confirmation();
   } else if (in(format_view, Format_Settings::Tag_Back) || in(about_view, About::Tag_Back) ||
-             in(options_view, Options::Tag_Back) || in(satellite_options_view, 52)) {
+             in(options_view, Options::Tag_Back) ||
+             in(satellite_options_view, Satellite::Tag_Options_Back)) {
     Goto_Form(Form_Menu, Push_From_Left);
   } else if (in(about_view, About::Tag_More_Apps)) {
     if (a) a->openURL(Maker_Store_Link);
-  } else if (in(city_view, Weather_Provider::Tag_Logo) ||
-             in(forecast, Weather_Provider::Tag_Logo)) {
+  } else if (in(city_view, Tag_Provider_Link) || in(forecast, Tag_Provider_Link)) {
     if (update) update->provider.Show_Note();
-  } else if (in(update_view, 40) || in(update_view_landscape, 40)) {
+  } else if (in(update_view, Tag_Notice_Download) ||
+             in(update_view_landscape, Tag_Notice_Download)) {
     if (a) a->openURL(register_link);
-  } else if (in(update_view, 41) || in(update_view_landscape, 41)) {
+  } else if (in(update_view, Tag_Notice_Close) || in(update_view_landscape, Tag_Notice_Close)) {
     Goto_Form(settings.prev_form_id, 0);
-  } else if (in(forecast, 40)) {
+  } else if (in(forecast, Tag_Forecast_Mail)) {
     Send_Mail();
   }
 }

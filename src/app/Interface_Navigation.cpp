@@ -124,7 +124,7 @@ void Interface::Enter_Form(int form) {
       if (main_form) main_form->Draw_City();
       putIn(container, city_view);
       if (Hints* h = hints()) h->Show_Hint();
-      int index = bottom_panel ? bottom_panel->Get_Current_Index() : Bottom_Panel::No_Index;
+      int index = bottom_panel ? bottom_panel->Get_Current_Index() : Cities::No_Index;
       Update_Progress(index, forecast.get(), true, true);
       break;
     }
@@ -169,7 +169,7 @@ void Interface::Enter_Form(int form) {
       if (GraphicsBox* box = the_graphics_box()) box->Draw_Forecast();
       putIn(container, forecast);
       if (Hints* h = hints()) h->Show_Hint();
-      int index = bottom_panel ? bottom_panel->Get_Current_Index() : Bottom_Panel::No_Index;
+      int index = bottom_panel ? bottom_panel->Get_Current_Index() : Cities::No_Index;
       Update_Progress(index, forecast.get(), false, true);
       break;
     }

@@ -175,7 +175,7 @@ void Interface::Apply_Record_Defaults() {
   settings.show_tutorial = 1;
   settings.hint_step = 0;
   settings.tap_reminder = 1;
-  settings.home_city = 65535;
+  settings.home_city = Cities::No_Index;
   settings.graphics_forecast_page = 1;
   update_failed = false;
   sub_form = Sub_None;

@@ -93,7 +93,7 @@ platform::Dict Interface::state() {
   out["selected_cell"] = Value(selected_cell);
   out["animation"] = Value(animation);
   out["carousel_index"] =
-      Value(bottom_panel ? bottom_panel->Get_Current_Index() : Bottom_Panel::No_Index);
+      Value(bottom_panel ? bottom_panel->Get_Current_Index() : Cities::No_Index);
   out["city_count"] = Value(cities ? cities->City_Count() : 0);
   out["connection_update_busy"] = Value(connection_update && connection_update->is_busy());
   out["connection_search_busy"] = Value(connection_search && connection_search->is_busy());

@@ -1,13 +1,10 @@
 // The interface layout loader: XML elements become views, attributes become their properties.
 #include "app/Layout.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,12 +12,14 @@
 #include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/Config.h"
+#include "platform/Files.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/Log.h"
 #include "platform/ScrollView.h"
 #include "platform/TableView.h"
 #include "platform/TextField.h"
+#include "platform/XmlDocument.h"
 
 namespace {
 
@@ -29,6 +28,7 @@ using platform::Font;
 using platform::Rect;
 using platform::Size;
 using platform::View;
+using platform::XmlElement;
 using ViewMap = std::map<std::string, std::shared_ptr<View>>;
 
 // Attributes whose name ends with this suffix replace the plain attribute on a 568-point-high
@@ -143,18 +143,11 @@ enum class Outcome { Applied, Unknown, Malformed };
 
 struct Loader {
   std::string source;
-  const std::string& text;
   bool tall;
   ViewMap named;
 
-  int lineOf(const pugi::xml_node& node) const {
-    ptrdiff_t offset = node.offset_debug();
-    if (offset < 0 || static_cast<size_t>(offset) > text.size()) return 0;
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + offset, '\n'));
-  }
-
-  void warn(const pugi::xml_node& node, const std::string& what) const {
-    platform::log("Layout " + source + ":" + std::to_string(lineOf(node)) + ": " + what);
+  void warn(const XmlElement& node, const std::string& what) const {
+    platform::log("Layout " + source + ":" + std::to_string(node.line) + ": " + what);
   }
 
   static std::shared_ptr<View> platformView(const std::string& element) {
@@ -169,9 +162,9 @@ struct Loader {
     return nullptr;
   }
 
-  std::shared_ptr<View> create(const pugi::xml_node& node) const {
-    std::string element = node.name();
-    std::string cls = node.attribute("class").value();
+  std::shared_ptr<View> create(const XmlElement& node) const {
+    const std::string& element = node.name;
+    std::string cls = node.attribute("class");
     std::shared_ptr<View> view;
     if (!cls.empty()) {
       auto it = registry().find(cls);
@@ -188,15 +181,14 @@ struct Loader {
 
   // The attributes to apply, in document order, with the tall-screen variants in place of the
   // plain ones on a tall screen. The frame comes first: some setters read it.
-  std::vector<std::pair<std::string, std::string>> attributes(const pugi::xml_node& node) const {
+  std::vector<std::pair<std::string, std::string>> attributes(const XmlElement& node) const {
     std::vector<std::pair<std::string, std::string>> plain;
     std::vector<std::pair<std::string, std::string>> variants;
-    for (pugi::xml_attribute a : node.attributes()) {
-      std::string key = a.name();
+    for (const auto& [key, value] : node.attributes) {
       if (key.size() > Tall_Suffix.size() && key.ends_with(Tall_Suffix))
-        variants.emplace_back(key.substr(0, key.size() - Tall_Suffix.size()), a.value());
+        variants.emplace_back(key.substr(0, key.size() - Tall_Suffix.size()), value);
       else
-        plain.emplace_back(key, a.value());
+        plain.emplace_back(key, value);
     }
     if (tall) {
       for (auto& variant : variants) {
@@ -430,7 +422,7 @@ struct Loader {
     return Outcome::Unknown;
   }
 
-  std::shared_ptr<View> build(const pugi::xml_node& node) {
+  std::shared_ptr<View> build(const XmlElement& node) {
     std::shared_ptr<View> view = create(node);
     std::string name;
     for (auto& [key, value] : attributes(node)) {
@@ -443,11 +435,11 @@ struct Loader {
         case Outcome::Applied:
           break;
         case Outcome::Unknown:
-          warn(node, "unknown attribute " + key + " on <" + node.name() + "> (" +
-                         view->className() + "); skipped");
+          warn(node, "unknown attribute " + key + " on <" + node.name + "> (" + view->className() +
+                         "); skipped");
           break;
         case Outcome::Malformed:
-          warn(node, "malformed " + key + "=\"" + value + "\" on <" + node.name() + ">; skipped");
+          warn(node, "malformed " + key + "=\"" + value + "\" on <" + node.name + ">; skipped");
           break;
       }
     }
@@ -456,10 +448,7 @@ struct Loader {
       if (!named.emplace(name, view).second)
         warn(node, "second view named " + name + "; not answered");
     }
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-      if (child.type() != pugi::node_element) continue;
-      view->addSubview(build(child));
-    }
+    for (const XmlElement& child : node.children) view->addSubview(build(child));
     return view;
   }
 };
@@ -479,39 +468,32 @@ std::map<std::string, std::shared_ptr<View>> Layout::load(const std::string& fil
     return {};
   }
   std::string path = platform::config().resource_dir + "/layout/" + file + ".xml";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::optional<std::string> content = platform::Files::readBytes(path);
+  if (!content) {
     platform::log("Layout " + file + ".xml: cannot be read");
     return {};
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  return loadText(content.str(), file + ".xml");
+  return loadText(*content, file + ".xml");
 }
 
 std::map<std::string, std::shared_ptr<View>> Layout::loadText(const std::string& text,
                                                               const std::string& source) {
-  pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-  Loader loader{source, text, platform::Application::tallScreen(), {}};
-  if (!parsed) {
-    size_t offset =
-        std::min(text.size(), static_cast<size_t>(std::max<ptrdiff_t>(0, parsed.offset)));
-    int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + offset, '\n'));
-    platform::log("Layout " + source + ":" + std::to_string(line) + ": " + parsed.description() +
-                  "; nothing loaded");
+  platform::XmlDocument document = platform::XmlDocument::parse(text);
+  if (!document.root) {
+    platform::log("Layout " + source + ":" + std::to_string(document.error_line) + ": " +
+                  document.error + "; nothing loaded");
     return {};
   }
-  pugi::xml_node root = doc.document_element();
-  if (std::string(root.name()) != "layout") {
-    platform::log("Layout " + source + ": the root element is <" + std::string(root.name()) +
+  const XmlElement& root = *document.root;
+  if (root.name != "layout") {
+    platform::log("Layout " + source + ": the root element is <" + root.name +
                   ">, not <layout>; nothing loaded");
     return {};
   }
-  for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
-    if (node.type() != pugi::node_element) continue;
-    if (node.attribute("name").value()[0] == '\0') {
-      loader.warn(node, "top-level <" + std::string(node.name()) + "> without a name; skipped");
+  Loader loader{source, platform::Application::tallScreen(), {}};
+  for (const XmlElement& node : root.children) {
+    if (node.attribute("name").empty()) {
+      loader.warn(node, "top-level <" + node.name + "> without a name; skipped");
       continue;
     }
     loader.build(node);

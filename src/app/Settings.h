@@ -99,7 +99,7 @@ struct Settings {
   uint8_t show_tutorial_at_start = 0;  // restart the tutorial at the next start or foreground
   uint8_t pad_246[2] = {};
   int32_t graphics_forecast_page = 0;  // graphs page: 0 = 48 hours, other = 15 days
-  int32_t home_city = 0;               // index of the badge's home city; 65535 = none
+  int32_t home_city = 0;               // index of the badge's home city; Cities::No_Index = none
   int32_t app_version = 0;             // 326, written at every start
   Settings_Double next_update = 0;     // current conditions are not requested before this time
 

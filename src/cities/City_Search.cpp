@@ -3,6 +3,7 @@
 
 #include "app/Globals.h"
 #include "app/Interface.h"
+#include "cities/City_Row.h"
 #include "cities/City_Select.h"
 #include "data/Cities.h"
 #include "format/Util.h"
@@ -13,10 +14,9 @@
 
 namespace {
 
-platform::Rect Scaled(double x, double y, double w, double h) {
+double Scale() {
   Interface* iface = the_interface();
-  double s = iface && iface->util ? iface->util->Scale_Factor() : 1.0;
-  return {x * s, y * s, w * s, h * s};
+  return iface && iface->util ? iface->util->Scale_Factor() : 1.0;
 }
 
 }  // namespace
@@ -31,32 +31,11 @@ std::shared_ptr<platform::TableViewCell> City_Search::tableViewCellForRowAtIndex
   std::shared_ptr<platform::TableViewCell> cell =
       table ? table->dequeueReusableCellWithIdentifier(Cell_Id) : nullptr;
   if (!cell) {
-    cell = std::make_shared<platform::TableViewCell>(Cell_Id);
-    // The row's own views carry its content; the cell's built-in label would cover them.
-    cell->textLabel()->setHidden(true);
+    // The text runs to the row's right border; the flag lies inside the row's rounded border.
+    City_Row row{{0, -2, 320, 53},   {42, 0, 268, 48}, {10, 12, 26, 26},
+                 Tag_Row_Background, Tag_Row_Text,     Tag_Row_Flag};
+    cell = row.Make_Cell(Cell_Id, Scale());
     cell->setSelectionStyle(0);
-    cell->setBackgroundColor(platform::Color::clear());
-    platform::View* content = cell->contentView();
-    auto background = std::make_shared<platform::ImageView>(Scaled(0, -2, 320, 53));
-    background->setTag(Tag_Row_Background);
-    content->addSubview(background);
-    // The text runs to the row's right border and gets smaller before it is cut.
-    auto text = std::make_shared<platform::Label>(Scaled(42, 0, 268, 48));
-    text->setTag(Tag_Row_Text);
-    Interface* iface = the_interface();
-    double scale = iface && iface->util ? iface->util->Scale_Factor() : 1.0;
-    text->setFont("Helvetica-Bold", 19 * scale);
-    text->setAdjustsFontSizeToFitWidth(true);
-    text->setMinimumFontSize(12 * scale);
-    text->setTextColor(platform::Color::white());
-    text->setBackgroundColor(platform::Color::clear());
-    text->setShadowColor(platform::Color::black());
-    text->setShadowOffset({1, 1});
-    content->addSubview(text);
-    // Inside the row's rounded border.
-    auto flag = std::make_shared<platform::ImageView>(Scaled(10, 12, 26, 26));
-    flag->setTag(Tag_Row_Flag);
-    content->addSubview(flag);
   }
   Interface* iface = the_interface();
   if (!iface || !iface->cities) return cell;

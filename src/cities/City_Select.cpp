@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/Interface.h"
 #include "app/Localization.h"
+#include "cities/City_Row.h"
 #include "cities/GEOlocation.h"
 #include "data/Alerts.h"
 #include "data/Answer_Limits.h"
@@ -155,33 +156,17 @@ std::shared_ptr<platform::TableViewCell> City_Select::tableViewCellForRowAtIndex
   std::shared_ptr<platform::TableViewCell> cell =
       table ? table->dequeueReusableCellWithIdentifier(Cell_Id) : nullptr;
   if (!cell) {
-    cell = std::make_shared<platform::TableViewCell>(Cell_Id);
-    // The row's own views carry its content; the cell's built-in label would cover them.
-    cell->textLabel()->setHidden(true);
-    cell->setBackgroundColor(platform::Color::clear());
+    City_Row row{{0, -2, 320, 53},     {Row_Text_Left, -2, Row_Text_Right - Row_Text_Left, 53},
+                 {35, 8, 34, 34},      Tag_Row_Background,
+                 Tag_Row_Text,         Tag_Row_Flag,
+                 Row_Text_Minimum_Size};
+    cell = row.Make_Cell(Cell_Id, Scale());
     platform::View* content = cell->contentView();
-    auto background = std::make_shared<platform::ImageView>(Scaled(0, -2, 320, 53));
-    background->setTag(Tag_Row_Background);
-    background->setImageNamed("String_Gray.png");
-    content->addSubview(background);
-    auto text = std::make_shared<platform::Label>(
-        Scaled(Row_Text_Left, -2, Row_Text_Right - Row_Text_Left, 53));
-    text->setTag(Tag_Row_Text);
-    text->setFont("Helvetica-Bold", 19 * Scale());
-    text->setAdjustsFontSizeToFitWidth(true);
-    text->setMinimumFontSize(Row_Text_Minimum_Size * Scale());
-    text->setTextColor(platform::Color::white());
-    text->setBackgroundColor(platform::Color::clear());
-    text->setShadowColor(platform::Color::black());
-    text->setShadowOffset({1, 1});
-    content->addSubview(text);
+    // The deletion mark goes before the flag among the row's views.
     auto mark = std::make_shared<platform::ImageView>(Scaled(244, 11, 23, 22));
     mark->setTag(Tag_Row_Mark);
     mark->setImageNamed("Check_Mark.png");
-    content->addSubview(mark);
-    auto flag = std::make_shared<platform::ImageView>(Scaled(35, 8, 34, 34));
-    flag->setTag(Tag_Row_Flag);
-    content->addSubview(flag);
+    content->insertSubviewAtIndex(mark, content->subviews().size() - 1);
     // Inside the row's rounded border, clear of the flag.
     auto remove = std::make_shared<platform::Button>(Scaled(7, 12, 24, 24));
     remove->setTag(Tag_Row_Delete);

@@ -42,6 +42,8 @@ struct CitiesHooks {
 class Cities {
  public:
   static constexpr int Max_Cities_From_Search = 100;
+  // The index of no city: what an index answers when there is none (the settings record stores
+  // it as 65535).
   static constexpr int No_Index = 65535;
 
   CitiesHooks hooks;
@@ -86,7 +88,7 @@ class Cities {
   // The record's "current_weather" (a copy); out of range: the "Exception" alert, then nil.
   platform::Value Current_Weather(int index);
 
-  // Index of the first city whose "code" equals `code`; 65535 when none.
+  // Index of the first city whose "code" equals `code`; No_Index when none.
   int City_By_Code(const std::string& code);
   // Index of the first city whose name, state and country are all equal; -1 when none.
   int City_At_List(const std::string& name, const std::string& state, const std::string& country);

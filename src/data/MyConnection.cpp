@@ -8,6 +8,7 @@
 #include "app/Hints.h"
 #include "app/Interface.h"
 #include "data/Answer_Limits.h"
+#include "data/Bounded_Download.h"
 #include "platform/AlertView.h"
 #include "platform/Config.h"
 #include "platform/services/Device.h"
@@ -127,13 +128,7 @@ void MyConnection::Stop() {
 
 void MyConnection::connectionDidReceiveData(platform::UrlConnection&,
                                             std::span<const uint8_t> piece) {
-  // A piece that cannot be kept is lost; the transfer goes on.
-  try {
-    if (!data) data.emplace();
-    data->insert(data->end(), piece.begin(), piece.end());
-  } catch (const std::exception& e) {
-    platform::AlertView::show("My connection append", e.what(), nullptr, "ok");
-  }
+  Bounded_Download::Append(data, piece, "My connection");
 }
 
 void MyConnection::connectionDidFinishLoading(platform::UrlConnection& finished) {

@@ -84,7 +84,7 @@ bool Update::Need_Update_City() {
   Interface* iface = the_interface();
   if (!iface || !iface->bottom_panel || !iface->cities) return false;
   int i = iface->bottom_panel->Get_Current_Index();
-  if (i == Bottom_Panel::No_Index) return false;
+  if (i == Cities::No_Index) return false;
   return iface->cities->Need_Update_Current(i) || iface->cities->Need_Update_Forecast(i);
 }
 
@@ -101,8 +101,8 @@ void Update::Make_Update() {
   bool idle = true;
   if (!k->is_busy() && !iface->background) {
     // The city on screen always goes first.
-    int i = iface->bottom_panel ? iface->bottom_panel->Get_Current_Index() : Bottom_Panel::No_Index;
-    if (i != Bottom_Panel::No_Index) {
+    int i = iface->bottom_panel ? iface->bottom_panel->Get_Current_Index() : Cities::No_Index;
+    if (i != Cities::No_Index) {
       bool due = false;
       if (cities.Need_Update_Current(i)) {
         due = true;

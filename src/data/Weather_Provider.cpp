@@ -42,7 +42,7 @@ void Weather_Provider::Show_Logos() const {
   Interface* iface = the_interface();
   if (!iface) return;
   for (platform::View* form : {iface->city_view.get(), iface->forecast.get()})
-    if (auto* logo = form ? form->viewWithTag<platform::Button>(Tag_Logo) : nullptr)
+    if (auto* logo = form ? form->viewWithTag<platform::Button>(Tag_Provider_Link) : nullptr)
       logo->setTitle(Logo_Title());
 }
 

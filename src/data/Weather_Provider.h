@@ -15,7 +15,6 @@ class View;
 class Weather_Provider {
  public:
   enum class Source { Unknown, Live, Synthetic };
-  static constexpr int Tag_Logo = 1000;
   // The live weather's provider: the name its terms ask to be credited with, and its site.
   static constexpr const char* Live_Name = "Open-Meteo.com";
   static constexpr const char* Live_Site_Link = "https://open-meteo.com/";

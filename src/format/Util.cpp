@@ -315,7 +315,7 @@ int Util::Sun_Event_Minutes(int day, int month, int year, float latitude, float 
   // cos(90°50′) as the single-precision constant it was stored as.
   constexpr double Zenith_Cos = static_cast<double>(-0.01454f);
   auto radians = [](double degrees) { return degrees * Pi / 180; };
-  auto degrees = [](double radians) { return radians * 180 / Pi; };
+  auto degrees = [](double angle) { return angle * 180 / Pi; };
 
   // Day of the year; wide integers so that no calendar text can overflow the sums.
   long long n1 = 275LL * month / 9;

@@ -26,7 +26,6 @@ struct Flag_Rect {
 
 class Bottom_Panel {
  public:
-  static constexpr int No_Index = 0xFFFF;
   static constexpr int Max_Flags = 100;
   // Flag positions on the carousel axis: the centre slot and the distance between neighbours.
   static constexpr int Center_Slot = 161;

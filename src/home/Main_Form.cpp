@@ -55,7 +55,7 @@ double now() {
 }
 
 int currentIndex(Interface& iface) {
-  return iface.bottom_panel ? iface.bottom_panel->Get_Current_Index() : Bottom_Panel::No_Index;
+  return iface.bottom_panel ? iface.bottom_panel->Get_Current_Index() : Cities::No_Index;
 }
 
 void setText(platform::View* container, int tag, const std::string& text) {
@@ -195,7 +195,7 @@ void Main_Form::Draw_City() {
   Interface* iface = the_interface();
   if (!iface || !iface->cities || !iface->util) return;
   int i = currentIndex(*iface);
-  if (i == Bottom_Panel::No_Index) return;
+  if (i == Cities::No_Index) return;
   if (iface->notifications) iface->notifications->Setup_Push_Button();
   Cities& cities = *iface->cities;
   const Util& util = *iface->util;
@@ -334,7 +334,7 @@ void Main_Form::Draw_Point() {
   if (!iface || !iface->map_view || !iface->map_view->viewWithTag(Tag_Marker)) return;
   if (!iface->cities || !iface->util || !iface->earth) return;
   int i = currentIndex(*iface);
-  if (i == Bottom_Panel::No_Index) return;
+  if (i == Cities::No_Index) return;
   if (iface->cities->Get_Param(i, "latitude").isNil() ||
       iface->cities->Get_Param(i, "longitude").isNil())
     return;
@@ -358,7 +358,7 @@ void Main_Form::Goto_City() {
   Interface* iface = the_interface();
   if (!iface || !iface->cities || !iface->util || !iface->earth) return;
   int i = currentIndex(*iface);
-  if (i == Bottom_Panel::No_Index) return;
+  if (i == Cities::No_Index) return;
   iface->settings.current_city = i;
   Earth& earth = *iface->earth;
   if (iface->cities->Get_Param(i, "latitude").isNil() ||
@@ -405,7 +405,7 @@ void Main_Form::Draw_Info() {
   Interface* iface = the_interface();
   if (!iface || !iface->cities || !iface->util || !iface->info_view) return;
   int i = currentIndex(*iface);
-  if (i == Bottom_Panel::No_Index) return;
+  if (i == Cities::No_Index) return;
   Cities& cities = *iface->cities;
   const Util& util = *iface->util;
   const Settings& s = iface->settings;

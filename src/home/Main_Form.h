@@ -36,6 +36,13 @@ class Main_Form : public platform::View {
   static constexpr int Tag_Degree = 65;
   static constexpr int Tag_Unit = 66;
   static constexpr int Tag_Info_Button = 330;
+  // The titles of the values.
+  static constexpr int Tag_Wind_Title = 700;
+  static constexpr int Tag_Humidity_Title = 701;
+  static constexpr int Tag_Dew_Point_Title = 702;
+  static constexpr int Tag_Pressure_Title = 703;
+  static constexpr int Tag_Trend_Title = 704;
+  static constexpr int Tag_Visibility_Title = 705;
   // Tag of the share button inside tool_bar.
   static constexpr int Tag_Share_Button = 310;
   // Tags inside info_view.
@@ -46,6 +53,8 @@ class Main_Form : public platform::View {
   static constexpr int Tag_Sunset = 407;
   static constexpr int Tag_Latitude = 409;
   static constexpr int Tag_Longitude = 411;
+  // Each value's title lies one below it.
+  static constexpr int Title_Of(int value_tag) { return value_tag - 1; }
   // Inside map_view and satellite_view.
   static constexpr int Tag_Marker = 66;
   static constexpr int Tag_Satellite_Map = 899;

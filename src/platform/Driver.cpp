@@ -88,7 +88,7 @@ void appendJson(std::string& out, const Value& v) {
     case Value::Type::Boolean:
       out += v.asBool() ? "true" : "false";
       break;
-    case Value::Type::Array: {
+    case Value::Type::List: {
       out += '[';
       bool first = true;
       for (auto& e : v.asArray()) {
@@ -99,7 +99,7 @@ void appendJson(std::string& out, const Value& v) {
       out += ']';
       break;
     }
-    case Value::Type::Dict: {
+    case Value::Type::Dictionary: {
       out += '{';
       bool first = true;
       for (auto& [k, e] : v.asDict()) {

@@ -309,13 +309,13 @@ std::shared_ptr<Image> Image::namedAt(const std::string& name, double scale) {
 
   std::shared_ptr<Image> image;
   // A PNG is measured now and decoded when drawn; anything else is decoded now.
-  auto load = [](const std::string& path, double scale) -> std::shared_ptr<Image> {
+  auto load = [](const std::string& path, double file_scale) -> std::shared_ptr<Image> {
     int w = 0, h = 0;
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
       if (!measurePng(path, w, h)) return nullptr;
-      return std::shared_ptr<Image>(new Image(path, w, h, scale));
+      return std::shared_ptr<Image>(new Image(path, w, h, file_scale));
     }
-    return fromFile(path, scale);
+    return fromFile(path, file_scale);
   };
   if (scale >= 2 && base.find("@2x") == std::string::npos && fileExists(dir + base + "@2x" + ext))
     image = load(dir + base + "@2x" + ext, 2);

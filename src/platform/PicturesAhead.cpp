@@ -1,6 +1,8 @@
 // PicturesAhead: a remembered list, a few decoding threads and a table of what they decoded.
 #include "platform/PicturesAhead.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <atomic>
 #include <future>

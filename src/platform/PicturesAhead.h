@@ -3,10 +3,10 @@
 // first frame then finds them decoded instead of decoding them once the screens are built.
 #pragma once
 
-#include <cairo.h>
-
 #include <string>
 #include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform {
 

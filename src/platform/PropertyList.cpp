@@ -142,7 +142,7 @@ void appendValue(std::string& out, const Value& v, int depth) {
     case Value::Type::Boolean:
       out += indent + (v.asBool() ? "<true/>\n" : "<false/>\n");
       return;
-    case Value::Type::Array:
+    case Value::Type::List:
       if (v.asArray().empty()) {
         out += indent + "<array/>\n";
         return;
@@ -151,7 +151,7 @@ void appendValue(std::string& out, const Value& v, int depth) {
       for (const Value& e : v.asArray()) appendValue(out, e, depth + 1);
       out += indent + "</array>\n";
       return;
-    case Value::Type::Dict:
+    case Value::Type::Dictionary:
       if (v.asDict().empty()) {
         out += indent + "<dict/>\n";
         return;

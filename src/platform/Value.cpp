@@ -105,9 +105,9 @@ const char* typeName(Value::Type t) {
       return "integer";
     case Value::Type::Boolean:
       return "boolean";
-    case Value::Type::Array:
+    case Value::Type::List:
       return "array";
-    case Value::Type::Dict:
+    case Value::Type::Dictionary:
       return "dict";
   }
   return "nil";

@@ -17,7 +17,8 @@ using Dict = std::map<std::string, Value>;
 
 class Value {
  public:
-  enum class Type { Nil, String, Real, Integer, Boolean, Array, Dict };
+  // List holds an Array, Dictionary a Dict.
+  enum class Type { Nil, String, Real, Integer, Boolean, List, Dictionary };
 
   Value() = default;
   Value(const char* s) : v_(std::string(s)) {}
@@ -39,8 +40,8 @@ class Value {
   bool isInteger() const { return type() == Type::Integer; }
   bool isNumber() const { return isReal() || isInteger() || isBoolean(); }
   bool isBoolean() const { return type() == Type::Boolean; }
-  bool isArray() const { return type() == Type::Array; }
-  bool isDict() const { return type() == Type::Dict; }
+  bool isArray() const { return type() == Type::List; }
+  bool isDict() const { return type() == Type::Dictionary; }
 
   // Readers that convert between the number kinds as the platform's number objects do, and give
   // 0, NO or "" for a value of another kind.

@@ -72,14 +72,6 @@ void View::bringSubviewToFront(View* child) {
   child->setNeedsDisplay();
 }
 
-void View::sendSubviewToBack(View* child) {
-  auto it = std::find_if(subviews_.begin(), subviews_.end(),
-                         [child](auto& v) { return v.get() == child; });
-  if (it == subviews_.end()) return;
-  std::rotate(subviews_.begin(), it, it + 1);
-  child->setNeedsDisplay();
-}
-
 bool View::isDescendantOfView(const View* ancestor) const {
   for (const View* v = this; v; v = v->superview_)
     if (v == ancestor) return true;
@@ -98,10 +90,6 @@ void View::setFrame(const Rect& frame) {
   setNeedsDisplay();
   frame_ = frame;
   setNeedsDisplay();
-}
-
-void View::setCenter(Point c) {
-  setFrame({c.x - frame_.width / 2, c.y - frame_.height / 2, frame_.width, frame_.height});
 }
 
 void View::setHidden(bool hidden) {

@@ -38,7 +38,6 @@ class View : public std::enable_shared_from_this<View> {
   void insertSubviewAtIndex(std::shared_ptr<View> child, size_t index);
   void removeFromSuperview();
   void bringSubviewToFront(View* child);
-  void sendSubviewToBack(View* child);
   View* superview() const { return superview_; }
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
   bool isDescendantOfView(const View* ancestor) const;
@@ -61,7 +60,6 @@ class View : public std::enable_shared_from_this<View> {
   virtual void setFrame(const Rect& frame);
   Rect bounds() const { return {bounds_origin_.x, bounds_origin_.y, frame_.width, frame_.height}; }
   Point center() const { return frame_.center(); }
-  void setCenter(Point c);
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden);
   double alpha() const { return alpha_; }

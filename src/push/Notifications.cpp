@@ -11,6 +11,7 @@
 #include "app/Globals.h"
 #include "app/Interface.h"
 #include "app/Localization.h"
+#include "data/Bounded_Download.h"
 #include "data/Cities.h"
 #include "data/MyConnection.h"
 #include "format/Util.h"
@@ -31,7 +32,7 @@ constexpr double Register_Delay = 0.5;
 int Shown_City() {
   Interface* iface = the_interface();
   return iface && iface->bottom_panel ? iface->bottom_panel->Get_Current_Index()
-                                      : Bottom_Panel::No_Index;
+                                      : Cities::No_Index;
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ void Notifications::Register(bool silent) {
   // A silent registration shows no overlay.
   silent_mode = silent;
   // Nothing to register without a city.
-  if (Shown_City() == Bottom_Panel::No_Index) {
+  if (Shown_City() == Cities::No_Index) {
     platform::AlertView::show(
         Localized("Confirmation"),
         Localized("There are no cities added to the list. Push notifications disabled."), nullptr,
@@ -213,8 +214,7 @@ void Notifications::Connection_Cancel() {
 
 void Notifications::connectionDidReceiveData(platform::UrlConnection&,
                                              std::span<const uint8_t> piece) {
-  if (!data) data.emplace();
-  data->insert(data->end(), piece.begin(), piece.end());
+  Bounded_Download::Append(data, piece, "Notifications");
 }
 
 void Notifications::connectionDidFinishLoading(platform::UrlConnection&) {
@@ -315,7 +315,7 @@ void Notifications::Setup_Push_Button() {
   if (!iface || !iface->main_view) return;
   auto* button = iface->main_view->viewWithTag<platform::Button>(Tag_Push_Button);
   if (!button) return;
-  bool on = Enabled() && Shown_City() != Bottom_Panel::No_Index &&
+  bool on = Enabled() && Shown_City() != Cities::No_Index &&
             Shown_City() == iface->settings.home_city;
   button->setBackgroundImageNamed(on ? "Button_Push_On.png" : "Button_Push_Off.png");
 }
@@ -362,7 +362,7 @@ std::optional<std::string> Notifications::Get_Home_City_Code() {
   if (!iface || !iface->cities) return std::nullopt;
   if (iface->settings.home_city == Cities::No_Index && iface->bottom_panel) {
     int shown = iface->bottom_panel->Get_Current_Index();
-    if (shown != Bottom_Panel::No_Index) iface->settings.home_city = shown;
+    if (shown != Cities::No_Index) iface->settings.home_city = shown;
   }
   if (iface->settings.home_city == Cities::No_Index) return std::nullopt;
   return iface->cities->Code(iface->settings.home_city);

@@ -11,6 +11,7 @@
 #include "app/Globals.h"
 #include "app/Interface.h"
 #include "app/Localization.h"
+#include "data/Bounded_Download.h"
 #include "data/Cities.h"
 #include "data/Update.h"
 #include "format/Util.h"
@@ -425,13 +426,9 @@ void Satellite::Download() {
     return;
   }
   // No picture comes near the limit; a larger body is not a picture to keep.
-  platform::UrlRequest request = platform::UrlRequest::get(*address, Request_Timeout);
-  request.max_body = platform::Image::Max_File_Bytes;
-  try {
-    satellite_connection = std::make_unique<platform::UrlConnection>(std::move(request), this);
-  } catch (const std::exception&) {
-    Download_Failed();
-  }
+  satellite_connection =
+      Bounded_Download::Start(*address, Request_Timeout, platform::Image::Max_File_Bytes, this);
+  if (!satellite_connection) Download_Failed();
 }
 
 void Satellite::connectionDidReceiveResponse(platform::UrlConnection&, int64_t expected_length) {
@@ -440,25 +437,15 @@ void Satellite::connectionDidReceiveResponse(platform::UrlConnection&, int64_t e
 }
 
 void Satellite::connectionDidReceiveData(platform::UrlConnection&, std::span<const uint8_t> data) {
-  try {
-    if (!download_data) download_data.emplace();
-    download_data->insert(download_data->end(), data.begin(), data.end());
-  } catch (const std::exception& e) {
-    platform::AlertView::show("Satellite append", e.what(), nullptr, "ok");
-    return;
-  }
+  if (!Bounded_Download::Append(download_data, data, "Satellite")) return;
   if (Find<platform::Label>(Viewer(), Tag_Progress) && download_size != 0)
     Set_Progress(std::to_string(download_data->size() / 1024) + " K / " +
                  std::to_string(download_size / 1024) + " K");
 }
 
 void Satellite::connectionDidFinishLoading(platform::UrlConnection& finished) {
-  int64_t received = download_data ? static_cast<int64_t>(download_data->size()) : 0;
-  // A server error page is no picture, whatever its length: the attempt failed and is retried.
-  // (Every HTTP response has a status; 0 means none was received to judge by.)
-  int status = finished.statusCode();
-  bool success = status == 0 || status / 100 == 2;
-  if (!success || received != download_size) {
+  // Anything but the whole picture is a failed attempt, which is retried.
+  if (!Bounded_Download::Complete(finished, download_data, download_size)) {
     Download_Failed();
     return;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Cities.h"
 #include "data/Connection_Errors.h"
 #include "platform/Geometry.h"
 #include "platform/Later.h"
@@ -43,12 +44,15 @@ class Satellite : public platform::UrlConnectionDelegate {
   // The touch areas this controller puts in front of its two views.
   static constexpr int Tag_Touch_Area = 980;
   // Tags inside satellite_options_view.
+  static constexpr int Tag_Global_Title = 10;
   static constexpr int Tag_Global_Switch = 11;
   static constexpr int Tag_Global_On = 12;
   static constexpr int Tag_Global_Off = 13;
   static constexpr int Tag_Auto_Play_Switch = 21;
   static constexpr int Tag_Auto_Play_On = 22;
   static constexpr int Tag_Auto_Play_Off = 23;
+  static constexpr int Tag_Auto_Play_Title = 20;
+  static constexpr int Tag_Options_Back = 52;
 
   static constexpr int Frame_Count = 5;
   // A frame older than this is fetched again.
@@ -60,7 +64,7 @@ class Satellite : public platform::UrlConnectionDelegate {
   static constexpr double Save_Delay = 0.01;
   static constexpr double Alert_Delay = 0.1;
   static constexpr int Max_Attempts = 3;
-  static constexpr int No_City = 0xFFFF;
+  static constexpr int No_City = Cities::No_Index;
 
   // Download error codes (the texts belong to Connection_Errors).
   static constexpr int Error_No_Data = 2;

@@ -6,6 +6,7 @@
 
 #include "app/Globals.h"
 #include "app/Interface.h"
+#include "data/Bounded_Download.h"
 #include "platform/AlertView.h"
 #include "platform/Application.h"
 #include "platform/Config.h"
@@ -75,13 +76,9 @@ void Satellite_Preview::Download_Preview() {
     app->setIdleTimerDisabled(true);
   connection_busy = true;
   // No picture comes near the limit; a larger body is not a picture to keep.
-  platform::UrlRequest request = platform::UrlRequest::get(address, Request_Timeout);
-  request.max_body = platform::Image::Max_File_Bytes;
-  try {
-    satellite_connection = std::make_unique<platform::UrlConnection>(std::move(request), this);
-  } catch (const std::exception&) {
-    Download_Failed();
-  }
+  satellite_connection =
+      Bounded_Download::Start(address, Request_Timeout, platform::Image::Max_File_Bytes, this);
+  if (!satellite_connection) Download_Failed();
 }
 
 void Satellite_Preview::connectionDidReceiveResponse(platform::UrlConnection&,
@@ -91,21 +88,12 @@ void Satellite_Preview::connectionDidReceiveResponse(platform::UrlConnection&,
 
 void Satellite_Preview::connectionDidReceiveData(platform::UrlConnection&,
                                                  std::span<const uint8_t> data) {
-  try {
-    if (!download_data) download_data.emplace();
-    download_data->insert(download_data->end(), data.begin(), data.end());
-  } catch (const std::exception& e) {
-    platform::AlertView::show("Satellite Preview append", e.what(), nullptr, "ok");
-  }
+  Bounded_Download::Append(download_data, data, "Satellite Preview");
 }
 
 void Satellite_Preview::connectionDidFinishLoading(platform::UrlConnection& finished) {
-  int64_t received = download_data ? static_cast<int64_t>(download_data->size()) : 0;
-  // A server error page is no picture, whatever its length: the attempt failed and is retried.
-  // (Every HTTP response has a status; 0 means none was received to judge by.)
-  int status = finished.statusCode();
-  bool success = status == 0 || status / 100 == 2;
-  if (!success || received != download_size) {
+  // Anything but the whole picture is a failed attempt, which is retried.
+  if (!Bounded_Download::Complete(finished, download_data, download_size)) {
     Download_Failed();
     return;
   }

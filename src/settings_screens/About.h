@@ -10,6 +10,7 @@ class About : public platform::View {
   static constexpr int Tag_Maker = 20;
   static constexpr int Tag_Back = 37;
   static constexpr int Tag_More_Apps = 38;
+  static constexpr int Tag_More_Apps_Label = 39;
   // The label of the support mail bar, beside its envelope.
   static constexpr int Tag_Mail_Label = 41;
   // The support mail area, the same on every screen height.

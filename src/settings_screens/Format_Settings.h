@@ -19,6 +19,17 @@ class Format_Settings : public platform::View {
   static constexpr int Tag_Speed_First_Segment = 51;
   static constexpr int Tag_Pressure_First_Segment = 61;
   static constexpr int Tag_Back = 80;
+  // The rows' titles.
+  static constexpr int Tag_Time_Title = 10;
+  static constexpr int Tag_Date_Title = 20;
+  static constexpr int Tag_Temp_Title = 30;
+  static constexpr int Tag_Distance_Title = 40;
+  static constexpr int Tag_Speed_Title = 50;
+  static constexpr int Tag_Pressure_Title = 60;
+  // The caption of a selector's value (0 to 3); a switch's are Switch_Caption's.
+  static constexpr int Segment_Caption(int first_segment, int value) {
+    return first_segment + 4 + value;
+  }
 
   // The controls in the order a touch tests them.
   enum Control {

@@ -29,8 +29,8 @@ constexpr Rect Rects_568[Options::Row_Count] = {
 void Refresh_Row(platform::View& screen, int switch_tag, int shown, int left_value) {
   Set_Control_Picture(screen.viewWithTag(switch_tag),
                       shown == left_value ? "Segment_Left.png" : "Segment_Right.png");
-  Mark_Caption(screen.viewWithTag(switch_tag + 1), shown, left_value);
-  Mark_Caption(screen.viewWithTag(switch_tag + 2), shown, left_value == 0 ? 1 : 0);
+  Mark_Caption(screen.viewWithTag(Switch_Caption(switch_tag, 0)), shown, left_value);
+  Mark_Caption(screen.viewWithTag(Switch_Caption(switch_tag, 1)), shown, left_value == 0 ? 1 : 0);
 }
 
 // The one-byte switches count any value but 0 as set.

@@ -7,13 +7,19 @@
 
 class Options : public platform::View, public platform::AlertViewDelegate {
  public:
-  // Switch pictures; the two captions of a row follow its switch (tag + 1 left, tag + 2 right).
+  // Switch pictures; the two captions of a row follow its switch (Switch_Caption).
   static constexpr int Tag_Sounds_Switch = 11;
   static constexpr int Tag_Main_Forecast_Switch = 21;
   static constexpr int Tag_Double_Tap_Switch = 31;
   static constexpr int Tag_Tutorial_Switch = 41;
   static constexpr int Tag_Icon_Temperature_Switch = 51;
   static constexpr int Tag_Back = 91;
+  // The rows' titles.
+  static constexpr int Tag_Sounds_Title = 10;
+  static constexpr int Tag_Main_Forecast_Title = 20;
+  static constexpr int Tag_Double_Tap_Title = 30;
+  static constexpr int Tag_Tutorial_Title = 40;
+  static constexpr int Tag_Icon_Temperature_Title = 50;
 
   // The rows in the order a touch tests them.
   enum Row {

@@ -9,6 +9,11 @@ namespace platform {
 class View;
 }
 
+// The caption beside a two-way switch: side 0 is the left one, 1 the right one.
+constexpr int Switch_Caption(int switch_tag, int side) {
+  return switch_tag + 1 + side;
+}
+
 // Gives the control its picture: an image view shows it, a button takes it as its background.
 // Nothing happens when the view is missing.
 void Set_Control_Picture(platform::View* control, const std::string& picture);

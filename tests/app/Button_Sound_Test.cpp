@@ -17,7 +17,7 @@ namespace {
 
 using platform::View;
 
-class Button_Sound_Test : public App_Test {
+class ButtonSoundTest : public App_Test {
  protected:
   std::vector<std::string> Sounds() {
     std::vector<std::string> out;
@@ -35,7 +35,7 @@ class Button_Sound_Test : public App_Test {
   }
 };
 
-TEST_F(Button_Sound_Test, NavigationButtonsClickUnlessSoundsAreOff) {
+TEST_F(ButtonSoundTest, NavigationButtonsClickUnlessSoundsAreOff) {
   struct Case {
     int form;
     Interface::ViewField view;
@@ -77,7 +77,7 @@ TEST_F(Button_Sound_Test, NavigationButtonsClickUnlessSoundsAreOff) {
 
 // A missing sound file writes its two lines where the mode allows: on standard output in the
 // window, as log lines (standard error and events) where standard output carries JSON answers.
-TEST_F(Button_Sound_Test, AMissingSoundFileIsLoggedOffTheDriversOutput) {
+TEST_F(ButtonSoundTest, AMissingSoundFileIsLoggedOffTheDriversOutput) {
   namespace fs = std::filesystem;
   const fs::path real = platform::config().resource_dir;
   const fs::path bundle = dir_ / "bundle";

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "AppFixture.h"
@@ -93,7 +93,7 @@ Value Weather(double v) {
                          {"pressure", Value::real(v)},    {"wind_speed", Value::real(v)},
                          {"visibility", Value::real(v)},  {"humidity", Value::real(v)},
                          {"dew_point", Value::real(-v)},  {"image", Value::real(v)},
-                         {"description", Value("Fog")},  {"date_time", Value::real(t)}};
+                         {"description", Value("Fog")},   {"date_time", Value::real(t)}};
   platform::Array parts, days;
   for (int i = 0; i < 8; ++i)
     parts.push_back(Value(platform::Dict{{"temperature", Value::real(i % 2 ? v : -v)},
@@ -117,7 +117,7 @@ void Give_Weather(Value& city, double v) {
   for (const auto& [key, w] : weather.asDict()) city[key] = w;
 }
 
-class Hostile_Files_Test : public AppTest {
+class HostileFilesTest : public AppTest {
  protected:
   void Run(double seconds) {
     app().loop().runFor(seconds);
@@ -129,9 +129,9 @@ class Hostile_Files_Test : public AppTest {
   // move to the background and back, each drawn.
   void Visit_Everything(Interface& iface) {
     Run(1);
-    for (int form : {Form_Home, Form_Menu, Form_City_List, Form_Format_Settings, Form_About,
-                     Form_Options, Form_Satellite_Options, Form_Update_Notice, Form_Graphs,
-                     Form_Home}) {
+    for (int form :
+         {Form_Home, Form_Menu, Form_City_List, Form_Format_Settings, Form_About, Form_Options,
+          Form_Satellite_Options, Form_Update_Notice, Form_Graphs, Form_Home}) {
       SCOPED_TRACE(form);
       iface.Goto_Form(form, 0);
       Run(0.5);
@@ -154,7 +154,7 @@ class Hostile_Files_Test : public AppTest {
 
 }  // namespace
 
-TEST_F(Hostile_Files_Test, AStoredFieldOutOfItsRangeOpensEveryFormAndIsBroughtIntoIt) {
+TEST_F(HostileFilesTest, AStoredFieldOutOfItsRangeOpensEveryFormAndIsBroughtIntoIt) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   constexpr double inf = std::numeric_limits<double>::infinity();
   const struct {
@@ -224,7 +224,7 @@ TEST_F(Hostile_Files_Test, AStoredFieldOutOfItsRangeOpensEveryFormAndIsBroughtIn
   }
 }
 
-TEST_F(Hostile_Files_Test, RandomSettingsRecordsOpenEveryFormAndAreWrittenBackSane) {
+TEST_F(HostileFilesTest, RandomSettingsRecordsOpenEveryFormAndAreWrittenBackSane) {
   platform::Array list;
   for (int i = 0; i < 3; ++i)
     list.push_back(City("City " + std::to_string(i), std::to_string(24384 + i),
@@ -244,7 +244,7 @@ TEST_F(Hostile_Files_Test, RandomSettingsRecordsOpenEveryFormAndAreWrittenBackSa
   }
 }
 
-TEST_F(Hostile_Files_Test, WeatherAndCoordinatesNoScreenCanShowAreReadAsMissing) {
+TEST_F(HostileFilesTest, WeatherAndCoordinatesNoScreenCanShowAreReadAsMissing) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   constexpr double inf = std::numeric_limits<double>::infinity();
   auto current = [](const char* key, Value v) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-class Status_Display_Test : public App_Test {
+class StatusDisplayTest : public App_Test {
  protected:
   void Expect_In_Progress(Interface& iface, const char* moment) {
     ASSERT_TRUE(iface.main_view) << moment;
@@ -38,7 +38,7 @@ class Status_Display_Test : public App_Test {
   }
 };
 
-TEST_F(Status_Display_Test, FirstStartShowsTheUpdateInProgressThroughTheQuestions) {
+TEST_F(StatusDisplayTest, FirstStartShowsTheUpdateInProgressThroughTheQuestions) {
   Interface& iface = Launch_App(480, 1, 1765000000);
   Expect_In_Progress(iface, "first frame");
   app_->loop().runFor(0.5);
@@ -48,7 +48,7 @@ TEST_F(Status_Display_Test, FirstStartShowsTheUpdateInProgressThroughTheQuestion
   Expect_In_Progress(iface, "tutorial question");
 }
 
-TEST_F(Status_Display_Test, LaterStartShowsTheUpdateInProgressAtOnce) {
+TEST_F(StatusDisplayTest, LaterStartShowsTheUpdateInProgressAtOnce) {
   Launch_App(480, 1, 1765000000);
   app_->loop().runFor(0.5);
   Remove_Alerts();
@@ -68,7 +68,7 @@ std::string Weather_Answer(const std::string& name) {
 // After three failed attempts the status reads "Update failed"; once the user has passed through
 // the city list and the cities are fetched again, it reads the time of the last update, whether
 // the failed city was the one on screen or another.
-TEST_F(Status_Display_Test, ASuccessAfterAFailureClearsUpdateFailed) {
+TEST_F(StatusDisplayTest, ASuccessAfterAFailureClearsUpdateFailed) {
   using services_test::LoopbackServer;
   using services_test::ReceivedRequest;
   using services_test::Responder;

@@ -91,7 +91,7 @@ TEST_P(UnitsTest, RowsAndBlocksShowTheValuesInTheChosenUnits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, UnitsTest, ::testing::ValuesIn(Units_Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DetailsTest, AmountsCarryTheirUnitAsTheLanguageWritesIt) {
   struct Case {

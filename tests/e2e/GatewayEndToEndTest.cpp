@@ -22,7 +22,7 @@ using fake_upstream::Fake_Upstream;
 // 2024-03-05 14:00 UTC: 09:00 in New York, 17:00 in Moscow, the hours of the recorded answers.
 constexpr long long Clock = 1709647200;
 
-class Gateway_End_To_End : public ::testing::Test {
+class GatewayEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override { Start_Server(); }
   void TearDown() override {
@@ -106,7 +106,7 @@ double Magenta_Share(e2e::Driver& app, const std::string& path, const std::strin
   return all ? static_cast<double>(magenta) / all : -1;
 }
 
-TEST_F(Gateway_End_To_End, NewYorkAndMoscowShowTheirRecordedWeatherInThePersonsUnits) {
+TEST_F(GatewayEndToEnd, NewYorkAndMoscowShowTheirRecordedWeatherInThePersonsUnits) {
   // What the screens show of the recorded answers: the protocol's °F, mph, inches and miles in
   // English, and converted in Russian (whose first start sets °C, km/h, mb and km), with the
   // server's texts in Russian. Moscow's recorded visibility is null and its wind 0: N/A and a
@@ -166,7 +166,7 @@ TEST_F(Gateway_End_To_End, NewYorkAndMoscowShowTheirRecordedWeatherInThePersonsU
   EXPECT_EQ(upstream_.Calls("forecast"), 4);
 }
 
-TEST_F(Gateway_End_To_End, TheSatelliteViewerShowsTheSourcesPictureOverTheMap) {
+TEST_F(GatewayEndToEnd, TheSatelliteViewerShowsTheSourcesPictureOverTheMap) {
   auto app = First_Start("en");
   int before = upstream_.Calls("wms");
   ASSERT_TRUE(app->cmd("tap 260 260")["ok"]);
@@ -181,7 +181,7 @@ TEST_F(Gateway_End_To_End, TheSatelliteViewerShowsTheSourcesPictureOverTheMap) {
   EXPECT_EQ(Text(*app, "satellite_view/951"), "New York");
 }
 
-TEST_F(Gateway_End_To_End, EveryFaultOfTheUpstreamLeavesTheApplicationWorking) {
+TEST_F(GatewayEndToEnd, EveryFaultOfTheUpstreamLeavesTheApplicationWorking) {
   // The faults hit New York's current conditions, the first weather request of a first start.
   // A server that gets no usable answer after its retries gives the protocol's failure, and the
   // application shows its own message and goes on with Moscow; answers with holes show N/A.
@@ -232,7 +232,7 @@ TEST_F(Gateway_End_To_End, EveryFaultOfTheUpstreamLeavesTheApplicationWorking) {
   }
 }
 
-TEST_F(Gateway_End_To_End, WhenTheUpstreamFailsTheLastGoodAnswerIsShown) {
+TEST_F(GatewayEndToEnd, WhenTheUpstreamFailsTheLastGoodAnswerIsShown) {
   auto app = First_Start("en");
   ASSERT_EQ(Text(*app, "main_view/32"), "Light Rain");
   int calls = upstream_.Calls("forecast");

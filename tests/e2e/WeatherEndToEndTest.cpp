@@ -79,7 +79,7 @@ int Count_Sounds(const json& events, const std::string& name) {
   return n;
 }
 
-class Weather_End_To_End : public ::testing::Test {
+class WeatherEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(device_name_given);
@@ -129,7 +129,7 @@ class Weather_End_To_End : public ::testing::Test {
   std::string data_dir_;
 };
 
-TEST_F(Weather_End_To_End, ALaterStartUpdatesTheCityOnScreenFirstThenTheListWithOneSound) {
+TEST_F(WeatherEndToEnd, ALaterStartUpdatesTheCityOnScreenFirstThenTheListWithOneSound) {
   Three_Cities(2);
   auto app = Start();
   ASSERT_TRUE(app->cmd("advance 20")["ok"]);
@@ -153,7 +153,7 @@ TEST_F(Weather_End_To_End, ALaterStartUpdatesTheCityOnScreenFirstThenTheListWith
   EXPECT_EQ(app->cmd("city 2")["city"]["observation_city"], "Tokyo");
 }
 
-TEST_F(Weather_End_To_End, ThreeFailedAttemptsLeaveTheConnectionBusyUntilItIsStopped) {
+TEST_F(WeatherEndToEnd, ThreeFailedAttemptsLeaveTheConnectionBusyUntilItIsStopped) {
   Script("/iphone8/detailed.php", {"drop", "drop", "drop"});
   auto app = Start();
   ASSERT_TRUE(app->cmd("advance 10")["ok"]);
@@ -177,7 +177,7 @@ TEST_F(Weather_End_To_End, ThreeFailedAttemptsLeaveTheConnectionBusyUntilItIsSto
   EXPECT_EQ(Requests(*server_).size(), 3u + 4u);
 }
 
-TEST_F(Weather_End_To_End, EveryHalfHourInTheForegroundEveryCityIsDueAgain) {
+TEST_F(WeatherEndToEnd, EveryHalfHourInTheForegroundEveryCityIsDueAgain) {
   auto app = Start();
   ASSERT_TRUE(app->cmd("advance 20")["ok"]);
   ASSERT_EQ(Requests(*server_).size(), 4u);
@@ -205,7 +205,7 @@ TEST_F(Weather_End_To_End, EveryHalfHourInTheForegroundEveryCityIsDueAgain) {
   EXPECT_EQ(Requests(*server_).size(), 16u);
 }
 
-TEST_F(Weather_End_To_End, TheHalfHourlyRefreshTriesAgainAfterAFailedUpdate) {
+TEST_F(WeatherEndToEnd, TheHalfHourlyRefreshTriesAgainAfterAFailedUpdate) {
   Script("/iphone8/detailed.php", {"drop", "drop", "drop"});
   auto app = Start();
   ASSERT_TRUE(app->cmd("advance 10")["ok"]);
@@ -218,7 +218,7 @@ TEST_F(Weather_End_To_End, TheHalfHourlyRefreshTriesAgainAfterAFailedUpdate) {
   EXPECT_TRUE(app->cmd("city 0")["city"]["current_weather"].contains("description"));
 }
 
-TEST_F(Weather_End_To_End, RejectedAnswersShowMessageSevenAndTheCycleGoesOn) {
+TEST_F(WeatherEndToEnd, RejectedAnswersShowMessageSevenAndTheCycleGoesOn) {
   struct Case {
     const char* answer;
   } cases[] = {{"no_data"}, {"status:500"}};
@@ -245,7 +245,7 @@ TEST_F(Weather_End_To_End, RejectedAnswersShowMessageSevenAndTheCycleGoesOn) {
   }
 }
 
-TEST_F(Weather_End_To_End, AnOutOfDateAnswerShowsTheNoticeAndHaltsTheCycle) {
+TEST_F(WeatherEndToEnd, AnOutOfDateAnswerShowsTheNoticeAndHaltsTheCycle) {
   Script("/iphone8/detailed.php", {"out_of_date:http://127.0.0.1:9/newer.html"});
   auto app = Start();
   ASSERT_TRUE(app->cmd("advance 10")["ok"]);
@@ -259,7 +259,7 @@ TEST_F(Weather_End_To_End, AnOutOfDateAnswerShowsTheNoticeAndHaltsTheCycle) {
   EXPECT_FALSE(app->cmd("city 0")["city"].contains("current_weather"));
 }
 
-TEST_F(Weather_End_To_End, TheDeviceNameReachesTheServerUnchangedAndAddsNoParameter) {
+TEST_F(WeatherEndToEnd, TheDeviceNameReachesTheServerUnchangedAndAddsNoParameter) {
   auto app = Start();
   ASSERT_TRUE(app->cmd("advance 5")["ok"]);
   json params = Last_Logged_Params(*server_);
@@ -276,7 +276,7 @@ TEST_F(Weather_End_To_End, TheDeviceNameReachesTheServerUnchangedAndAddsNoParame
                                          "home_city", "units", "debug"}));
 }
 
-TEST_F(Weather_End_To_End, TheWeatherSurvivesTerminationAndARestart) {
+TEST_F(WeatherEndToEnd, TheWeatherSurvivesTerminationAndARestart) {
   json before;
   {
     auto app = Start();

@@ -21,7 +21,7 @@ void Expect_Color(const Color& actual, const Color& expected, const std::string&
 
 // ---- Pure measures --------------------------------------------------------------------------
 
-TEST(Graph_Geometry, TapsMapToColumns) {
+TEST(GraphGeometry, TapsMapToColumns) {
   struct Case {
     bool tall;
     int page;
@@ -40,7 +40,7 @@ TEST(Graph_Geometry, TapsMapToColumns) {
         << "tall " << c.tall << " page " << c.page << " x " << c.x;
 }
 
-TEST(Graph_Geometry, OffsetsSnapToPages) {
+TEST(GraphGeometry, OffsetsSnapToPages) {
   EXPECT_EQ(Graph_Geometry::Page_For_Offset(0), 0);
   EXPECT_EQ(Graph_Geometry::Page_For_Offset(266), 0);
   EXPECT_EQ(Graph_Geometry::Page_For_Offset(266.9), 0);
@@ -48,7 +48,7 @@ TEST(Graph_Geometry, OffsetsSnapToPages) {
   EXPECT_EQ(Graph_Geometry::Page_For_Offset(287), 1);
 }
 
-TEST(Graph_Geometry, TemperaturesSpanTheBand) {
+TEST(GraphGeometry, TemperaturesSpanTheBand) {
   struct Case {
     double t;
     float min, max;
@@ -63,7 +63,7 @@ TEST(Graph_Geometry, TemperaturesSpanTheBand) {
         << c.t << " in " << c.min << "…" << c.max;
 }
 
-TEST(Graph_Geometry, ColumnsOfBothScreens) {
+TEST(GraphGeometry, ColumnsOfBothScreens) {
   Graph_Geometry small{false}, tall{true};
   EXPECT_EQ(small.Column_48(), 48);
   EXPECT_EQ(tall.Column_48(), 57);
@@ -78,7 +78,7 @@ TEST(Graph_Geometry, ColumnsOfBothScreens) {
   EXPECT_EQ(tall.Part_Image_X(2), 153);
 }
 
-TEST(Graph_Geometry, MinMaxOverOneOrTwoSeries) {
+TEST(GraphGeometry, MinMaxOverOneOrTwoSeries) {
   float lo = 0, hi = 0;
   GraphicsBox::Get_Min_Max({}, nullptr, &lo, &hi);
   EXPECT_EQ(lo, 1000);

@@ -2,9 +2,11 @@
 // the refused builds.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "graphs/Lines.h"
@@ -31,7 +33,7 @@ struct Polynomial_Case {
   double a0, a1, a2, a3;  // y = a0 + a1·x + a2·x² + a3·x³
 };
 
-class Polynomial_Test : public ::testing::TestWithParam<Polynomial_Case> {};
+class PolynomialTest : public ::testing::TestWithParam<Polynomial_Case> {};
 
 // Test reports name the case, not its bytes.
 void PrintTo(const Polynomial_Case& c, std::ostream* out) {
@@ -41,7 +43,7 @@ void PrintTo(const Polynomial_Case& c, std::ostream* out) {
 // Lines and cubics lie in the space of each piece, and the not-a-knot conditions hold for them,
 // so the spline must give them back exactly, between the points as well. The points pass through
 // floats on the way in, so "exactly" is to a float's precision of the values.
-TEST_P(Polynomial_Test, ReproducesThePolynomial) {
+TEST_P(PolynomialTest, ReproducesThePolynomial) {
   const Polynomial_Case& p = GetParam();
   auto f = [&](double x) { return p.a0 + p.a1 * x + p.a2 * x * x + p.a3 * x * x * x; };
   Lines curve = Curve_Through(p.xs, f);
@@ -59,7 +61,7 @@ TEST_P(Polynomial_Test, ReproducesThePolynomial) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, Polynomial_Test,
+    Lines, PolynomialTest,
     ::testing::Values(Polynomial_Case{"flat line, 4 points", {0, 1, 2, 3}, 135, 0, 0, 0},
                       Polynomial_Case{
                           "rising line, uneven", {-18, 17, 52, 60, 120}, 72, 0.75, 0, 0},
@@ -79,7 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
                                       0.3,
                                       -0.002,
                                       0.000003}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& test) {
+      // "flat line, 4 points" is named flat_line_4_points.
+      std::string name;
+      for (const char* c = test.param.name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+          name += *c;
+        else if (!name.empty() && name.back() != '_')
+          name += '_';
+      return name;
+    });
 
 // Through graph-like data the curve meets every point, has continuous slope and bend at the inner
 // points, and its first two and last two pieces are one cubic each (equal third derivative).

@@ -12,7 +12,7 @@ struct Geometry_Case {
   float property;
 };
 
-TEST(Carousel_Geometry, FlagsAreSqueezedTowardsTheCentreAndShrunkAwayFromIt) {
+TEST(CarouselGeometry, FlagsAreSqueezedTowardsTheCentreAndShrunkAwayFromIt) {
   const Geometry_Case cases[] = {
       {161, 161, 1.0f},
       {160, 160, 1.0f},
@@ -43,7 +43,7 @@ TEST(Carousel_Geometry, FlagsAreSqueezedTowardsTheCentreAndShrunkAwayFromIt) {
   }
 }
 
-TEST(Carousel_Geometry, TheSnapPutsTheNearestFlagOnTheCentreSlot) {
+TEST(CarouselGeometry, TheSnapPutsTheNearestFlagOnTheCentreSlot) {
   const std::pair<int, int> cases[] = {
       {150, 11},
       {170, -9},
@@ -110,7 +110,7 @@ TEST_F(HomeTest, AttachingCentresTheGivenCityAndTheHitTestUsesTheCarouselTop) {
   // Between two slots no city is current.
   panel.offset = 35;
   panel.Rotate_Flag_Queue();
-  EXPECT_EQ(panel.Get_Current_Index(), Bottom_Panel::No_Index);
+  EXPECT_EQ(panel.Get_Current_Index(), Cities::No_Index);
 }
 
 TEST_F(HomeTest, TheTallScreenHitTestStartsAt501) {
@@ -221,7 +221,7 @@ TEST_F(HomeTest, AutoRotateFromBetweenTwoSlotsReachesTheFlagOnEitherSide) {
     Bottom_Panel& panel = Attach(0);
     panel.offset = -176;  // flag 2 at 125, flag 3 at 195: neither in the centre slot
     panel.Rotate_Flag_Queue();
-    ASSERT_EQ(panel.Get_Current_Index(), Bottom_Panel::No_Index);
+    ASSERT_EQ(panel.Get_Current_Index(), Cities::No_Index);
     ASSERT_TRUE(panel.Auto_Rotate(c.destination));
     Run(3.0);
     EXPECT_EQ(panel.Get_Current_Index(), c.destination);
@@ -281,12 +281,12 @@ TEST_F(HomeTest, WithoutCitiesTheCarouselHasNoCurrentCityAndIgnoresMoves) {
   Start();
   while (iface().cities->City_Count() > 0) iface().cities->Delete_City_From_List(0);
   Bottom_Panel& panel = Attach(0);
-  EXPECT_EQ(panel.Get_Current_Index(), Bottom_Panel::No_Index);
+  EXPECT_EQ(panel.Get_Current_Index(), Cities::No_Index);
   panel.Move_Location_From({100, 440});
   panel.Move_Location_To({150, 440});
   panel.Release_Location({150, 440});
   Run(0.5);
-  EXPECT_EQ(panel.Get_Current_Index(), Bottom_Panel::No_Index);
+  EXPECT_EQ(panel.Get_Current_Index(), Cities::No_Index);
   EXPECT_TRUE(iface().bottom_view->subviews().empty());
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(Earth_Wrap, PositionsStayWithinOneMapWidth) {
+TEST(EarthWrap, PositionsStayWithinOneMapWidth) {
   const std::pair<int, int> cases[] = {{-475, 159}, {161, -473},   {-474, -474}, {160, 160},
                                        {0, 0},      {-1108, -474}, {794, 160}};
   for (auto [in, out] : cases) EXPECT_EQ(Earth::Wrap_Position(in), out) << in;

@@ -14,7 +14,7 @@ struct Country_Case {
   const char* picture;
 };
 
-TEST(Flag_Table, CountryNamesGiveTheirIndexAndPicture) {
+TEST(FlagTable, CountryNamesGiveTheirIndexAndPicture) {
   const Country_Case cases[] = {
       {"Argentina", 1, "Argentina(AR).png"},
       {"Germany", 12, "German(DE).png"},
@@ -42,7 +42,7 @@ TEST(Flag_Table, CountryNamesGiveTheirIndexAndPicture) {
   }
 }
 
-TEST(Flag_Table, IndicesOutsideTheTableGiveTheEmptyPicture) {
+TEST(FlagTable, IndicesOutsideTheTableGiveTheEmptyPicture) {
   EXPECT_EQ(Flag_Table::Flag_Index_To_Image(0), "Empty.png");
   EXPECT_EQ(Flag_Table::Flag_Index_To_Image(183), "Tuvalu.png");
   EXPECT_EQ(Flag_Table::Flag_Index_To_Image(184), "Empty.png");
@@ -50,7 +50,7 @@ TEST(Flag_Table, IndicesOutsideTheTableGiveTheEmptyPicture) {
   EXPECT_EQ(Flag_Table::Flag_Index_To_Image(-1), "Empty.png");
 }
 
-TEST(Flag_Table, EveryNameIsFoundAtItsOwnIndexAndEveryPictureIsInTheBundle) {
+TEST(FlagTable, EveryNameIsFoundAtItsOwnIndexAndEveryPictureIsInTheBundle) {
   std::set<std::string> pictures;
   for (int i = 1; i <= Flag_Table::Country_Count; ++i) {
     const char* name = Flag_Table::Country_Name(i);

@@ -40,7 +40,7 @@ class MainFormTest : public HomeTest {
   }
 };
 
-TEST(Main_Form_Texts, RegionCoordinatesPressureAndZoneOffsets) {
+TEST(MainFormTexts, RegionCoordinatesPressureAndZoneOffsets) {
   EXPECT_EQ(Main_Form::Region_Line(std::string("NY"), std::string("USA")), "NY, USA");
   EXPECT_EQ(Main_Form::Region_Line(std::string(""), std::string("Russia")), "Russia");
   EXPECT_EQ(Main_Form::Region_Line(std::nullopt, std::string("Japan")), "Japan");
@@ -76,7 +76,7 @@ TEST(Main_Form_Texts, RegionCoordinatesPressureAndZoneOffsets) {
   for (const auto& [c, picture] : glyphs) EXPECT_EQ(Main_Form::GetBigChar(c), picture) << c;
 }
 
-TEST(Main_Form_Texts, TheGlobeDiscHasRadius156AroundTheRightEdge) {
+TEST(MainFormTexts, TheGlobeDiscHasRadius156AroundTheRightEdge) {
   EXPECT_TRUE(Main_Form::touchInGlobe({320, 259}));
   EXPECT_TRUE(Main_Form::touchInGlobe({164, 259}));   // 156 points away: on the rim
   EXPECT_FALSE(Main_Form::touchInGlobe({163, 259}));  // 157

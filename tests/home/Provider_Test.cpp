@@ -52,7 +52,7 @@ class ProviderTest : public HomeTest {
     return asked_;
   }
   std::string Logo(platform::View* form) {
-    auto* logo = form->viewWithTag<platform::Button>(Weather_Provider::Tag_Logo);
+    auto* logo = form->viewWithTag<platform::Button>(Tag_Provider_Link);
     return logo ? logo->title() : "(none)";
   }
   // Every city due, one update pass to its end, and the server's answer about its source.
@@ -79,7 +79,7 @@ TEST_F(ProviderTest, TheLogoAndTheNoteFollowTheServersSourceAfterEachPass) {
   EXPECT_EQ(Logo(iface.forecast.get()), "Synthetic");
   // The synthetic weather's note opens nothing outside.
   Remove_Alerts();
-  iface.city_view->viewWithTag<platform::Button>(Weather_Provider::Tag_Logo)->sendAction();
+  iface.city_view->viewWithTag<platform::Button>(Tag_Provider_Link)->sendAction();
   ASSERT_EQ(app_->alerts().size(), 1u);
   EXPECT_EQ(Alert_Texts()[0],
             "Note|The weather shown is synthetic: made up by Cirrodyne's own server, not "
@@ -96,7 +96,7 @@ TEST_F(ProviderTest, TheLogoAndTheNoteFollowTheServersSourceAfterEachPass) {
   EXPECT_EQ(Logo(iface.city_view.get()), "Open-Meteo.com");
   EXPECT_EQ(Logo(iface.forecast.get()), "Open-Meteo.com");
   Remove_Alerts();
-  iface.forecast->viewWithTag<platform::Button>(Weather_Provider::Tag_Logo)->sendAction();
+  iface.forecast->viewWithTag<platform::Button>(Tag_Provider_Link)->sendAction();
   ASSERT_EQ(app_->alerts().size(), 1u);
   EXPECT_EQ(Alert_Texts()[0],
             "Note|Do you want to leave Cirrodyne application and visit open-meteo.com");

@@ -558,7 +558,8 @@ TEST_P(InterfaceLayout, StatusLabelsStartWhereTheStatusDisplayPutsThem) {
   EXPECT_EQ(other, (tall() ? Rect{425, 26, 138, 17} : Rect{340, 26, 138, 17}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, InterfaceLayout, ::testing::Values(480, 568));
+INSTANTIATE_TEST_SUITE_P(Screens, InterfaceLayout, ::testing::Values(480, 568),
+                         ::testing::PrintToStringParamName());
 
 // ---- The loader on damaged input ------------------------------------------------------------
 

@@ -223,13 +223,13 @@ TEST_F(DamageTest, DrawingTheDamageLooksLikeDrawingEverything) {
          root.viewWithTag<Label>(2)->setShadowOffset({6, 6});
        }},
       {"under an alert",
-       [](Application& app, View& root) {
+       [](Application& application, View& root) {
          AlertView::show("Title", "A message", nullptr, "OK", {});
-         Renderer::forApplication(app);
+         Renderer::forApplication(application);
          root.viewWithTag<Label>(1)->setText("under the alert");
        }},
       {"translation half way",
-       [](Application& app, View& root) {
+       [](Application& application, View& root) {
          Animation move;
          move.kind = Animation::Kind::Translation;
          move.timing = Animation::Timing::Linear;
@@ -237,10 +237,10 @@ TEST_F(DamageTest, DrawingTheDamageLooksLikeDrawingEverything) {
          move.from = {-60, 0};
          move.to = {0, 0};
          named(root, 3).addAnimation("move", move);
-         app.loop().runFor(0.5);
+         application.loop().runFor(0.5);
        }},
       {"scale half way",
-       [](Application& app, View& root) {
+       [](Application& application, View& root) {
          Animation grow;
          grow.kind = Animation::Kind::Scale;
          grow.timing = Animation::Timing::Linear;
@@ -248,19 +248,19 @@ TEST_F(DamageTest, DrawingTheDamageLooksLikeDrawingEverything) {
          grow.from = {2.5, 0};
          grow.to = {1, 0};
          named(root, 5).addAnimation("grow", grow);
-         app.loop().runFor(0.25);
+         application.loop().runFor(0.25);
        }},
       {"animation ends",
-       [](Application& app, View& root) {
+       [](Application& application, View& root) {
          Animation move;
          move.kind = Animation::Kind::Translation;
          move.duration = 0.2;
          move.from = {0, 80};
          move.to = {0, 0};
          named(root, 3).addAnimation("move", move);
-         app.loop().runFor(0.1);
-         Renderer::forApplication(app).update();
-         app.loop().runFor(0.5);
+         application.loop().runFor(0.1);
+         Renderer::forApplication(application).update();
+         application.loop().runFor(0.5);
        }},
   };
   for (const Change& change : changes) {

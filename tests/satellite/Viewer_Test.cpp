@@ -255,6 +255,8 @@ TEST_F(ViewerTest, ProgressCountsKilobytesAndAShortBodyIsRetried) {
   } cases[] = {
       {20480, "Frame 5 / 5  [ 20 K / 20 K ]\n\n", true},
       {30000, "Frame 5 / 5  [ 20 K / 29 K ]\n\n", false},
+      {20481, "Frame 5 / 5  [ 20 K / 20 K ]\n\n", false},
+      {20479, "Frame 5 / 5  [ 20 K / 19 K ]\n\n", false},
       {-1, "Frame 5 / 5  [ 20 K / 0 K ]\n\n", false},
   };
   Interface& iface = Start();

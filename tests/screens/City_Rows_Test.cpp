@@ -30,7 +30,7 @@ bool Inside(const Rect& r, const Rect& outer) {
   return r.x >= outer.x && r.y >= outer.y && r.maxX() <= outer.maxX() && r.maxY() <= outer.maxY();
 }
 
-class City_Rows_Test : public App_Test {
+class CityRowsTest : public App_Test {
  protected:
   void SetUp() override {
     if (rendertest::nimbusFolder().empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
@@ -54,7 +54,7 @@ class City_Rows_Test : public App_Test {
   }
 };
 
-TEST_F(City_Rows_Test, LongNamesMarksAndBorders) {
+TEST_F(CityRowsTest, LongNamesMarksAndBorders) {
   Interface& iface = Launch_App(480, 1, 1765000000);
   app_->loop().runFor(1);
   Remove_Alerts();

@@ -15,7 +15,7 @@ namespace {
 
 using namespace platform;
 
-class Form_Slide_Test : public App_Test {
+class FormSlideTest : public App_Test {
  protected:
   void SetUp() override {
     if (rendertest::nimbusFolder().empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
@@ -37,7 +37,7 @@ class Form_Slide_Test : public App_Test {
   }
 };
 
-TEST_F(Form_Slide_Test, TheOldFormSlidesOutInsteadOfBlack) {
+TEST_F(FormSlideTest, TheOldFormSlidesOutInsteadOfBlack) {
   struct Case {
     int from, to, direction;
   };

@@ -28,7 +28,7 @@ namespace {
 
 using namespace platform;
 
-class Overlays_Look_Test : public App_Test {
+class OverlaysLookTest : public App_Test {
  protected:
   void SetUp() override {
     if (rendertest::nimbusFolder().empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
@@ -67,7 +67,7 @@ class Overlays_Look_Test : public App_Test {
 
 class Quiet_Delegate : public AlertViewDelegate {};
 
-TEST_F(Overlays_Look_Test, TheSearchProgressWheelShowsOnTheAlertAndTurns) {
+TEST_F(OverlaysLookTest, TheSearchProgressWheelShowsOnTheAlertAndTurns) {
   Start_Quiet();
   app_->setHasWindow(true);  // the wheel asks for frames only where there is a screen
   Quiet_Delegate delegate;
@@ -108,7 +108,7 @@ TEST_F(Overlays_Look_Test, TheSearchProgressWheelShowsOnTheAlertAndTurns) {
   EXPECT_FALSE(r.needsRedraw());
 }
 
-TEST_F(Overlays_Look_Test, TheEnlargedBlocksHideTheHomeFormUnderThem) {
+TEST_F(OverlaysLookTest, TheEnlargedBlocksHideTheHomeFormUnderThem) {
   Interface& iface = Start_Quiet();
   DetailedBox* small = the_detailed_box();
   DetailedBox* big = the_detailed_big_box();
@@ -146,7 +146,7 @@ TEST_F(Overlays_Look_Test, TheEnlargedBlocksHideTheHomeFormUnderThem) {
   }
 }
 
-TEST_F(Overlays_Look_Test, FormatRowsLineUpAndTheChosenCaptionsRead) {
+TEST_F(OverlaysLookTest, FormatRowsLineUpAndTheChosenCaptionsRead) {
   for (int height : {480, 568}) {
     Interface& iface = Start_Quiet(height);
     View* form = iface.format_view.get();

@@ -15,7 +15,7 @@ namespace {
 
 using namespace platform;
 
-class Texts_Fit_Test : public App_Test {
+class TextsFitTest : public App_Test {
  protected:
   void SetUp() override {
     if (rendertest::nimbusFolder().empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
@@ -59,7 +59,7 @@ void Find_Cut_Texts(const View& v, const std::string& path, std::string& out) {
     Find_Cut_Texts(*c, path + "/" + c->className() + "#" + std::to_string(c->tag()), out);
 }
 
-TEST_F(Texts_Fit_Test, NoFormCutsATextInAnyLanguage) {
+TEST_F(TextsFitTest, NoFormCutsATextInAnyLanguage) {
   for (int height : {480, 568})
     for (const char* lang : {"en", "ru", "es", "fr", "it", "de", "pt", "pt-PT", "pl"}) {
       platform::config().lang = lang;

@@ -92,7 +92,7 @@ class Connection {
   std::string pending_;
 };
 
-TEST(Server_Connections, KeptAliveRequestsPiecesAndPipelines) {
+TEST(ServerConnections, KeptAliveRequestsPiecesAndPipelines) {
   Server_Process server({"--clock", std::to_string(Fixed_Clock), "--freeze"});
   const std::string new_york = Post(server, Detailed_Path, "city=24384").body;
   const std::string tokyo = Post(server, Detailed_Path, "city=182231").body;
@@ -118,7 +118,7 @@ TEST(Server_Connections, KeptAliveRequestsPiecesAndPipelines) {
   EXPECT_EQ(c.Next_Body(), new_york);
 }
 
-TEST(Server_Connections, LongAnswersArriveWholeAndTheConnectionGoesOn) {
+TEST(ServerConnections, LongAnswersArriveWholeAndTheConnectionGoesOn) {
   Server_Process server({"--clock", std::to_string(Fixed_Clock), "--freeze"});
   const std::string picture_path =
       "/sat/show_satellite_HD.php?image_name=Satellite_Map_2_hours&lat=-40.72&long=-74.00";
@@ -136,7 +136,7 @@ TEST(Server_Connections, LongAnswersArriveWholeAndTheConnectionGoesOn) {
   EXPECT_TRUE(c.Next_Body() == picture);
 }
 
-TEST(Server_Connections, DroppedAndCutAnswersEndOnlyTheirConnection) {
+TEST(ServerConnections, DroppedAndCutAnswersEndOnlyTheirConnection) {
   Server_Process server({"--clock", std::to_string(Fixed_Clock), "--freeze"});
   const std::string new_york = Post(server, Detailed_Path, "city=24384").body;
   ASSERT_EQ(Post(server, "/control/script", "path=%2Fiphone8%2Fdetailed.php&answer=ok&answer=drop")

@@ -13,7 +13,7 @@ using namespace server_test;
 
 namespace {
 
-TEST(Earth_Boxes, EveryCitysFrameIsAskedOnTheEarthAndCoversEveryColumnOnce) {
+TEST(EarthBoxes, EveryCitysFrameIsAskedOnTheEarthAndCoversEveryColumnOnce) {
   City_Table table;
   std::string error;
   ASSERT_TRUE(table.Load(Server_Data(), error)) << error;
@@ -53,7 +53,7 @@ TEST(Earth_Boxes, EveryCitysFrameIsAskedOnTheEarthAndCoversEveryColumnOnce) {
   EXPECT_TRUE(Earth_Boxes::Whole(york, Earth_Boxes::Pieces_Of(york)));
 }
 
-TEST(Earth_Boxes, TwoPiecesPicturesStitchIntoTheWholeOne) {
+TEST(EarthBoxes, TwoPiecesPicturesStitchIntoTheWholeOne) {
   Pictures::Bounds b{100, 10, 170, -10, 210, 10};  // 170 E to 150 W
   auto pieces = Earth_Boxes::Pieces_Of(b);
   ASSERT_EQ(pieces.size(), 2u);

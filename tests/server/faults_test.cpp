@@ -35,7 +35,7 @@ bool Valid_Utf8(const std::string& s) {
   return true;
 }
 
-TEST(Server_Faults, EachKindThenNormalAnswersAgain) {
+TEST(ServerFaults, EachKindThenNormalAnswersAgain) {
   Server_Process server({"--clock", std::to_string(Fixed_Clock), "--freeze"});
   const std::string normal = Post(server, Detailed_Path, "city=24384").body;
   ASSERT_EQ(Fields(normal).size(), 121u);
@@ -75,7 +75,7 @@ TEST(Server_Faults, EachKindThenNormalAnswersAgain) {
   EXPECT_EQ(Fields(Post(server, "/iphone8/expanded_15.php", "city=24384").body).size(), 182u);
 }
 
-TEST(Server_Faults, HangOutlastsTheClientAndResetEndsIt) {
+TEST(ServerFaults, HangOutlastsTheClientAndResetEndsIt) {
   Server_Process server;
   Script(server, Detailed_Path, {"hang:30", "hang:30"});
   auto hung = Post(server, Detailed_Path, "city=24384", 500);
@@ -87,14 +87,14 @@ TEST(Server_Faults, HangOutlastsTheClientAndResetEndsIt) {
   EXPECT_EQ(Fields(next.body).size(), 121u);
 }
 
-TEST(Server_Faults, RejectsUnknownKindsAndPaths) {
+TEST(ServerFaults, RejectsUnknownKindsAndPaths) {
   Server_Process server;
   EXPECT_EQ(Post(server, "/control/script", "path=/iphone8/detailed.php&answer=explode").status,
             400);
   EXPECT_EQ(Post(server, "/control/script", "answer=drop").status, 400);
 }
 
-TEST(Server_Log, HoldsDecodedParametersUnchanged) {
+TEST(ServerLog, HoldsDecodedParametersUnchanged) {
   Server_Process server;
   const std::string device = "Jo's phone & co = 1";
   Post(server, Detailed_Path,
@@ -113,7 +113,7 @@ TEST(Server_Log, HoldsDecodedParametersUnchanged) {
   EXPECT_EQ(Get(server, "/control/log").body, "");
 }
 
-TEST(Server_Fixtures, CannedBodiesByPathAndCity) {
+TEST(ServerFixtures, CannedBodiesByPathAndCity) {
   Server_Process server({"--fixtures", std::string(CIRRODYNE_TEST_DATA) + "/server/fixtures"});
   EXPECT_EQ(Post(server, Detailed_Path, "city=24384").body, "[START]\r\n-1");
   EXPECT_EQ(Post(server, "/iphone8/search.php", "city=zzz").body,
@@ -140,7 +140,7 @@ Jpeg_Size Decode_Size(const std::string& jpeg) {
   return s;
 }
 
-TEST(Server_Pictures, SatelliteRadarAndPreviewAreJpegs) {
+TEST(ServerPictures, SatelliteRadarAndPreviewAreJpegs) {
   Server_Process server({"--clock", std::to_string(Fixed_Clock), "--freeze"});
   struct Case {
     std::string path;
@@ -230,7 +230,7 @@ double Share_Like_Map(const Rgb_Picture& preview, const Rgb_Picture& map) {
   return static_cast<double>(alike) / (static_cast<double>(preview.width) * preview.height);
 }
 
-TEST(Server_Pictures, GroundComesFromTheWorldMap) {
+TEST(ServerPictures, GroundComesFromTheWorldMap) {
   const std::string map_file =
       std::string(CIRRODYNE_TEST_DATA) + "/../../resources/pictures/Map_1000_500@2x.jpg";
   Rgb_Picture map = Decode_Rgb(Read_File(map_file));
@@ -280,7 +280,7 @@ TEST(Server_Pictures, GroundComesFromTheWorldMap) {
   }
 }
 
-TEST(Server_Pictures, ScriptsApplyToPicturesToo) {
+TEST(ServerPictures, ScriptsApplyToPicturesToo) {
   Server_Process server;
   const std::string path = "/sat/show_satellite.php";
   Script(server, path, {"length:1000"});

@@ -20,7 +20,7 @@ Kept_Entry Body(std::size_t bytes) {
   return {std::string(bytes, 'x'), 1709647200};
 }
 
-TEST(Gateway_Limits, TheMemoryCacheHoldsExactlyItsLimitAndDropsTheEntryUsedLongestAgo) {
+TEST(GatewayLimits, TheMemoryCacheHoldsExactlyItsLimitAndDropsTheEntryUsedLongestAgo) {
   const std::size_t each = Memory_Cache::Cost("a", Body(1000));
   struct Case {
     std::size_t limit;
@@ -52,7 +52,7 @@ TEST(Gateway_Limits, TheMemoryCacheHoldsExactlyItsLimitAndDropsTheEntryUsedLonge
   EXPECT_TRUE(m.Get("d"));
 }
 
-TEST(Gateway_Limits, TheDiskCacheHoldsExactlyItsLimitAndDropsTheFileWrittenLongestAgo) {
+TEST(GatewayLimits, TheDiskCacheHoldsExactlyItsLimitAndDropsTheFileWrittenLongestAgo) {
   const std::size_t block = Gateway_Limits::Disk_Block_Bytes;
   EXPECT_EQ(Disk_Cache::Cost(1), block);
   EXPECT_EQ(Disk_Cache::Cost(block), block);
@@ -86,7 +86,7 @@ TEST(Gateway_Limits, TheDiskCacheHoldsExactlyItsLimitAndDropsTheFileWrittenLonge
   }
 }
 
-TEST(Gateway_Limits, PartialFilesOfServersNoLongerRunningAreRemovedWhenTheCacheOpens) {
+TEST(GatewayLimits, PartialFilesOfServersNoLongerRunningAreRemovedWhenTheCacheOpens) {
   std::string dir = test_support::Make_Temp_Folder("cirrodyne-part");
   std::filesystem::create_directories(dir + "/detailed");
   // pid 1 runs; a pid beyond the kernel's largest never does; our own is not writing now.
@@ -106,7 +106,7 @@ TEST(Gateway_Limits, PartialFilesOfServersNoLongerRunningAreRemovedWhenTheCacheO
   std::filesystem::remove_all(dir);
 }
 
-TEST(Gateway_Limits, TheAnswersOfTheMinuteStayWithinTheirLimitAndOlderMinutesGoFirst) {
+TEST(GatewayLimits, TheAnswersOfTheMinuteStayWithinTheirLimitAndOlderMinutesGoFirst) {
   Answer_Cache cache;
   int made = 0;
   auto make = [&](std::size_t bytes) {
@@ -133,7 +133,7 @@ TEST(Gateway_Limits, TheAnswersOfTheMinuteStayWithinTheirLimitAndOlderMinutesGoF
   EXPECT_EQ(cache.Bytes(), 0u);
 }
 
-TEST(Gateway_Limits, RegistrationsAreOnePerSerialWithinALimitAndFieldsOfBoundedLength) {
+TEST(GatewayLimits, RegistrationsAreOnePerSerialWithinALimitAndFieldsOfBoundedLength) {
   struct Case {
     std::size_t added;
     bool first_kept;
@@ -159,7 +159,7 @@ TEST(Gateway_Limits, RegistrationsAreOnePerSerialWithinALimitAndFieldsOfBoundedL
   EXPECT_EQ(r.Size(), 2u);
 }
 
-TEST(Gateway_Limits, TheRequestLogKeepsItsNewestLinesWithinItsLimitInBytes) {
+TEST(GatewayLimits, TheRequestLogKeepsItsNewestLinesWithinItsLimitInBytes) {
   Fault_Control control;
   const Form_Pairs params = {{"city", std::string(1000, 'c')}};
   std::size_t lines = Gateway_Limits::Request_Log_Bytes / 1000 + 100;

@@ -63,7 +63,7 @@ TEST(Geocoder, AnswersBecomeCityRecordsWithTheFlagTablesCountryAndRegion) {
             "/v1/search?name=St.%20M%C3%A4rgen%202&count=20&language=en&format=json");
 }
 
-class Geocoding_Server : public ::testing::Test {
+class GeocodingServer : public ::testing::Test {
  protected:
   void SetUp() override { cache_ = test_support::Make_Temp_Folder("cirrodyne-geocoder"); }
   void TearDown() override {
@@ -86,7 +86,7 @@ class Geocoding_Server : public ::testing::Test {
   std::string cache_;
 };
 
-TEST_F(Geocoding_Server, AVillageTheTableLacksIsFoundThroughTheGeocoderAndHasWeather) {
+TEST_F(GeocodingServer, AVillageTheTableLacksIsFoundThroughTheGeocoderAndHasWeather) {
   Start();
   auto f = Search("Oberkirnach");
   ASSERT_EQ(f.size(), 8u);
@@ -140,7 +140,7 @@ TEST_F(Geocoding_Server, AVillageTheTableLacksIsFoundThroughTheGeocoderAndHasWea
   EXPECT_EQ(upstream_.Calls("geocode"), 2);
 }
 
-TEST_F(Geocoding_Server, TheTableAnswersFirstAndOfflineAndAFailingGeocoderFindsNothing) {
+TEST_F(GeocodingServer, TheTableAnswersFirstAndOfflineAndAFailingGeocoderFindsNothing) {
   Start();
   auto moscow = Search("Moscow");
   ASSERT_GE(moscow.size(), 8u);

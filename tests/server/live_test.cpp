@@ -41,7 +41,7 @@ std::vector<std::string> Golden(const std::string& name) {
   return f;
 }
 
-class Live_Server : public ::testing::Test {
+class LiveServer : public ::testing::Test {
  protected:
   void SetUp() override {
     cache_ = Temp_Dir();
@@ -77,7 +77,7 @@ class Live_Server : public ::testing::Test {
   std::string cache_, log_;
 };
 
-TEST_F(Live_Server, NewYorkAndMoscowArriveAsTheirGoldenAnswers) {
+TEST_F(LiveServer, NewYorkAndMoscowArriveAsTheirGoldenAnswers) {
   Start();
   EXPECT_NE(server_->First_Line().find("live weather"), std::string::npos) << server_->First_Line();
   struct Case {
@@ -100,7 +100,7 @@ TEST_F(Live_Server, NewYorkAndMoscowArriveAsTheirGoldenAnswers) {
   EXPECT_NE(upstream_.Last_Query().find("temperature_unit=fahrenheit"), std::string::npos);
 }
 
-TEST_F(Live_Server, ManyClientsAskingAtOnceCauseOneUpstreamCall) {
+TEST_F(LiveServer, ManyClientsAskingAtOnceCauseOneUpstreamCall) {
   Start();
   std::vector<std::thread> clients;
   std::vector<Answer> answers(12);
@@ -116,7 +116,7 @@ TEST_F(Live_Server, ManyClientsAskingAtOnceCauseOneUpstreamCall) {
   EXPECT_EQ(upstream_.Calls("forecast"), 1);
 }
 
-TEST_F(Live_Server, CurrentConditionsStayFreshTenMinutesAndTheDaysAnHour) {
+TEST_F(LiveServer, CurrentConditionsStayFreshTenMinutesAndTheDaysAnHour) {
   Start();
   Weather("/iphone8/detailed.php", "24384");
   Weather("/iphone8/expanded_15.php", "24384");
@@ -133,7 +133,7 @@ TEST_F(Live_Server, CurrentConditionsStayFreshTenMinutesAndTheDaysAnHour) {
   EXPECT_EQ(upstream_.Calls("forecast"), 4);
 }
 
-TEST_F(Live_Server, The429And5xxAnswersAreRetriedWithBackoff) {
+TEST_F(LiveServer, The429And5xxAnswersAreRetriedWithBackoff) {
   Start();
   upstream_.Queue("429");
   upstream_.Queue("500");
@@ -142,7 +142,7 @@ TEST_F(Live_Server, The429And5xxAnswersAreRetriedWithBackoff) {
   EXPECT_EQ(upstream_.Calls("forecast"), 3);
 }
 
-TEST_F(Live_Server, AHangAndACutBodyAreRetriedAfterTheirTimeOut) {
+TEST_F(LiveServer, AHangAndACutBodyAreRetriedAfterTheirTimeOut) {
   Start();
   upstream_.Queue("hang");
   upstream_.Queue("cut");
@@ -151,7 +151,7 @@ TEST_F(Live_Server, AHangAndACutBodyAreRetriedAfterTheirTimeOut) {
   EXPECT_EQ(upstream_.Calls("forecast"), 3);
 }
 
-TEST_F(Live_Server, WithoutAnyGoodAnswerTheApplicationHearsThatTheServerHasNone) {
+TEST_F(LiveServer, WithoutAnyGoodAnswerTheApplicationHearsThatTheServerHasNone) {
   Start();
   for (const char* f : {"500", "500", "500"}) upstream_.Queue(f);
   EXPECT_EQ(Weather("/iphone8/detailed.php", "24384").body, "[START]\r\n-1");
@@ -166,7 +166,7 @@ TEST_F(Live_Server, WithoutAnyGoodAnswerTheApplicationHearsThatTheServerHasNone)
             Golden("moscow_daily.golden"));
 }
 
-TEST_F(Live_Server, WhenTheUpstreamFailsTheLastGoodAnswerIsServedWhileYoungEnough) {
+TEST_F(LiveServer, WhenTheUpstreamFailsTheLastGoodAnswerIsServedWhileYoungEnough) {
   Start();
   Weather("/iphone8/detailed.php", "24384");
   Set_Clock(*server_, Fixed_Clock + 20 * 60);
@@ -180,14 +180,14 @@ TEST_F(Live_Server, WhenTheUpstreamFailsTheLastGoodAnswerIsServedWhileYoungEnoug
   EXPECT_EQ(Weather("/iphone8/detailed.php", "24384").body, "[START]\r\n-1");
 }
 
-TEST_F(Live_Server, MissingFieldsOfAnAnswerShowAsNotAvailable) {
+TEST_F(LiveServer, MissingFieldsOfAnAnswerShowAsNotAvailable) {
   Start();
   upstream_.Queue("sparse");
   auto f = Fields(Weather("/iphone8/detailed.php", "24384", "de").body);
   EXPECT_EQ(f, Golden("sparse_detailed.golden"));
 }
 
-TEST_F(Live_Server, TheDailyBudgetStopsCallsAndTheDiskCacheOutlivesTheProcess) {
+TEST_F(LiveServer, TheDailyBudgetStopsCallsAndTheDiskCacheOutlivesTheProcess) {
   Start({"--budget", "1"});
   Weather("/iphone8/detailed.php", "24384");
   EXPECT_EQ(Weather("/iphone8/detailed.php", "74456").body, "[START]\r\n-1");
@@ -224,7 +224,7 @@ std::array<int, 3> Pixel(const std::string& jpeg, int x, int y, int* width = nul
   return out;
 }
 
-TEST_F(Live_Server, SatelliteAndRadarFramesAreTheSourcesPicturesOverTheMap) {
+TEST_F(LiveServer, SatelliteAndRadarFramesAreTheSourcesPicturesOverTheMap) {
   Start();
   struct Case {
     const char* path;
@@ -269,7 +269,7 @@ TEST_F(Live_Server, SatelliteAndRadarFramesAreTheSourcesPicturesOverTheMap) {
             502);
 }
 
-TEST_F(Live_Server, SatelliteFramesNearTheAntimeridianAndThePolesAreWhole) {
+TEST_F(LiveServer, SatelliteFramesNearTheAntimeridianAndThePolesAreWhole) {
   upstream_.Cover_The_Earth();
   Start();
   struct Case {
@@ -351,7 +351,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-TEST_F(Live_Server, CachesStayUnderTheirLimitsWhenTheUpstreamSendsLargeBodies) {
+TEST_F(LiveServer, CachesStayUnderTheirLimitsWhenTheUpstreamSendsLargeBodies) {
   const std::size_t memory = 64 * 1024, disk = 128 * 1024;
   Start({"--cache-memory", std::to_string(memory), "--cache-disk", std::to_string(disk)});
   auto codes = City_Codes(20);
@@ -376,7 +376,7 @@ TEST_F(Live_Server, CachesStayUnderTheirLimitsWhenTheUpstreamSendsLargeBodies) {
   EXPECT_EQ(upstream_.Calls("forecast"), calls + 1);
 }
 
-TEST_F(Live_Server, APictureBombIsRefusedFromItsHeaderWithABoundedResidentSize) {
+TEST_F(LiveServer, APictureBombIsRefusedFromItsHeaderWithABoundedResidentSize) {
   Start();
   const std::string path =
       "/sat/show_satellite_HD.php?image_name=Satellite_Map&lat=-40.71&long=-74.01";
@@ -393,7 +393,7 @@ TEST_F(Live_Server, APictureBombIsRefusedFromItsHeaderWithABoundedResidentSize) 
   EXPECT_EQ(Get(*server_, path).status, 200);
 }
 
-TEST_F(Live_Server, AnEntryStampedInTheFutureIsNeitherFreshNorServedStale) {
+TEST_F(LiveServer, AnEntryStampedInTheFutureIsNeitherFreshNorServedStale) {
   Start({"--clock", std::to_string(Fixed_Clock + 86400)});
   Weather("/iphone8/detailed.php", "24384");
   ASSERT_EQ(upstream_.Calls("forecast"), 1);
@@ -408,7 +408,7 @@ TEST_F(Live_Server, AnEntryStampedInTheFutureIsNeitherFreshNorServedStale) {
   EXPECT_EQ(upstream_.Calls("forecast"), 3);
 }
 
-TEST_F(Live_Server, CurrentConditionsAreFreshBelowTenMinutesAndServedStaleBelowThreeHours) {
+TEST_F(LiveServer, CurrentConditionsAreFreshBelowTenMinutesAndServedStaleBelowThreeHours) {
   Start();
   struct Case {
     std::int64_t age;
@@ -436,7 +436,7 @@ TEST_F(Live_Server, CurrentConditionsAreFreshBelowTenMinutesAndServedStaleBelowT
   }
 }
 
-TEST_F(Live_Server, TheBudgetCountsEveryAttemptAndTheLogSaysOnceWhenItIsUsedUp) {
+TEST_F(LiveServer, TheBudgetCountsEveryAttemptAndTheLogSaysOnceWhenItIsUsedUp) {
   Start({"--budget", "3"});
   upstream_.Queue("500");
   upstream_.Queue("500");
@@ -449,7 +449,7 @@ TEST_F(Live_Server, TheBudgetCountsEveryAttemptAndTheLogSaysOnceWhenItIsUsedUp) 
   EXPECT_EQ(Count(Read(log_), "budget of 3 calls used up"), 1u) << Read(log_);
 }
 
-TEST_F(Live_Server, PicturePositionsShareAGridCellAndLeaveTheLastOfTheBudgetToTheWeather) {
+TEST_F(LiveServer, PicturePositionsShareAGridCellAndLeaveTheLastOfTheBudgetToTheWeather) {
   // Pictures may spend the budget down to its fifth: 4 of 5 attempts.
   Start({"--budget", "5"});
   auto satellite = [&](double lat, double lon, bool hd) {
@@ -471,7 +471,7 @@ TEST_F(Live_Server, PicturePositionsShareAGridCellAndLeaveTheLastOfTheBudgetToTh
   EXPECT_EQ(Count(Read(log_), "upstream budget low"), 1u) << Read(log_);
 }
 
-TEST_F(Live_Server, ARetryAfterOfA429IsHonoured) {
+TEST_F(LiveServer, ARetryAfterOfA429IsHonoured) {
   Start();
   upstream_.Queue("429:120");
   EXPECT_EQ(Weather("/iphone8/detailed.php", "24384").body, "[START]\r\n-1");
@@ -497,7 +497,7 @@ TEST_F(Live_Server, ARetryAfterOfA429IsHonoured) {
   EXPECT_EQ(upstream_.Calls("forecast"), 4);
 }
 
-TEST_F(Live_Server, AnUnreachableUpstreamIsRememberedAndAskedAgainAfterABackoff) {
+TEST_F(LiveServer, AnUnreachableUpstreamIsRememberedAndAskedAgainAfterABackoff) {
   int port = 0;
   { port = Fake_Upstream().Port(); }  // a port that was free a moment ago, closed now
   Start({"--upstream", "http://127.0.0.1:" + std::to_string(port)});
@@ -517,7 +517,7 @@ TEST_F(Live_Server, AnUnreachableUpstreamIsRememberedAndAskedAgainAfterABackoff)
   EXPECT_EQ(Count(Read(log_), " attempt"), 2u);
 }
 
-TEST_F(Live_Server, TwoUpstreamBasesNeverShareAnEntry) {
+TEST_F(LiveServer, TwoUpstreamBasesNeverShareAnEntry) {
   Start();
   Weather("/iphone8/detailed.php", "24384");
   ASSERT_EQ(upstream_.Calls("forecast"), 1);
@@ -531,7 +531,7 @@ TEST_F(Live_Server, TwoUpstreamBasesNeverShareAnEntry) {
   EXPECT_EQ(upstream_.Calls("forecast"), 1);
 }
 
-TEST(Live_Source, AutoSwitchesToLiveWhenTheUpstreamComesUpAndBackWhenItGoes) {
+TEST(LiveSource, AutoSwitchesToLiveWhenTheUpstreamComesUpAndBackWhenItGoes) {
   std::string cache = Temp_Dir();
   int port = 0;
   { port = Fake_Upstream().Port(); }  // a port that was free a moment ago, closed now
@@ -568,7 +568,7 @@ TEST(Live_Source, AutoSwitchesToLiveWhenTheUpstreamComesUpAndBackWhenItGoes) {
   std::filesystem::remove_all(cache);
 }
 
-TEST(Live_Source, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {
+TEST(LiveSource, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {
   Fake_Upstream upstream;
   std::string cache = Temp_Dir();
   {
@@ -598,7 +598,7 @@ TEST(Live_Source, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {
   std::filesystem::remove_all(cache);
 }
 
-TEST(Live_Source, TheServerListensWhereItIsTold) {
+TEST(LiveSource, TheServerListensWhereItIsTold) {
   Server_Process s({"--listen", "127.0.0.1"});
   EXPECT_NE(s.First_Line().find("listening on http://127.0.0.1:"), std::string::npos);
   EXPECT_EQ(Get(s, "/health").body, "ok");

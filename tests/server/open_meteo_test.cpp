@@ -65,9 +65,9 @@ struct Golden_Case {
   const char* golden;
 };
 
-class Recorded_Answers : public ::testing::TestWithParam<Golden_Case> {};
+class RecordedAnswers : public ::testing::TestWithParam<Golden_Case> {};
 
-TEST_P(Recorded_Answers, MapToTheGoldenProtocolAnswer) {
+TEST_P(RecordedAnswers, MapToTheGoldenProtocolAnswer) {
   const Golden_Case& c = GetParam();
   const City* city = Table().By_Code(c.city);
   ASSERT_NE(city, nullptr);
@@ -165,15 +165,15 @@ TEST(OpenMeteo, ValuesOutsideAnyWeatherReadAsNotAvailable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    OpenMeteo, Recorded_Answers,
+    OpenMeteo, RecordedAnswers,
     ::testing::Values(
         Golden_Case{"24384", "new_york_detailed.json", true, "en", "new_york_detailed.golden"},
         Golden_Case{"74456", "moscow_detailed.json", true, "ru", "moscow_detailed.golden"},
         Golden_Case{"24384", "sparse_detailed.json", true, "de", "sparse_detailed.golden"},
         Golden_Case{"24384", "new_york_daily.json", false, "en", "new_york_daily.golden"},
         Golden_Case{"74456", "moscow_daily.json", false, "ru", "moscow_daily.golden"}),
-    [](const auto& info) {
-      std::string n = info.param.golden;
+    [](const auto& test) {
+      std::string n = test.param.golden;
       return n.substr(0, n.find('.'));
     });
 

@@ -27,7 +27,8 @@ std::string Log_After_Requests(bool controls) {
   std::thread serving([&] { http.listen_after_bind(); });
   httplib::Client client("127.0.0.1", port);
   for (int i = 0; i < 3; ++i) {
-    auto r = client.Post("/iphone8/detailed.php", "city=24384", "application/x-www-form-urlencoded");
+    auto r =
+        client.Post("/iphone8/detailed.php", "city=24384", "application/x-www-form-urlencoded");
     EXPECT_TRUE(r) << i;
   }
   // Answered requests mean it is listening; stop() before that would be lost.
@@ -37,7 +38,7 @@ std::string Log_After_Requests(bool controls) {
   return server.Control().Log_Json();
 }
 
-TEST(Server_Request_Log, KeptWithTheTestControlsAndNotWithoutThem) {
+TEST(ServerRequestLog, KeptWithTheTestControlsAndNotWithoutThem) {
   std::string with_controls = Log_After_Requests(true);
   EXPECT_NE(with_controls.find("\"seq\":3"), std::string::npos) << with_controls;
   EXPECT_NE(with_controls.find("detailed.php"), std::string::npos) << with_controls;

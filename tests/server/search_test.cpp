@@ -29,7 +29,7 @@ std::vector<Found> Cities_Of(const std::string& body) {
   return out;
 }
 
-class Server_Search : public ::testing::Test {
+class ServerSearch : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = new Server_Process({"--clock", std::to_string(Fixed_Clock), "--freeze"});
@@ -47,9 +47,9 @@ class Server_Search : public ::testing::Test {
   static Server_Process* server_;
 };
 
-Server_Process* Server_Search::server_ = nullptr;
+Server_Process* ServerSearch::server_ = nullptr;
 
-TEST_F(Server_Search, BestMatchFirstWithFlagTableCountries) {
+TEST_F(ServerSearch, BestMatchFirstWithFlagTableCountries) {
   struct Case {
     const char* text;
     const char* name;
@@ -88,7 +88,7 @@ TEST_F(Server_Search, BestMatchFirstWithFlagTableCountries) {
   EXPECT_EQ(ny[0].longitude, "-74.00");
 }
 
-TEST_F(Server_Search, NothingFoundAndTheCap) {
+TEST_F(ServerSearch, NothingFoundAndTheCap) {
   EXPECT_EQ(Post(*server_, "/iphone8/search.php", "city=xqzvw").body, "[START]\r\n0");
   EXPECT_EQ(Post(*server_, "/iphone8/search.php", "city=").body, "[START]\r\n0");
   EXPECT_EQ(Post(*server_, "/iphone8/search.php", "city=10").body, "[START]\r\n0");
@@ -100,7 +100,7 @@ TEST_F(Server_Search, NothingFoundAndTheCap) {
   for (const Found& f : la) EXPECT_EQ(f.region, "CA") << f.name;
 }
 
-TEST_F(Server_Search, EveryFoundCityHasWeather) {
+TEST_F(ServerSearch, EveryFoundCityHasWeather) {
   for (const char* text : {"springf", "mosc", "sydney", "reykj", "45202"}) {
     for (const Found& f : Search(text)) {
       auto d = Fields(Post(*server_, "/iphone8/detailed.php", "city=" + f.code).body);
@@ -111,7 +111,7 @@ TEST_F(Server_Search, EveryFoundCityHasWeather) {
   }
 }
 
-TEST_F(Server_Search, NearestCity) {
+TEST_F(ServerSearch, NearestCity) {
   struct Case {
     const char* lat;
     const char* lon;
@@ -137,7 +137,7 @@ TEST_F(Server_Search, NearestCity) {
         "[START]\r\n0");
 }
 
-TEST(Server_Badge, RegistersUnregistersAndRefuses) {
+TEST(ServerBadge, RegistersUnregistersAndRefuses) {
   Server_Process server;
   const std::string token(64, 'a');
   const std::string query = "/iphone8/register_token.php?token=" + token +

@@ -71,7 +71,7 @@ std::tm Utc_Tm(std::int64_t t) {
   return tm;
 }
 
-class Server_Weather : public ::testing::Test {
+class ServerWeather : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = new Server_Process({"--clock", std::to_string(Fixed_Clock), "--freeze"});
@@ -90,9 +90,9 @@ class Server_Weather : public ::testing::Test {
   static Server_Process* server_;
 };
 
-Server_Process* Server_Weather::server_ = nullptr;
+Server_Process* ServerWeather::server_ = nullptr;
 
-TEST_F(Server_Weather, DefaultCitiesHaveCompleteAnswers) {
+TEST_F(ServerWeather, DefaultCitiesHaveCompleteAnswers) {
   ASSERT_GT(Server().Port(), 0);
   for (auto [code, name, country] :
        {std::tuple{"24384", "New York", "USA"}, std::tuple{"74456", "Moscow", "Russia"}}) {
@@ -109,14 +109,14 @@ TEST_F(Server_Weather, DefaultCitiesHaveCompleteAnswers) {
   }
 }
 
-TEST_F(Server_Weather, UnknownOrMissingCityHasNoData) {
+TEST_F(ServerWeather, UnknownOrMissingCityHasNoData) {
   for (const char* body : {"city=999", "city=", "units=F", "city=24384%26city%3D1"}) {
     EXPECT_EQ(Post(Server(), "/iphone8/detailed.php", body).body, "[START]\r\n-1") << body;
     EXPECT_EQ(Post(Server(), "/iphone8/expanded_15.php", body).body, "[START]\r\n-1") << body;
   }
 }
 
-TEST_F(Server_Weather, FieldFourIsTheCityLocalTime) {
+TEST_F(ServerWeather, FieldFourIsTheCityLocalTime) {
   // 14:00 UTC on 5 March 2024: 09:00 in New York (EST), 17:00 in Moscow, 23:00 in Tokyo.
   EXPECT_EQ(Detailed("24384")[4], "050320240900");
   EXPECT_EQ(Detailed("74456")[4], "050320241700");
@@ -129,7 +129,7 @@ TEST_F(Server_Weather, FieldFourIsTheCityLocalTime) {
   Set_Clock(Server(), Fixed_Clock);
 }
 
-TEST_F(Server_Weather, DayPartsStartAtThePresentPartWithWeekdays) {
+TEST_F(ServerWeather, DayPartsStartAtThePresentPartWithWeekdays) {
   struct Case {
     std::int64_t clock;
     int first_weekday;
@@ -159,7 +159,7 @@ TEST_F(Server_Weather, DayPartsStartAtThePresentPartWithWeekdays) {
   Set_Clock(Server(), Fixed_Clock);
 }
 
-TEST_F(Server_Weather, FifteenDaysFromTheCityToday) {
+TEST_F(ServerWeather, FifteenDaysFromTheCityToday) {
   // At 14:00 UTC it is already Wednesday 6 March in Auckland, still Tuesday 5 March in
   // New York.
   auto ny = Days("24384");
@@ -183,7 +183,7 @@ TEST_F(Server_Weather, FifteenDaysFromTheCityToday) {
   Set_Clock(Server(), Fixed_Clock);
 }
 
-TEST_F(Server_Weather, FieldsAreConsistentOverManyCitiesAndTimes) {
+TEST_F(ServerWeather, FieldsAreConsistentOverManyCitiesAndTimes) {
   auto cities = Sample_Cities(700);
   ASSERT_GT(cities.size(), 40u);
   // Winter and summer, night and day in many time zones.
@@ -269,7 +269,7 @@ TEST_F(Server_Weather, FieldsAreConsistentOverManyCitiesAndTimes) {
   Set_Clock(Server(), Fixed_Clock);
 }
 
-TEST_F(Server_Weather, PressureTendencyAgreesWithTheTrend) {
+TEST_F(ServerWeather, PressureTendencyAgreesWithTheTrend) {
   auto cities = Sample_Cities(1500);
   int moving = 0;
   for (const Table_City& c : cities) {
@@ -285,7 +285,7 @@ TEST_F(Server_Weather, PressureTendencyAgreesWithTheTrend) {
   EXPECT_GT(moving, 0);
 }
 
-TEST_F(Server_Weather, WeatherChangesOverHoursButIsDeterministic) {
+TEST_F(ServerWeather, WeatherChangesOverHoursButIsDeterministic) {
   auto first = Post(Server(), "/iphone8/detailed.php", "city=24384").body;
   EXPECT_EQ(Post(Server(), "/iphone8/detailed.php", "city=24384").body, first);
   // A second server with the same clock answers the same, byte for byte.
@@ -304,7 +304,7 @@ TEST_F(Server_Weather, WeatherChangesOverHoursButIsDeterministic) {
   Set_Clock(Server(), Fixed_Clock);
 }
 
-TEST(Server_Clock, RunsOnFromTheGivenStart) {
+TEST(ServerClock, RunsOnFromTheGivenStart) {
   Server_Process server({"--clock", std::to_string(Fixed_Clock)});
   auto clock = std::stoll(Get(server, "/control/clock").body);
   EXPECT_GE(clock, Fixed_Clock);

@@ -520,22 +520,23 @@ TEST(ChildProcess, ARunningProgramLetsTheLoopSleepUntilItEnds) {
     Sleeping_Window sleeper;
     if (with_waker) sleeper.attach(app.loop());
     ChildResult seen;
-    bool heard = false;
+    // The program's end is heard before a call the loop makes 5 s after the start, which only a
+    // loop that missed the end until its next look would make first.
+    std::vector<std::string> order;
     runChild({"sh", "-c", "sleep 0.4; echo done"}, "", [&](const ChildResult& r) {
       seen = r;
-      heard = true;
+      order.push_back("the program ended");
       app.loop().stop();
     });
-    auto start = std::chrono::steady_clock::now();
+    app.loop().after(5, [&] { order.push_back("5 s later"); });
     app.loop().after(10, [&] { app.loop().stop(); });
     app.loop().run();
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (with_waker) sleeper.detach(app.loop());
-    ASSERT_TRUE(heard);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order, std::vector<std::string>{"the program ended"});
     EXPECT_TRUE(seen.started);
     EXPECT_EQ(seen.exit_code, 0);
     EXPECT_EQ(seen.output, "done\n");
-    EXPECT_LT(took, 5.0);
     // The old watcher looked every 2 ms: some 200 turns in 0.4 s.
     if (with_waker) {
       EXPECT_LE(sleeper.turns, 5);

@@ -9,7 +9,7 @@ using platform::Array;
 using platform::Dict;
 using platform::Value;
 
-class Cities_Test : public Startup_Fixture {
+class CityRecordsTest : public Startup_Fixture {
  protected:
   void SetUp() override {
     Startup_Fixture::SetUp();
@@ -42,7 +42,7 @@ class Cities_Test : public Startup_Fixture {
   std::string calls_;
 };
 
-TEST_F(Cities_Test, TheDefaultCitiesAreNewYorkAndMoscow) {
+TEST_F(CityRecordsTest, TheDefaultCitiesAreNewYorkAndMoscow) {
   cities_.Add_Default_Cities();
   ASSERT_EQ(cities_.City_Count(), 2);
   const Value ny = *cities_.City_Pointer(0);
@@ -74,7 +74,7 @@ TEST_F(Cities_Test, TheDefaultCitiesAreNewYorkAndMoscow) {
   EXPECT_TRUE(app().alerts().empty());
 }
 
-TEST_F(Cities_Test, ANewRecordHasRealStampsAndLeavesOutAZeroCoordinate) {
+TEST_F(CityRecordsTest, ANewRecordHasRealStampsAndLeavesOutAZeroCoordinate) {
   cities_.Add_Default_Cities();
   EXPECT_EQ(cities_.Add_New_City("Kyiv", "", "Ukraine", "99", "0", "37.58", false), 2);
   const CityRecord& r = *cities_.City_Pointer(2);
@@ -102,7 +102,7 @@ TEST_F(Cities_Test, ANewRecordHasRealStampsAndLeavesOutAZeroCoordinate) {
   EXPECT_EQ(empty.Add_New_City("Found", "", "X", "97", "1", "1", true), 0);
 }
 
-TEST_F(Cities_Test, OutOfRangeIndicesAreComparedUnsigned) {
+TEST_F(CityRecordsTest, OutOfRangeIndicesAreComparedUnsigned) {
   cities_.Add_Default_Cities();
   for (int index : {2, -1, INT32_MIN, INT32_MAX}) {
     EXPECT_FALSE(cities_.City_Name(index)) << index;
@@ -132,7 +132,7 @@ TEST_F(Cities_Test, OutOfRangeIndicesAreComparedUnsigned) {
   EXPECT_EQ(app().topAlert()->delegate(), nullptr);
 }
 
-TEST_F(Cities_Test, ForecastReadersTellANeverReceivedForecastFromAShortOne) {
+TEST_F(CityRecordsTest, ForecastReadersTellANeverReceivedForecastFromAShortOne) {
   cities_.Add_Default_Cities();
   EXPECT_TRUE(cities_.Get_Param_Forecast_15(0, 3, "temp_high").isNil());
   EXPECT_TRUE(cities_.Get_Param_Forecast_48(0, 3, "temperature").isNil());
@@ -161,7 +161,7 @@ TEST_F(Cities_Test, ForecastReadersTellANeverReceivedForecastFromAShortOne) {
           "Exception|Get_Param_Forecast_48: index 18446744073709551615 beyond bounds [0 .. 7]"}));
 }
 
-TEST_F(Cities_Test, ValuesOfTheWrongTypeShowTheOperationsAlert) {
+TEST_F(CityRecordsTest, ValuesOfTheWrongTypeShowTheOperationsAlert) {
   cities_.Add_Default_Cities();
   CityRecord& r = *cities_.City_Pointer(0);
   r["city_name"] = Value::integer(5);
@@ -191,7 +191,7 @@ TEST_F(Cities_Test, ValuesOfTheWrongTypeShowTheOperationsAlert) {
   EXPECT_TRUE(cities_.Need_Update_Current(0));
 }
 
-TEST_F(Cities_Test, LookupsByCodeAndByName) {
+TEST_F(CityRecordsTest, LookupsByCodeAndByName) {
   EXPECT_EQ(cities_.City_By_Code("24384"), 65535);
   EXPECT_EQ(cities_.City_At_List("New York", "NY", "USA"), -1);
   cities_.Add_Default_Cities();
@@ -205,7 +205,7 @@ TEST_F(Cities_Test, LookupsByCodeAndByName) {
   EXPECT_EQ(cities_.City_At_List("Moscow", " ", "Russia"), -1);
 }
 
-TEST_F(Cities_Test, MovesKeepTheOtherCitiesInOrder) {
+TEST_F(CityRecordsTest, MovesKeepTheOtherCitiesInOrder) {
   const struct {
     int from, to;
     const char* result;
@@ -235,7 +235,7 @@ TEST_F(Cities_Test, MovesKeepTheOtherCitiesInOrder) {
   }
 }
 
-TEST_F(Cities_Test, NeedUpdateAllMarksEveryCityDue) {
+TEST_F(CityRecordsTest, NeedUpdateAllMarksEveryCityDue) {
   cities_.Add_Default_Cities();
   for (int i = 0; i < 2; ++i) {
     (*cities_.City_Pointer(i))["need_update_current"] = false;
@@ -252,7 +252,7 @@ TEST_F(Cities_Test, NeedUpdateAllMarksEveryCityDue) {
   unwired.Need_Update_All();  // unset hooks do nothing
 }
 
-TEST_F(Cities_Test, AddingASearchResultStopsAtOneHundredCities) {
+TEST_F(CityRecordsTest, AddingASearchResultStopsAtOneHundredCities) {
   for (int i = 0; i < 99; ++i) {
     std::string name = "C";
     name += std::to_string(i);
@@ -274,7 +274,7 @@ TEST_F(Cities_Test, AddingASearchResultStopsAtOneHundredCities) {
   EXPECT_EQ(forms_, (std::vector<std::pair<int, int>>{{2, 2}, {2, 2}}));
 }
 
-TEST_F(Cities_Test, ASearchResultAlreadyInTheListIsRefusedWhateverItsName) {
+TEST_F(CityRecordsTest, ASearchResultAlreadyInTheListIsRefusedWhateverItsName) {
   cities_.Add_Default_Cities();
   cities_.Add_New_City("Big Apple", "", "Elsewhere", "24384", "1", "1", true);
   EXPECT_TRUE(cities_.Founded_At_List(0));
@@ -291,7 +291,7 @@ TEST_F(Cities_Test, ASearchResultAlreadyInTheListIsRefusedWhateverItsName) {
   EXPECT_EQ(cities_.City_Count(), 2);
 }
 
-TEST_F(Cities_Test, SearchAnswersFillTheFoundCities) {
+TEST_F(CityRecordsTest, SearchAnswersFillTheFoundCities) {
   const std::string city_a = "Paris\r\n\r\nFrance\r\n100\r\n48.85\r\n2.35";
   const std::string city_b = "Paris\r\nTX\r\nUSA\r\n200\r\n0\r\n0";
   const struct {
@@ -336,7 +336,7 @@ TEST_F(Cities_Test, SearchAnswersFillTheFoundCities) {
   EXPECT_TRUE(app().alerts().empty());
 }
 
-TEST_F(Cities_Test, TheListFileKeepsEveryValueTypeAndTheSelectedMarks) {
+TEST_F(CityRecordsTest, TheListFileKeepsEveryValueTypeAndTheSelectedMarks) {
   cities_.Add_Default_Cities();
   cities_.Add_New_City("Lisboa", "", "Portugal", "300", "38.72", "-9.14", false);
   CityRecord& r = *cities_.City_Pointer(2);
@@ -376,7 +376,7 @@ TEST_F(Cities_Test, TheListFileKeepsEveryValueTypeAndTheSelectedMarks) {
   EXPECT_EQ(back.Get_Param_Current(2, "temperature"), Value::integer(10));
 }
 
-TEST_F(Cities_Test, AStoredListFileIsReadWithItsTypes) {
+TEST_F(CityRecordsTest, AStoredListFileIsReadWithItsTypes) {
   std::string fixture = std::string(CIRRODYNE_TEST_DATA) + "/startup/Cities8.tmp";
   cities_.load_from_file(fixture);
   ASSERT_EQ(cities_.City_Count(), 3);
@@ -406,7 +406,7 @@ TEST_F(Cities_Test, AStoredListFileIsReadWithItsTypes) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(*again.City_Pointer(i), *cities_.City_Pointer(i));
 }
 
-TEST_F(Cities_Test, AListFileThatCannotBeUsedGivesTheDefaultCities) {
+TEST_F(CityRecordsTest, AListFileThatCannotBeUsedGivesTheDefaultCities) {
   const struct {
     const char* name;
     std::string bytes;

@@ -48,7 +48,7 @@ void Put_Int(std::string& image, size_t offset, int32_t v) {
 
 }  // namespace
 
-class Prefs_Test : public Startup_Fixture {
+class PrefsTest : public Startup_Fixture {
  protected:
   void SetUp() override {
     Startup_Fixture::SetUp();
@@ -61,7 +61,7 @@ class Prefs_Test : public Startup_Fixture {
   Prefs prefs_{settings_, cities_};
 };
 
-TEST_F(Prefs_Test, FieldsSitAtTheirOffsetsInTheWrittenFile) {
+TEST_F(PrefsTest, FieldsSitAtTheirOffsetsInTheWrittenFile) {
   settings_.time_format = 0x11;
   settings_.press_format = 0x22;
   settings_.active_form = 0x33;
@@ -110,12 +110,12 @@ TEST_F(Prefs_Test, FieldsSitAtTheirOffsetsInTheWrittenFile) {
   EXPECT_TRUE(platform::Files::exists(Path("Cities8.tmp")));
 }
 
-TEST_F(Prefs_Test, AFreshRecordIsAllZeros) {
+TEST_F(PrefsTest, AFreshRecordIsAllZeros) {
   Settings fresh;
   EXPECT_EQ(Image_Of(fresh), std::string(268, '\0'));
 }
 
-TEST_F(Prefs_Test, UnusedFieldsAndPadBytesAreKeptByteForByte) {
+TEST_F(PrefsTest, UnusedFieldsAndPadBytesAreKeptByteForByte) {
   std::string stored = Pattern(268, 5);
   Put_Int(stored, 28, 1);   // a form that is resumed as it stands
   Put_Int(stored, 32, 1);   // a city of the list
@@ -128,7 +128,7 @@ TEST_F(Prefs_Test, UnusedFieldsAndPadBytesAreKeptByteForByte) {
   EXPECT_EQ(Read_Text("Settings8.tmp"), stored);
 }
 
-TEST_F(Prefs_Test, BytesBeyondTheRecordAreIgnored) {
+TEST_F(PrefsTest, BytesBeyondTheRecordAreIgnored) {
   std::string stored = Pattern(300, 9);
   Put_Int(stored, 28, 0);
   Put_Int(stored, 32, 0);
@@ -141,7 +141,7 @@ TEST_F(Prefs_Test, BytesBeyondTheRecordAreIgnored) {
   EXPECT_EQ(Read_Text("Settings8.tmp").size(), 268u);
 }
 
-TEST_F(Prefs_Test, AShorterFileOverwritesOnlyTheBytesItHolds) {
+TEST_F(PrefsTest, AShorterFileOverwritesOnlyTheBytesItHolds) {
   std::string stored = Pattern(100, 3);
   Put_Int(stored, 0, 1);   // time_format
   Put_Int(stored, 12, 0);  // temp_format
@@ -173,7 +173,7 @@ TEST_F(Prefs_Test, AShorterFileOverwritesOnlyTheBytesItHolds) {
   EXPECT_EQ(Image_Of(settings_), Image_Of(reference));
 }
 
-TEST_F(Prefs_Test, TheStoredFormIsResumedExceptGraphsAndSearchResults) {
+TEST_F(PrefsTest, TheStoredFormIsResumedExceptGraphsAndSearchResults) {
   const struct {
     int stored;
     int resumed;
@@ -188,7 +188,7 @@ TEST_F(Prefs_Test, TheStoredFormIsResumedExceptGraphsAndSearchResults) {
   }
 }
 
-TEST_F(Prefs_Test, WithoutASettingsFileTheCityListFileIsIgnored) {
+TEST_F(PrefsTest, WithoutASettingsFileTheCityListFileIsIgnored) {
   Cities stored;
   stored.Init_Cities();
   stored.Add_New_City("Paris", "", "France", "1", "48.85", "2.35", false);
@@ -206,7 +206,7 @@ TEST_F(Prefs_Test, WithoutASettingsFileTheCityListFileIsIgnored) {
   EXPECT_EQ(cities_.City_Name(0), "Paris");
 }
 
-TEST_F(Prefs_Test, AFirstStartKeepsACityListItFindsBeforeTheDefaultsReplaceIt) {
+TEST_F(PrefsTest, AFirstStartKeepsACityListItFindsBeforeTheDefaultsReplaceIt) {
   Cities stored;
   stored.Init_Cities();
   for (const char* name : {"Paris", "Lyon", "Nice"})
@@ -239,7 +239,7 @@ TEST_F(Prefs_Test, AFirstStartKeepsACityListItFindsBeforeTheDefaultsReplaceIt) {
   EXPECT_EQ(cities_.City_Count(), 3);
 }
 
-TEST_F(Prefs_Test, ACutShortWriteNeverReplacesTheRecord) {
+TEST_F(PrefsTest, ACutShortWriteNeverReplacesTheRecord) {
   settings_.current_city = 1;
   prefs_.Save_Prefs();
   std::string good = Read_Text("Settings8.tmp");
@@ -263,7 +263,7 @@ TEST_F(Prefs_Test, ACutShortWriteNeverReplacesTheRecord) {
   EXPECT_EQ(settings_.current_city, 2);
 }
 
-TEST_F(Prefs_Test, AFailedSaveLeavesBothFilesAsTheyWere) {
+TEST_F(PrefsTest, AFailedSaveLeavesBothFilesAsTheyWere) {
   settings_.current_city = 1;
   prefs_.Save_Prefs();
   std::string old_settings = Read_Text("Settings8.tmp");
@@ -279,7 +279,7 @@ TEST_F(Prefs_Test, AFailedSaveLeavesBothFilesAsTheyWere) {
   EXPECT_EQ(settings_.current_city, 9) << "the record in memory is unaffected";
 }
 
-TEST_F(Prefs_Test, NoDocumentsFolderMeansNoFiles) {
+TEST_F(PrefsTest, NoDocumentsFolderMeansNoFiles) {
   Write_File("plain", "x");
   platform::config().data_dir = Path("plain") + "/docs";
   EXPECT_FALSE(prefs_.Get_Path_For_File("Settings8.tmp"));
@@ -290,7 +290,7 @@ TEST_F(Prefs_Test, NoDocumentsFolderMeansNoFiles) {
   EXPECT_EQ(prefs_.Get_Path_For_File("Settings8.tmp"), Folder() + "/Settings8.tmp");
 }
 
-TEST_F(Prefs_Test, AnUnattachedPrefsDoesNothing) {
+TEST_F(PrefsTest, AnUnattachedPrefsDoesNothing) {
   Prefs detached;
   detached.Save_Prefs();
   EXPECT_FALSE(platform::Files::exists(Path("Settings8.tmp")));

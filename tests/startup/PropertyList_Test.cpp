@@ -21,9 +21,9 @@ std::string Plist(const std::string& body) {
 
 }  // namespace
 
-class PropertyList_Test : public Startup_Fixture {};
+class PropertyListTest : public Startup_Fixture {};
 
-TEST_F(PropertyList_Test, EveryValueTypeSurvivesAWriteAndARead) {
+TEST_F(PropertyListTest, EveryValueTypeSurvivesAWriteAndARead) {
   Dict inner{{"i", Value::integer(-7)}, {"r", Value::real(2.5)}};
   Dict record{
       {"string", Value("New York")},
@@ -58,7 +58,7 @@ TEST_F(PropertyList_Test, EveryValueTypeSurvivesAWriteAndARead) {
   EXPECT_TRUE(back.asArray()[0]["integer"].isInteger());
 }
 
-TEST_F(PropertyList_Test, CharactersXmlCannotHoldAreLeftOutAndOldFilesStillRead) {
+TEST_F(PropertyListTest, CharactersXmlCannotHoldAreLeftOutAndOldFilesStillRead) {
   const struct {
     const char* name;
     std::string stored;
@@ -110,7 +110,7 @@ TEST_F(PropertyList_Test, CharactersXmlCannotHoldAreLeftOutAndOldFilesStillRead)
   EXPECT_EQ(old.asArray()[0]["n"].asString(), "abc\r");
 }
 
-TEST_F(PropertyList_Test, WritesTheStandardForm) {
+TEST_F(PropertyListTest, WritesTheStandardForm) {
   std::string text = PropertyList::serialize(Value(
       Array{Value(Dict{{"a", Value::real(3.0)}, {"b", Value(true)}, {"c", Value::integer(-1)}})}));
   EXPECT_EQ(text,
@@ -131,7 +131,7 @@ TEST_F(PropertyList_Test, WritesTheStandardForm) {
             "</plist>\n");
 }
 
-TEST_F(PropertyList_Test, RealsAreWrittenInShortestRoundTripForm) {
+TEST_F(PropertyListTest, RealsAreWrittenInShortestRoundTripForm) {
   for (double d : {0.1, 40.72, -74.0, 1e21, 1.0 / 3.0, 123456789.125, 1e-7}) {
     Value back = PropertyList::parseArray(PropertyList::serialize(Value(Array{Value::real(d)})));
     ASSERT_TRUE(back.isArray());
@@ -148,7 +148,7 @@ TEST_F(PropertyList_Test, RealsAreWrittenInShortestRoundTripForm) {
   EXPECT_TRUE(std::isnan(back.asArray()[2].asDouble()));
 }
 
-TEST_F(PropertyList_Test, FilesThatAreNotAnArrayOfRecordsReadAsNil) {
+TEST_F(PropertyListTest, FilesThatAreNotAnArrayOfRecordsReadAsNil) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -176,7 +176,7 @@ TEST_F(PropertyList_Test, FilesThatAreNotAnArrayOfRecordsReadAsNil) {
   EXPECT_TRUE(PropertyList::parse(Plist("<dict><key>a</key><integer>1</integer></dict>")).isDict());
 }
 
-TEST_F(PropertyList_Test, ReadsWhatOtherWritersProduce) {
+TEST_F(PropertyListTest, ReadsWhatOtherWritersProduce) {
   Value v = PropertyList::parseArray(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -213,7 +213,7 @@ TEST_F(PropertyList_Test, ReadsWhatOtherWritersProduce) {
   EXPECT_EQ(a[10], Value(true));
 }
 
-TEST_F(PropertyList_Test, ALatin1DocumentIsConvertedToUtf8) {
+TEST_F(PropertyListTest, ALatin1DocumentIsConvertedToUtf8) {
   Value v = PropertyList::parseArray(
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
       "<plist version=\"1.0\"><array><string>S\xe3o Paulo</string></array></plist>");
@@ -221,7 +221,7 @@ TEST_F(PropertyList_Test, ALatin1DocumentIsConvertedToUtf8) {
   EXPECT_EQ(v.asArray()[0], Value("S\xc3\xa3o Paulo"));
 }
 
-TEST_F(PropertyList_Test, AFailedWriteLeavesTheOldFile) {
+TEST_F(PropertyListTest, AFailedWriteLeavesTheOldFile) {
   ASSERT_TRUE(PropertyList::writeToFile(Value(Array{Value("old")}), Path("list.plist")));
   // A folder where the temporary file should go makes the write fail before the rename.
   std::filesystem::create_directory(platform::Files::temporaryPathFor(Path("list.plist")));
@@ -230,7 +230,7 @@ TEST_F(PropertyList_Test, AFailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(PropertyList::writeToFile(Value(Array{}), Folder() + "/no/such/folder/list.plist"));
 }
 
-TEST_F(PropertyList_Test, AFileReadAheadIsWhatTheNextReadOfItGives) {
+TEST_F(PropertyListTest, AFileReadAheadIsWhatTheNextReadOfItGives) {
   const Value first(Array{Value(Dict{{"city_name", Value("Tokyo")}})});
   const Value second(Array{Value("second")});
   ASSERT_TRUE(PropertyList::writeToFile(first, Path("list.plist")));
@@ -258,7 +258,7 @@ TEST_F(PropertyList_Test, AFileReadAheadIsWhatTheNextReadOfItGives) {
 
 // A long list is converted on several threads: it reads as the same list in the same order, and
 // one bad record anywhere in it still makes the whole file unreadable, as in a short one.
-TEST_F(PropertyList_Test, ALongListReadsAsTheSameListWhicheverPartHoldsWhat) {
+TEST_F(PropertyListTest, ALongListReadsAsTheSameListWhicheverPartHoldsWhat) {
   for (size_t count : {31u, 32u, 33u, 100u, 257u}) {
     SCOPED_TRACE(count);
     Array cities;
@@ -283,7 +283,7 @@ TEST_F(PropertyList_Test, ALongListReadsAsTheSameListWhicheverPartHoldsWhat) {
   }
 }
 
-TEST_F(PropertyList_Test, NilValuesHaveNoFormAndAreLeftOut) {
+TEST_F(PropertyListTest, NilValuesHaveNoFormAndAreLeftOut) {
   Value root(Array{Value(), Value(Dict{{"gone", Value()}, {"kept", Value::integer(1)}})});
   EXPECT_EQ(PropertyList::parseArray(PropertyList::serialize(root)),
             Value(Array{Value(Dict{{"kept", Value::integer(1)}})}));
@@ -291,7 +291,7 @@ TEST_F(PropertyList_Test, NilValuesHaveNoFormAndAreLeftOut) {
 }
 
 // An array written from its elements where they are is the text of the same array as a value.
-TEST_F(PropertyList_Test, AnArrayWrittenFromItsElementsIsTheTextOfTheArray) {
+TEST_F(PropertyListTest, AnArrayWrittenFromItsElementsIsTheTextOfTheArray) {
   const Value city(Dict{{"city_name", Value("Zürich <&>")},
                         {"latitude", Value::real(47.37)},
                         {"code", Value::integer(12)},
@@ -309,14 +309,14 @@ TEST_F(PropertyList_Test, AnArrayWrittenFromItsElementsIsTheTextOfTheArray) {
   EXPECT_EQ(PropertyList::readArrayFromFile(Path("two.plist")), Value(Array{city, city}));
 }
 
-TEST_F(PropertyList_Test, DeepNestingIsRefusedNotFollowed) {
+TEST_F(PropertyListTest, DeepNestingIsRefusedNotFollowed) {
   std::string body;
   for (int i = 0; i < 5000; ++i) body += "<array>";
   for (int i = 0; i < 5000; ++i) body += "</array>";
   EXPECT_TRUE(PropertyList::parseArray(Plist(body)).isNil());
 }
 
-TEST_F(PropertyList_Test, DocumentsFolderIsMadeWhenMissing) {
+TEST_F(PropertyListTest, DocumentsFolderIsMadeWhenMissing) {
   platform::config().data_dir = Folder() + "/deeper/docs/";
   std::optional<std::string> folder = platform::Files::documentsFolder();
   ASSERT_TRUE(folder);
@@ -332,7 +332,7 @@ TEST_F(PropertyList_Test, DocumentsFolderIsMadeWhenMissing) {
   EXPECT_FALSE(platform::Files::exists(Path("plain")));
 }
 
-TEST_F(PropertyList_Test, DocumentsFolderFollowsTheEnvironmentWhenNotSet) {
+TEST_F(PropertyListTest, DocumentsFolderFollowsTheEnvironmentWhenNotSet) {
   auto saved = [](const char* name) -> std::optional<std::string> {
     const char* v = std::getenv(name);
     return v ? std::optional<std::string>(v) : std::nullopt;

@@ -87,7 +87,7 @@ inline std::string Earth_Png(int width, int height, const std::string& bbox) {
 // A PNG whose header says 16000 x 16000 pixels, of a few hundred kilobytes: 4000 rows of zeros
 // compressed, enough that a decoder which trusts the header fills 256 MB before it fails.
 inline const std::string& Picture_Bomb() {
-  static const std::string png = [] {
+  static const std::string bomb = [] {
     auto chunk = [](std::string& out, const char* type, const std::string& data) {
       auto be32 = [&](std::uint32_t v) {
         for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 255);
@@ -126,7 +126,7 @@ inline const std::string& Picture_Bomb() {
     chunk(png, "IEND", "");
     return png;
   }();
-  return png;
+  return bomb;
 }
 
 class Fake_Upstream {

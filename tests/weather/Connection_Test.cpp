@@ -23,7 +23,7 @@ const bool device_name_given = [] {
   return true;
 }();
 
-class Connection_Test : public Weather_Fixture {
+class ConnectionTest : public Weather_Fixture {
  protected:
   MyConnection& connection() { return *iface_->connection_update; }
   Recorder recorder_;
@@ -36,7 +36,7 @@ std::map<std::string, std::string> As_Map(
 
 }  // namespace
 
-TEST_F(Connection_Test, TheBodyStartsWithTheCallersPairsAndCarriesTheCommonOnes) {
+TEST_F(ConnectionTest, TheBodyStartsWithTheCallersPairsAndCarriesTheCommonOnes) {
   ASSERT_TRUE(device_name_given);
   Answer("/iphone8/detailed.php", "[START]");
   connection().Open_URL("detailed.php", Update::City_Param("24384"), &recorder_, 0);
@@ -77,7 +77,7 @@ TEST_F(Connection_Test, TheBodyStartsWithTheCallersPairsAndCarriesTheCommonOnes)
   EXPECT_NE(r.body.find("device_name=Ann%27s%20phone%20%26%20co%20%3D%201&"), std::string::npos);
 }
 
-TEST_F(Connection_Test, ACityCodeCannotAddOrChangeAParameter) {
+TEST_F(ConnectionTest, ACityCodeCannotAddOrChangeAParameter) {
   Answer("/iphone8/expanded_15.php", "[START]");
   connection().Open_URL("expanded_15.php", Update::City_Param("1&units=C%2"), &recorder_, 0);
   Run_Until([&] { return !recorder_.answers.empty(); });
@@ -92,7 +92,7 @@ TEST_F(Connection_Test, ACityCodeCannotAddOrChangeAParameter) {
   EXPECT_EQ(p["units"], "F");
 }
 
-TEST_F(Connection_Test, ThreeFailedAttemptsGiveOneNilAndABlockedConnection) {
+TEST_F(ConnectionTest, ThreeFailedAttemptsGiveOneNilAndABlockedConnection) {
   // The server closes every connection without an answer.
   server_.route("/iphone8/detailed.php", [](const ReceivedRequest&, Responder&) {});
   connection().Open_URL("detailed.php", Update::City_Param("24384"), &recorder_, 0);
@@ -115,7 +115,7 @@ TEST_F(Connection_Test, ThreeFailedAttemptsGiveOneNilAndABlockedConnection) {
   EXPECT_FALSE(connection().is_busy());
 }
 
-TEST_F(Connection_Test, ErrorPagesAreHandedOnAndEmptyBodiesAreFailedAttempts) {
+TEST_F(ConnectionTest, ErrorPagesAreHandedOnAndEmptyBodiesAreFailedAttempts) {
   const std::string page = "<html><body>Internal Server Error</body></html>";
   Answer("/iphone8/expanded_15.php", page, 500);
   connection().Open_URL("expanded_15.php", "city=1", &recorder_, 0);
@@ -138,7 +138,7 @@ TEST_F(Connection_Test, ErrorPagesAreHandedOnAndEmptyBodiesAreFailedAttempts) {
   EXPECT_TRUE(connection().is_busy());
 }
 
-TEST_F(Connection_Test, AnAnswerLargerThanAnyTheServerSendsIsAFailedAttempt) {
+TEST_F(ConnectionTest, AnAnswerLargerThanAnyTheServerSendsIsAFailedAttempt) {
   const struct {
     const char* name;
     std::size_t size;
@@ -185,7 +185,7 @@ TEST_F(Connection_Test, AnAnswerLargerThanAnyTheServerSendsIsAFailedAttempt) {
   }
 }
 
-TEST_F(Connection_Test, AStoppedRequestDeliversNothingAndLeavesNoBytesBehind) {
+TEST_F(ConnectionTest, AStoppedRequestDeliversNothingAndLeavesNoBytesBehind) {
   server_.route("/iphone8/detailed.php", [](const ReceivedRequest&, Responder& r) {
     r.write("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n");
     r.write(std::string(1000, 'A'));
@@ -210,7 +210,7 @@ TEST_F(Connection_Test, AStoppedRequestDeliversNothingAndLeavesNoBytesBehind) {
   EXPECT_EQ(recorder_.answers[0], std::optional<std::string>("BBBB"));
 }
 
-TEST_F(Connection_Test, ANewRequestAbandonsTheOneInFlight) {
+TEST_F(ConnectionTest, ANewRequestAbandonsTheOneInFlight) {
   server_.route("/iphone8/detailed.php", [](const ReceivedRequest&, Responder& r) {
     r.pause(1000);
     r.write(LoopbackServer::answer(200, "first"));

@@ -10,7 +10,7 @@ using platform::Value;
 
 namespace {
 
-class Limits_Test : public Weather_Fixture {
+class LimitsTest : public Weather_Fixture {
  protected:
   Cities& cities() { return *iface_->cities; }
   CityRecord& city(int i) { return *cities().City_Pointer(i); }
@@ -35,7 +35,7 @@ class Limits_Test : public Weather_Fixture {
 
 }  // namespace
 
-TEST_F(Limits_Test, AFieldLongerThanAnyScreenShowsRejectsTheAnswer) {
+TEST_F(LimitsTest, AFieldLongerThanAnyScreenShowsRejectsTheAnswer) {
   const std::string detailed = Read_Data("detailed_24384.txt");
   const std::string forecast = Read_Data("expanded_15_24384.txt");
   const std::string longest(Answer_Limits::Max_Field_Bytes, 'a');
@@ -72,7 +72,7 @@ TEST_F(Limits_Test, AFieldLongerThanAnyScreenShowsRejectsTheAnswer) {
   }
 }
 
-TEST_F(Limits_Test, AValueBeyondAnyWeatherIsTakenAsMissing) {
+TEST_F(LimitsTest, AValueBeyondAnyWeatherIsTakenAsMissing) {
   const std::string detailed = Read_Data("detailed_24384.txt");
   const struct {
     std::size_t field;
@@ -94,14 +94,14 @@ TEST_F(Limits_Test, AValueBeyondAnyWeatherIsTakenAsMissing) {
   }
 }
 
-TEST_F(Limits_Test, ControlCharactersOfAnAnswerAreNotStored) {
+TEST_F(LimitsTest, ControlCharactersOfAnAnswerAreNotStored) {
   const std::string detailed = Read_Data("detailed_24384.txt");
   Deliver(0, Update::Type_Current,
           With_Field(detailed, 6, std::string("Partly\x01 cloudy\x07\0!", 17)));
   EXPECT_EQ(city(0)["current_weather"]["description"], Value("Partly cloudy!"));
 }
 
-TEST_F(Limits_Test, ACityFileWithValuesNoScreenCanShowIsReadSafely) {
+TEST_F(LimitsTest, ACityFileWithValuesNoScreenCanShowIsReadSafely) {
   platform::Dict weather{{"temperature", Value::real(1e18)},
                          {"pressure", Value::real(1e38)},
                          {"humidity", Value::integer(55)},

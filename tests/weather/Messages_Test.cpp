@@ -8,7 +8,7 @@ using namespace weather_test;
 
 namespace {
 
-class Messages_Test : public Weather_Fixture {
+class MessagesTest : public Weather_Fixture {
  protected:
   std::string Top() const {
     const platform::AlertView* a = app().topAlert();
@@ -24,7 +24,7 @@ class Messages_Test : public Weather_Fixture {
 
 }  // namespace
 
-TEST_F(Messages_Test, EachStandardMessageHasItsTextsAndButtons) {
+TEST_F(MessagesTest, EachStandardMessageHasItsTextsAndButtons) {
   struct Case {
     int id;
     const char* shown;
@@ -60,7 +60,7 @@ TEST_F(Messages_Test, EachStandardMessageHasItsTextsAndButtons) {
   }
 }
 
-TEST_F(Messages_Test, ThePendingErrorIsShownOnceAndALaterOneReplacesIt) {
+TEST_F(MessagesTest, ThePendingErrorIsShownOnceAndALaterOneReplacesIt) {
   struct Case {
     int code;
     const char* shown;
@@ -94,7 +94,7 @@ TEST_F(Messages_Test, ThePendingErrorIsShownOnceAndALaterOneReplacesIt) {
   EXPECT_EQ(app().topAlert()->title(), "Internal error #102");
 }
 
-TEST_F(Messages_Test, SoundsPlayUnlessSwitchedOffAndAMissingFileIsSilent) {
+TEST_F(MessagesTest, SoundsPlayUnlessSwitchedOffAndAMissingFileIsSilent) {
   iface_->snd_click = std::make_unique<AudioFX>("Click.aif");
   ASSERT_TRUE(iface_->snd_click->loaded());
   ButtonSound();

@@ -11,7 +11,7 @@ using services_test::Responder;
 
 namespace {
 
-class Update_Test : public Weather_Fixture {
+class UpdateTest : public Weather_Fixture {
  protected:
   void SetUp() override {
     Weather_Fixture::SetUp();
@@ -46,7 +46,7 @@ class Update_Test : public Weather_Fixture {
 
 }  // namespace
 
-TEST_F(Update_Test, TheCityOnScreenGoesFirstThenTheListInOrderWithOneSoundAtTheEnd) {
+TEST_F(UpdateTest, TheCityOnScreenGoesFirstThenTheListInOrderWithOneSoundAtTheEnd) {
   cities().Add_New_City("London", "", "United Kingdom", "35229", "51.5", "-0.12", false);
   iface_->bottom_panel->current_city = 2;
   iface_->settings.current_city = 2;
@@ -82,7 +82,7 @@ TEST_F(Update_Test, TheCityOnScreenGoesFirstThenTheListInOrderWithOneSoundAtTheE
   EXPECT_TRUE(Sounds().empty());
 }
 
-TEST_F(Update_Test, TheSoundHonoursTheSettingAndAnEmptyListDoesNothing) {
+TEST_F(UpdateTest, TheSoundHonoursTheSettingAndAnEmptyListDoesNothing) {
   iface_->settings.sounds = 1;
   cities().Need_Update_All();
   update().Make_Update();
@@ -101,7 +101,7 @@ TEST_F(Update_Test, TheSoundHonoursTheSettingAndAnEmptyListDoesNothing) {
   EXPECT_TRUE(iface_->need_update_sound);
 }
 
-TEST_F(Update_Test, NothingIsSentWhileBusyOrInTheBackground) {
+TEST_F(UpdateTest, NothingIsSentWhileBusyOrInTheBackground) {
   iface_->background = true;
   update().Make_Update();
   Run_Until([] { return false; }, 3);
@@ -115,7 +115,7 @@ TEST_F(Update_Test, NothingIsSentWhileBusyOrInTheBackground) {
   EXPECT_EQ(Requests().front(), "detailed.php 24384");
 }
 
-TEST_F(Update_Test, ARejectedCurrentAnswerShowsMessageSevenAndLeavesTheCityAlone) {
+TEST_F(UpdateTest, ARejectedCurrentAnswerShowsMessageSevenAndLeavesTheCityAlone) {
   CityRecord before = city(0);
   Deliver(0, Update::Type_Current, "[START]\r\n-1");
   EXPECT_EQ(Alert_Texts(), std::vector<std::string>{
@@ -127,7 +127,7 @@ TEST_F(Update_Test, ARejectedCurrentAnswerShowsMessageSevenAndLeavesTheCityAlone
   EXPECT_FALSE(cities().Need_Update_Forecast(0));
 }
 
-TEST_F(Update_Test, AFailedForecastParseStillStampsTheCity) {
+TEST_F(UpdateTest, AFailedForecastParseStillStampsTheCity) {
   Deliver(1, Update::Type_Forecast, "<html>500</html>");
   EXPECT_EQ(app().alerts().size(), 1u);
   EXPECT_EQ(cities().Last_Update_Forecast(1), Start_Time);
@@ -135,7 +135,7 @@ TEST_F(Update_Test, AFailedForecastParseStillStampsTheCity) {
   EXPECT_TRUE(cities().Need_Update_Current(1));
 }
 
-TEST_F(Update_Test, AnOutOfDateAnswerHaltsTheCycleAndShowsTheNotice) {
+TEST_F(UpdateTest, AnOutOfDateAnswerHaltsTheCycleAndShowsTheNotice) {
   Deliver(0, Update::Type_Current, "[OUT_OF_DATE]\r\nhttp://example.test/new");
   EXPECT_TRUE(app().alerts().empty());
   EXPECT_EQ(iface_->register_link, "http://example.test/new");
@@ -145,7 +145,7 @@ TEST_F(Update_Test, AnOutOfDateAnswerHaltsTheCycleAndShowsTheNotice) {
   EXPECT_FALSE(city(0).has("current_weather"));
 }
 
-TEST_F(Update_Test, AShortAnswerGivesOneExceptionAlertAndNeverEndsTheProgram) {
+TEST_F(UpdateTest, AShortAnswerGivesOneExceptionAlertAndNeverEndsTheProgram) {
   Deliver(0, Update::Type_Current, "[START]\r\nNew York\r\nNY\r\nUSA\r\n060320130930\r\n15");
   ASSERT_FALSE(app().alerts().empty());
   EXPECT_EQ(Alert_Texts().front(),
@@ -160,7 +160,7 @@ TEST_F(Update_Test, AShortAnswerGivesOneExceptionAlertAndNeverEndsTheProgram) {
   EXPECT_EQ(app().alerts().back()->title(), "Can't get information.");
 }
 
-TEST_F(Update_Test, AnAnswerOfOnlyTheMarkerGivesOneAlert) {
+TEST_F(UpdateTest, AnAnswerOfOnlyTheMarkerGivesOneAlert) {
   for (int type : {Update::Type_Current, Update::Type_Forecast}) {
     SCOPED_TRACE(type);
     size_t before = app().alerts().size();
@@ -169,7 +169,7 @@ TEST_F(Update_Test, AnAnswerOfOnlyTheMarkerGivesOneAlert) {
   }
 }
 
-TEST_F(Update_Test, TheStatusDisplayShowsFailureProgressOrTheLastUpdate) {
+TEST_F(UpdateTest, TheStatusDisplayShowsFailureProgressOrTheLastUpdate) {
   auto container = std::make_shared<platform::View>();
   auto indicator = std::make_shared<platform::ActivityIndicator>();
   indicator->setTag(Update::Tag_Indicator);
@@ -223,7 +223,7 @@ TEST_F(Update_Test, TheStatusDisplayShowsFailureProgressOrTheLastUpdate) {
   EXPECT_EQ(label->text(), "untouched");
 }
 
-TEST_F(Update_Test, TheCountdownHoldsBackCurrentConditions) {
+TEST_F(UpdateTest, TheCountdownHoldsBackCurrentConditions) {
   EXPECT_EQ(Update::Next_Update_String(0, 3723), "01:02:03");
   EXPECT_EQ(Update::Next_Update_String(100, 100), "00:00:00");
   iface_->settings.next_update = Start_Time + 60;

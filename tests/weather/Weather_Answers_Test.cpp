@@ -1,8 +1,8 @@
 // The weather answer parsers on recorded answers (golden records), missing values, short and
 // rejected answers with their exact messages, the weekday dating of the 48 hours, the numeric
 // readers and the request encoding.
-#include "data/Answer_Limits.h"
 #include "data/Weather_Answers.h"
+#include "data/Answer_Limits.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +52,11 @@ std::string Join(const W::Fields& fields) {
 void Dump(const Value& v, const std::string& path, std::string& out) {
   char number[64];
   switch (v.type()) {
-    case Value::Type::Dict:
+    case Value::Type::Dictionary:
       for (const auto& [key, child] : v.asDict())
         Dump(child, path.empty() ? key : path + "." + key, out);
       return;
-    case Value::Type::Array:
+    case Value::Type::List:
       for (size_t i = 0; i < v.asArray().size(); ++i)
         Dump(v.asArray()[i], path + "[" + std::to_string(i) + "]", out);
       return;
@@ -102,7 +102,7 @@ W::Fields Complete_Detailed() {
 
 }  // namespace
 
-TEST(Weather_Answers, RecordedAnswersGiveTheirGoldenRecords) {
+TEST(WeatherAnswers, RecordedAnswersGiveTheirGoldenRecords) {
   for (const char* code : {"24384", "74456"}) {
     SCOPED_TRACE(code);
     std::string detailed = Read(std::string("detailed_") + code + ".txt");
@@ -125,7 +125,7 @@ TEST(Weather_Answers, RecordedAnswersGiveTheirGoldenRecords) {
   }
 }
 
-TEST(Weather_Answers, MissingValuesLeaveTheirKeyOutAndTextsStayAsSent) {
+TEST(WeatherAnswers, MissingValuesLeaveTheirKeyOutAndTextsStayAsSent) {
   W::Fields f = Complete_Detailed();
   ASSERT_GE(f.size(), 121u);
   f[9] = "N/A";       // wind speed
@@ -150,11 +150,10 @@ TEST(Weather_Answers, MissingValuesLeaveTheirKeyOutAndTextsStayAsSent) {
   EXPECT_TRUE(h.fields["forecast_48_hours"].asArray()[1]["dew_point"].isReal());
 }
 
-TEST(Weather_Answers, TimesBeyondAnyYearReadAsUnreadableOnes) {
+TEST(WeatherAnswers, TimesBeyondAnyYearReadAsUnreadableOnes) {
   // Read leniently, the digits of a long time give a year in the millions or beyond.
-  for (const std::string& time : {std::string("06032013093000000000"),
-                                  std::string("0603201309300"), std::string(40, '9'),
-                                  std::string("0603999999999930")}) {
+  for (const std::string& time : {std::string("06032013093000000000"), std::string("0603201309300"),
+                                  std::string(40, '9'), std::string("0603999999999930")}) {
     SCOPED_TRACE(time);
     W::Fields f = Complete_Detailed();
     f[4] = time;
@@ -179,7 +178,7 @@ TEST(Weather_Answers, TimesBeyondAnyYearReadAsUnreadableOnes) {
   }
 }
 
-TEST(Weather_Answers, RejectedAnswersStoreNothing) {
+TEST(WeatherAnswers, RejectedAnswersStoreNothing) {
   W::Fields f = Complete_Detailed();
   W::Fields spaced = f;
   spaced[0] = "[START] ";
@@ -210,7 +209,7 @@ TEST(Weather_Answers, RejectedAnswersStoreNothing) {
   }
 }
 
-TEST(Weather_Answers, AnOutOfDateAnswerCarriesItsLink) {
+TEST(WeatherAnswers, AnOutOfDateAnswerCarriesItsLink) {
   W::Result r =
       W::String_To_Current_Weather("[OUT_OF_DATE]\r\nhttp://example.test/new", At(Recorded_At));
   EXPECT_EQ(r.verdict, W::Verdict::Out_Of_Date);
@@ -221,7 +220,7 @@ TEST(Weather_Answers, AnOutOfDateAnswerCarriesItsLink) {
   EXPECT_EQ(bare.link, "");
 }
 
-TEST(Weather_Answers, ShortAnswersGiveOneMessagePerMissingFieldAndWhatCouldBeRead) {
+TEST(WeatherAnswers, ShortAnswersGiveOneMessagePerMissingFieldAndWhatCouldBeRead) {
   W::Result r = W::String_To_Current_Weather("[START]\r\nNew York\r\nNY", At(Recorded_At));
   ASSERT_TRUE(r.stored());
   std::vector<std::string> expected = {
@@ -277,7 +276,7 @@ TEST(Weather_Answers, ShortAnswersGiveOneMessagePerMissingFieldAndWhatCouldBeRea
             "String_To_Forecast_15(marker): index 1 beyond bounds [0 .. 0]");
 }
 
-TEST(Weather_Answers, DayPartsAreDatedByTheirWeekdays) {
+TEST(WeatherAnswers, DayPartsAreDatedByTheirWeekdays) {
   struct Case {
     const char* name;
     double now;
@@ -310,7 +309,7 @@ TEST(Weather_Answers, DayPartsAreDatedByTheirWeekdays) {
   }
 }
 
-TEST(Weather_Answers, TheObservationTimeGivesTheCitysClockOffset) {
+TEST(WeatherAnswers, TheObservationTimeGivesTheCitysClockOffset) {
   W::Fields f = Complete_Detailed();
   f[4] = "050320131530";
   // The device's clock shows 5 March 2013, 14:30 in its own zone.
@@ -324,7 +323,7 @@ TEST(Weather_Answers, TheObservationTimeGivesTheCitysClockOffset) {
   EXPECT_DOUBLE_EQ(unreadable.fields["date_time"].asDouble(), -device_now);
 }
 
-TEST(Weather_Answers, FifteenDayDatesAreMidnightInTheDevicesZone) {
+TEST(WeatherAnswers, FifteenDayDatesAreMidnightInTheDevicesZone) {
   std::string text = Read("expanded_15_24384.txt");
   W::Fields f = W::Split_Fields(text);
   f[2] = "4-03-06-2013";
@@ -338,7 +337,7 @@ TEST(Weather_Answers, FifteenDayDatesAreMidnightInTheDevicesZone) {
   EXPECT_EQ(days[1]["date_time"], Value(0.0));
 }
 
-TEST(Weather_Answers, NumbersAreReadAsThePlatformReadsThem) {
+TEST(WeatherAnswers, NumbersAreReadAsThePlatformReadsThem) {
   struct Case {
     const char* text;
     int whole;
@@ -363,7 +362,7 @@ TEST(Weather_Answers, NumbersAreReadAsThePlatformReadsThem) {
   EXPECT_THROW(W::Field_To_Int(f, 2), W::Field_Missing);
 }
 
-TEST(Weather_Answers, OnlyValidUtf8IsText) {
+TEST(WeatherAnswers, OnlyValidUtf8IsText) {
   auto decode = [](const std::string& s) {
     return W::Decode_UTF8(std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
   };
@@ -375,12 +374,12 @@ TEST(Weather_Answers, OnlyValidUtf8IsText) {
   }
 }
 
-TEST(Weather_Answers, FieldsAreSplitAtEveryLineBreakPairWithNothingTrimmed) {
+TEST(WeatherAnswers, FieldsAreSplitAtEveryLineBreakPairWithNothingTrimmed) {
   EXPECT_EQ(W::Split_Fields(""), W::Fields{});
   EXPECT_EQ(W::Split_Fields("a\r\n\r\n b \nc\r\n"), (W::Fields{"a", "", " b \nc", ""}));
 }
 
-TEST(Request_Encoding, PercentEncodingKeepsOnlyUnreservedCharacters) {
+TEST(RequestEncoding, PercentEncodingKeepsOnlyUnreservedCharacters) {
   EXPECT_EQ(MyConnection::Percent_Encode("24384"), "24384");
   EXPECT_EQ(MyConnection::Percent_Encode("Ann's phone & co = 1"),
             "Ann%27s%20phone%20%26%20co%20%3D%201");

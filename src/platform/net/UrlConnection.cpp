@@ -349,6 +349,10 @@ UrlConnection::~UrlConnection() {
   transfer_->detach();
 }
 
+void UrlConnection::loadLibraryAhead() {
+  CurlLibrary::loadAhead();
+}
+
 void UrlConnection::cancel() {
   transfer_->cancel();
 }

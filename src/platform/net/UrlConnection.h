@@ -71,6 +71,10 @@ class UrlConnection {
   // and for a response that came without one.
   int statusCode() const { return status_; }
 
+  // Begins loading the URL library on a thread of its own, so that the first request does not
+  // wait for it.
+  static void loadLibraryAhead();
+
   class Transfer;
 
  private:

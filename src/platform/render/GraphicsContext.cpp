@@ -153,17 +153,6 @@ void GraphicsContext::translateCTM(double tx, double ty) {
   if (cr_ && std::isfinite(tx) && std::isfinite(ty)) cairo_translate(cr_, tx, ty);
 }
 
-void GraphicsContext::rotateCTM(double radians) {
-  if (cr_ && std::isfinite(radians)) cairo_rotate(cr_, radians);
-}
-
-void GraphicsContext::clipToRect(const Rect& r) {
-  if (!cr_) return;
-  cairo_new_path(cr_);
-  cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
-  cairo_clip(cr_);
-}
-
 template <class F>
 void GraphicsContext::withShadow(F&& draw) {
   if (!cr_) return;
@@ -257,25 +246,6 @@ void GraphicsContext::fillRect(const Rect& r) {
   });
 }
 
-void GraphicsContext::strokeRect(const Rect& r) {
-  withShadow([&](cairo_t* c) {
-    cairo_new_path(c);
-    cairo_rectangle(c, r.x, r.y, r.width, r.height);
-    setSourceColor(c, state_.stroke);
-    cairo_stroke(c);
-  });
-}
-
-void GraphicsContext::clearRect(const Rect& r) {
-  if (!cr_) return;
-  cairo_save(cr_);
-  cairo_new_path(cr_);
-  cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
-  cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
-  cairo_fill(cr_);
-  cairo_restore(cr_);
-}
-
 void GraphicsContext::fillEllipseInRect(const Rect& r) {
   beginPath();
   addEllipseInRect(r);
@@ -299,10 +269,6 @@ void GraphicsContext::addLineToPoint(double x, double y) {
     cairo_move_to(cr_, x, y);
 }
 
-void GraphicsContext::addRect(const Rect& r) {
-  if (cr_) cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
-}
-
 void GraphicsContext::addEllipseInRect(const Rect& r) {
   if (!cr_ || r.width <= 0 || r.height <= 0) return;
   cairo_save(cr_);
@@ -312,10 +278,6 @@ void GraphicsContext::addEllipseInRect(const Rect& r) {
   cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
   cairo_close_path(cr_);
   cairo_restore(cr_);
-}
-
-void GraphicsContext::closePath() {
-  if (cr_ && cairo_has_current_point(cr_)) cairo_close_path(cr_);
 }
 
 void GraphicsContext::strokePath() {
@@ -363,14 +325,6 @@ void GraphicsContext::showTextAtPoint(const std::string& text, Point p, const Fo
     setSourceColor(c, state_.fill);
     PangoTextService::ensureInstalled().drawLine(c, text, font, {0, 0});
     cairo_restore(c);
-  });
-}
-
-void GraphicsContext::drawTextAtPoint(const std::string& text, Point p, const Font& font) {
-  withShadow([&](cairo_t* c) {
-    PangoTextService& service = PangoTextService::ensureInstalled();
-    setSourceColor(c, state_.fill);
-    service.drawLine(c, text, font, {p.x, p.y + service.ascent(font)});
   });
 }
 

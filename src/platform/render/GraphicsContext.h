@@ -52,22 +52,16 @@ class GraphicsContext {
   void clearShadow();
   void scaleCTM(double sx, double sy);
   void translateCTM(double tx, double ty);
-  void rotateCTM(double radians);
-  void clipToRect(const Rect& r);
 
   // Rectangles.
   void fillRect(const Rect& r);
-  void strokeRect(const Rect& r);
-  void clearRect(const Rect& r);
   void fillEllipseInRect(const Rect& r);
 
-  // Paths: built with move/line/close, then filled or stroked (which empties the path).
+  // Paths: built with moves and lines, then filled or stroked (which empties the path).
   void beginPath();
   void moveToPoint(double x, double y);
   void addLineToPoint(double x, double y);
-  void addRect(const Rect& r);
   void addEllipseInRect(const Rect& r);
-  void closePath();
   void strokePath();
   void fillPath();
   // Draws each pair of points as one segment: points[0]-points[1], points[2]-points[3], ...
@@ -79,10 +73,8 @@ class GraphicsContext {
   void drawImageInRect(const Image& image, const Rect& r);
 
   // Text in the fill colour. showTextAtPoint puts the baseline's left end at p, glyphs upright
-  // when y points up; drawTextAtPoint puts the top-left corner of the line at p and
-  // drawTextInRect sets the text into a rectangle, both upright when y points down.
+  // when y points up; drawTextInRect sets the text into a rectangle, upright when y points down.
   void showTextAtPoint(const std::string& text, Point p, const Font& font);
-  void drawTextAtPoint(const std::string& text, Point p, const Font& font);
   void drawTextInRect(const std::string& text, const Rect& r, const Font& font, int alignment = 0);
   double textWidth(const std::string& text, const Font& font) const;
 

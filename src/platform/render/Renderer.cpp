@@ -739,15 +739,6 @@ std::shared_ptr<Image> Renderer::pictureOfLayer(const View& view, double scale, 
   return Image::fromSurface(surface, scale);
 }
 
-std::shared_ptr<Image> Renderer::frameImage() const {
-  if (!surface_) return nullptr;
-  cairo_surface_reference(surface_);
-  auto frame = Image::fromSurface(surface_, pixelScale());
-  return frame ? frame->crop(
-                     {0, 0, static_cast<double>(pixelWidth()), static_cast<double>(pixelHeight())})
-               : nullptr;
-}
-
 std::vector<uint8_t> Renderer::pngData() const {
   std::vector<uint8_t> out;
   if (!surface_) return out;

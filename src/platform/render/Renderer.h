@@ -57,8 +57,7 @@ class Renderer {
   int pixelWidth() const;
   int pixelHeight() const;
   uint64_t frameCount() const { return frames_; }
-  // The last frame as a picture (a copy) and as PNG bytes.
-  std::shared_ptr<Image> frameImage() const;
+  // The last frame as PNG bytes.
   std::vector<uint8_t> pngData() const;
 
   // Draws `view` and everything below it as its model stands at loop time `now`, with the

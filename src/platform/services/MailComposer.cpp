@@ -340,10 +340,10 @@ void MailComposer::presentInWindow() {
         (kept ? "\nIt is kept in " + self.written_path_ : std::string());
     showChoices("Mail", message, "Ok", {"Copy Text"}, [weak, text, kept, error](int index) {
       if (index == 1) copyTextToClipboard(text);
-      std::shared_ptr<State> s = weak.lock();
-      if (!s || !s->owner) return;
-      if (kept) EventLog::shared().record("mail", s->owner->subject_);
-      s->owner->tell(kept ? MailComposeResult::Saved : MailComposeResult::Failed, error);
+      std::shared_ptr<State> state = weak.lock();
+      if (!state || !state->owner) return;
+      if (kept) EventLog::shared().record("mail", state->owner->subject_);
+      state->owner->tell(kept ? MailComposeResult::Saved : MailComposeResult::Failed, error);
     });
   });
 }
