@@ -2,6 +2,7 @@
 // bus with the AT-SPI registry the test starts: a screen reader's client (GI's Atspi, in Python)
 // finds the application, walks its tree on every screen and works its controls; and a person
 // with only a keyboard gets from the first start to a new city.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,6 +17,10 @@
 #include "e2e/Harness.h"
 #include "support/Private_Bus.h"
 #include "support/Private_Display.h"
+
+// Xlib last: its macros (None, Bool, Status) would otherwise rename what other headers declare.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -54,6 +59,20 @@ class Window {
   }
   json state() { return ask("state")["state"]; }
   json alert() { return ask("alert")["alert"]; }
+  // The name of the control the keyboard's focus is on.
+  std::string focus() { return ask("window")["window"]["focus"].get<std::string>(); }
+  // Presses Tab until the focus is on a control whose name `wanted` accepts.
+  bool tabTo(const std::function<bool(const std::string&)>& wanted) {
+    for (int i = 0; i < 40; ++i) {
+      if (wanted(focus())) return true;
+      keys({"Tab"});
+      waitFor([&] { return state()["ignoring_touches"] == false; });
+    }
+    return wanted(focus());
+  }
+  bool tabTo(const std::string& name) {
+    return tabTo([&](const std::string& f) { return f == name; });
+  }
   // Waits until the screen takes input (a form that slides in blocks it for its half second).
   bool settled() {
     return waitFor([&] { return state()["ignoring_touches"] == false; });
@@ -95,6 +114,41 @@ class Reader {
  private:
   std::unique_ptr<e2e::Process> process_;
 };
+
+// What the window shows, read back from the X server, as a PNG in the build folder for the
+// documentation.
+bool windowPicture(const std::string& name) {
+  e2e::Process search(test_support::Find_Program("xdotool"),
+                      {"search", "--sync", "--classname", "cirrodyne"}, true);
+  std::string id = search.readLine(e2e::Patience);
+  search.wait(e2e::Patience);
+  Display* display = XOpenDisplay(nullptr);
+  if (id.empty() || !display) return false;
+  ::Window window = std::stoul(id);
+  XWindowAttributes a;
+  XImage* image = XGetWindowAttributes(display, window, &a)
+                      ? XGetImage(display, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap)
+                      : nullptr;
+  bool ok = false;
+  if (image) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
+    unsigned char* p = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x)
+        reinterpret_cast<uint32_t*>(p + y * stride)[x] =
+            static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+    cairo_surface_mark_dirty(s);
+    XDestroyImage(image);
+    std::string folder = e2e::binaryDir() + "/desktop-screenshots";
+    std::filesystem::create_directories(folder);
+    ok = cairo_surface_write_to_png(s, (folder + "/" + name + ".png").c_str()) ==
+         CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+  }
+  XCloseDisplay(display);
+  return ok;
+}
 
 void eachNode(const json& n, const std::function<void(const json&)>& f) {
   if (!n.is_object()) return;
@@ -356,6 +410,90 @@ TEST_F(AccessibilityEndToEnd, AScreenReaderHearsEveryScreenAndWorksItsControls) 
   ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 1; }));
   ASSERT_TRUE(w.settled());
   EXPECT_TRUE(findNode(reader.tree(), "Настройки", "push-button").is_object());
+}
+
+TEST_F(AccessibilityEndToEnd, AKeyboardAloneGetsFromTheFirstStartToANewCity) {
+  e2e::Server server({}, 1765000000);
+  std::string documents = e2e::makeTempDir("cirrodyne-keys");
+  Window w(server, documents, "en");
+  auto answer = [&](const std::string& title, const std::string& button) {
+    ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == title; })) << w.alert().dump();
+    // The alert has the focus, on its default button; Tab goes round its buttons only.
+    ASSERT_TRUE(waitFor([&] { return !w.focus().empty(); }));
+    ASSERT_TRUE(w.tabTo(button)) << w.focus();
+    w.keys({"space"});
+    ASSERT_TRUE(waitFor([&] { return w.alert()["title"] != title; }));
+  };
+  answer("Sounds", "No");
+  // The first start's location lookup finds no location service.
+  answer("", "Ok");
+  answer("Tutorial", "Yes");
+
+  // The tutorial: each step's control lies over what it points at; Space passes it, and Escape
+  // closes what the step opened.
+  ASSERT_TRUE(waitFor([&] { return w.state()["hint_step"] == 1; })) << w.state().dump();
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(waitFor([&] { return w.ask("view hints_view")["view"]["hint_present"] == true; }));
+    ASSERT_TRUE(w.tabTo([](const std::string& f) { return !f.empty(); }));
+    // Nothing under the hint takes the focus: Tab stays on the step's control.
+    std::string target = w.focus();
+    w.keys({"Tab"});
+    EXPECT_EQ(w.focus(), target) << "step " << step;
+    w.keys({"space"});
+    ASSERT_TRUE(waitFor([&] { return w.state()["hint_step"] == step + 1; })) << w.state().dump();
+    if (step == 4) break;
+    ASSERT_TRUE(waitFor([&] { return w.state()["sub_form"] != 0; })) << w.state().dump();
+    w.keys({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return w.state()["sub_form"] == 0; })) << w.state().dump();
+  }
+  // The location step: with no location service its message comes, and its only button is
+  // pressed with Space.
+  if (waitFor([&] { return w.alert().is_object(); }, 5)) {
+    std::string title = w.alert()["title"].get<std::string>();
+    ASSERT_TRUE(waitFor([&] { return !w.focus().empty(); }));
+    w.keys({"space"});
+    ASSERT_TRUE(waitFor([&] { return w.alert().is_null(); }));
+  }
+  // The rotation step is passed with the keys that turn the device, the graphs' step with Space.
+  ASSERT_TRUE(waitFor([&] { return w.state()["hint_step"] == 5; })) << w.state().dump();
+  w.keys({"ctrl+Left"});
+  ASSERT_TRUE(waitFor([&] { return w.state()["hint_step"] == 6; })) << w.state().dump();
+  ASSERT_TRUE(w.tabTo([](const std::string& f) { return !f.empty(); }));
+  w.keys({"space"});
+  answer("Tutorial", "No");
+  w.keys({"ctrl+Up"});
+  ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 0; })) << w.state().dump();
+
+  // A city by name: the menu, the city list, the search field, a result.
+  int cities = w.state()["city_count"].get<int>();
+  ASSERT_TRUE(w.tabTo("Menu")) << w.focus();
+  w.keys({"Return"});
+  ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 1; }));
+  ASSERT_TRUE(w.tabTo("City Manager")) << w.focus();
+  w.keys({"space"});
+  ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 2; }));
+  ASSERT_TRUE(w.settled());
+  // The ring on the list, for the documentation.
+  w.keys({"Tab"});
+  ASSERT_TRUE(w.tabTo([](const std::string& f) { return f.find("New York") != std::string::npos; }))
+      << w.focus();
+  w.keys({"Down"});
+  ASSERT_TRUE(waitFor([&] { return w.focus().find("New York") == std::string::npos; }));
+  EXPECT_TRUE(windowPicture("focus-ring"));
+
+  ASSERT_TRUE(w.tabTo("Enter City Name...")) << w.focus();
+  w.type("Paris");
+  w.keys({"Return"});
+  ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 3; })) << w.state().dump();
+  ASSERT_TRUE(w.settled());
+  ASSERT_TRUE(w.tabTo([](const std::string& f) { return f.find("Paris") != std::string::npos; }))
+      << w.focus();
+  // Space chooses the row, "Done" adds it.
+  w.keys({"space"});
+  ASSERT_TRUE(w.tabTo("Done")) << w.focus();
+  w.keys({"space"});
+  ASSERT_TRUE(waitFor([&] { return w.state()["city_count"] == cities + 1; })) << w.state().dump();
+  EXPECT_EQ(w.state()["active_form"], 2);
 }
 
 }  // namespace

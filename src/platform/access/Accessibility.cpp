@@ -33,8 +33,6 @@ void Accessibility::setFocus(uint64_t id) {
   if (id == tree_.focused()) return;
   tree_.setFocused(id);
   dirty_ = true;
-  // A text field that takes the focus takes the keyboard, so that typing goes into it.
-  if (id) tree_.focusField(id);
 }
 
 void Accessibility::followAlert(const AccessibleSnapshot& s) {
@@ -113,6 +111,11 @@ bool Accessibility::ring(Rect& out) const {
   return true;
 }
 
+std::string Accessibility::focusedName() const {
+  const AccessibleNode* n = last_ ? last_->find(tree_.focused()) : nullptr;
+  return n ? n->name : "";
+}
+
 bool Accessibility::takeRingChanged() {
   bool changed = ring_changed_;
   ring_changed_ = false;
@@ -120,9 +123,19 @@ bool Accessibility::takeRingChanged() {
 }
 
 bool Accessibility::swallowText(const char* text) {
-  if (!swallow_space_) return false;
-  swallow_space_ = false;
-  return text && std::strcmp(text, " ") == 0;
+  if (swallow_space_) {
+    swallow_space_ = false;
+    if (text && std::strcmp(text, " ") == 0) return true;
+  }
+  // Typing on a focused text field goes into it: the field takes the keyboard first.
+  if (keyboard_ && tree_.focused() && !tree_.hasKeyboard(tree_.focused())) {
+    const AccessibleNode* n = last_ ? last_->find(tree_.focused()) : nullptr;
+    if (n && n->role == atspi::Role_Entry) {
+      tree_.focusField(n->id);
+      dirty_ = true;
+    }
+  }
+  return false;
 }
 
 void Accessibility::moveInList(const AccessibleSnapshot& s, const AccessibleNode& n, bool down) {
@@ -166,8 +179,9 @@ bool Accessibility::handleKey(Key key, bool shift) {
   }
   const AccessibleNode* n = keyboard_ ? s->find(tree_.focused()) : nullptr;
   if (!n || !n->focusable()) return false;
-  // In a text field Space is typed and Return is the field's own key.
-  bool field = n->role == atspi::Role_Entry;
+  // In a text field that has the keyboard Space is typed and Return is the field's own key;
+  // one without it takes the keyboard as from a tap.
+  bool field = n->role == atspi::Role_Entry && tree_.hasKeyboard(n->id);
   switch (key) {
     case Key::Space:
     case Key::Return:

@@ -40,6 +40,8 @@ class Accessibility {
   // Whether the ring moved or went since the last call, so that the window shows it.
   bool takeRingChanged();
   uint64_t focused() const { return tree_.focused(); }
+  // The focused control's name, "" for none.
+  std::string focusedName() const;
 
  private:
   std::shared_ptr<const AccessibleSnapshot> snapshot();

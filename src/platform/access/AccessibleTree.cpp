@@ -345,6 +345,11 @@ void AccessibleTree::focusField(uint64_t id) {
   if (auto* f = dynamic_cast<TextField*>(viewOf(id))) f->becomeFirstResponder();
 }
 
+bool AccessibleTree::hasKeyboard(uint64_t id) const {
+  auto* f = dynamic_cast<TextField*>(viewOf(id));
+  return f && f->isFirstResponder();
+}
+
 bool AccessibleTree::doAction(uint64_t id, int index) {
   if (index != 0) return false;
   auto k = keys_.find(id);

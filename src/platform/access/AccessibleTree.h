@@ -89,8 +89,9 @@ class AccessibleTree {
   // Does action `index` of node `id` as a person would (a tap in its middle, an alert's button
   // pressed); false when the node has gone or has no such action.
   bool doAction(uint64_t id, int index);
-  // Gives the keyboard to a text field's node (other nodes take focus without it).
+  // Gives the keyboard to a text field's node; whether the node's field has it.
   void focusField(uint64_t id);
+  bool hasKeyboard(uint64_t id) const;
   // The screen point in the middle of a node's view, false when it has gone.
   bool centerOf(uint64_t id, Point& out) const;
   // The view of a node, or null (gone, or no view of its own: an alert's button).

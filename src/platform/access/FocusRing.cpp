@@ -11,11 +11,12 @@ void paintFocusRing(cairo_surface_t* target, const Rect& r, double density) {
   if (!target || r.width <= 0 || r.height <= 0) return;
   cairo_t* cr = cairo_create(target);
   double band = 3 * density, edge = 1 * density;
-  double inset = band / 2;
-  double radius = std::min({4 * density, r.width / 2, r.height / 2});
+  // Drawn inside the control, so that a control at the screen's edge shows all of it.
+  double inset = -(band / 2 + edge);
+  double radius = std::max(1.0, std::min({6 * density, r.width / 2, r.height / 2}));
   auto rounded = [&](double grow) {
     double x = r.x - grow, y = r.y - grow, w = r.width + 2 * grow, h = r.height + 2 * grow;
-    double rr = radius + grow;
+    double rr = std::max(0.5, radius + grow);
     cairo_new_sub_path(cr);
     cairo_arc(cr, x + w - rr, y + rr, rr, -1.5708, 0);
     cairo_arc(cr, x + w - rr, y + h - rr, rr, 0, 1.5708);

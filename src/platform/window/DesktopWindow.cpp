@@ -451,6 +451,10 @@ bool DesktopWindow::readPixels(int& width, int& height, std::vector<uint32_t>& p
   return surface_.readPixels(width, height, pixels);
 }
 
+std::string DesktopWindow::focusedName() const {
+  return access_ ? access_->focusedName() : "";
+}
+
 void DesktopWindow::followAccessibility() {
   if (!access_) return;
   int x = 0, y = 0;

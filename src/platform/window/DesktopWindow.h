@@ -66,6 +66,8 @@ class DesktopWindow : public EventSource {
   bool isFullscreen() const { return fullscreen_; }
   void setFullscreen(bool on);
   bool helpShown() const { return help_shown_; }
+  // The name of the control that has the keyboard's focus, "" for none.
+  std::string focusedName() const;
   // The window's own texts (the list of keys) in the interface's language.
   void setTranslator(std::function<std::string(const std::string&)> translate);
   void setHelpShown(bool shown);
