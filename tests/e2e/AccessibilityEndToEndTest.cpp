@@ -269,6 +269,15 @@ TEST_F(AccessibilityEndToEnd, AScreenReaderHearsEveryScreenAndWorksItsControls) 
     EXPECT_TRUE(hasState(push, "checkable"));
     std::string city = w.ask("view main_view/30")["view"]["text"].get<std::string>();
     EXPECT_TRUE(findNode(home, city, "label").is_object()) << city;
+    // The big temperature is pictures: the home screen says its weather as a whole.
+    json weather;
+    eachNode(home, [&](const json& n) {
+      if (weather.is_null() && n["role"] == "panel") weather = n;
+    });
+    ASSERT_TRUE(weather.is_object()) << home.dump();
+    EXPECT_EQ(weather["name"].get<std::string>().rfind(city + ", ", 0), 0u) << weather["name"];
+    EXPECT_NE(weather["name"].get<std::string>().find(" degrees "), std::string::npos)
+        << weather["name"];
     eachNode(home, [&](const json& n) {
       if (n["role"] == "push-button" || n["role"] == "toggle-button") {
         EXPECT_FALSE(n["name"].get<std::string>().empty())
@@ -406,6 +415,13 @@ TEST_F(AccessibilityEndToEnd, AScreenReaderHearsEveryScreenAndWorksItsControls) 
   json home = reader.tree();
   for (const char* name : {"Меню", "Поделиться", "Местоположение", "Информация о городе"})
     EXPECT_TRUE(findNode(home, name, "push-button").is_object()) << name << " in " << home.dump();
+  bool spoken = false;
+  eachNode(home, [&](const json& n) {
+    if (n["role"] == "panel" &&
+        n["name"].get<std::string>().find("температура ") != std::string::npos)
+      spoken = true;
+  });
+  EXPECT_TRUE(spoken) << home.dump();
   ASSERT_TRUE(reader.act("Меню"));
   ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 1; }));
   ASSERT_TRUE(w.settled());

@@ -40,6 +40,25 @@ class MainFormTest : public HomeTest {
   }
 };
 
+TEST(Main_Form_Texts, TheSpokenWeatherNamesTheCityTheTemperatureAndTheCondition) {
+  const struct {
+    const char* city;
+    std::optional<int> temperature;
+    int temp_format;
+    const char* description;
+    const char* spoken;
+  } cases[] = {
+      {"New York", 47, 1, "Cloudy", "New York, 47 degrees Fahrenheit, Cloudy"},
+      {"Moscow", -3, 0, "Snow", "Moscow, -3 degrees Celsius, Snow"},
+      {"Oslo", 0, 0, "", "Oslo, 0 degrees Celsius"},
+      {"Rome", std::nullopt, 1, "Clear", "Rome, Clear"},
+      {"", std::nullopt, 1, "", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Main_Form::Spoken_Weather(c.city, c.temperature, c.temp_format, c.description),
+              c.spoken);
+}
+
 TEST(Main_Form_Texts, RegionCoordinatesPressureAndZoneOffsets) {
   EXPECT_EQ(Main_Form::Region_Line(std::string("NY"), std::string("USA")), "NY, USA");
   EXPECT_EQ(Main_Form::Region_Line(std::string(""), std::string("Russia")), "Russia");
@@ -134,9 +153,9 @@ TEST_F(MainFormTest, TheInformationButtonFollowsTheRegionAndStaysReachable) {
     bool fits;  // the button goes at the end of the text, x = w - 14
   };
   // The long region comes between two short ones: the line gets its width back.
-  for (const Case& c : {Case{"NY", "USA", true}, Case{"New South Wales", "Australia", false},
-                        Case{"Região Metropolitana de São Paulo", "Brazil", false},
-                        Case{"", "Russia", true}}) {
+  for (const Case& c :
+       {Case{"NY", "USA", true}, Case{"New South Wales", "Australia", false},
+        Case{"Região Metropolitana de São Paulo", "Brazil", false}, Case{"", "Russia", true}}) {
     auto record = i.cities->City_Pointer(0);
     (*record)["state"] = Value(c.state);
     (*record)["country"] = Value(c.country);

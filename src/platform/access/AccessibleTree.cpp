@@ -168,6 +168,11 @@ void AccessibleTree::addView(AccessibleSnapshot& s, size_t parent, View& v) {
     if (kind == View::AccessKind::Button && v.accessibilityChecked())
       n.states |= bit(State_Selected);
     actionable = true;
+  } else if (!label.empty() && !v.subviews().empty()) {
+    // A part of a screen that says what it shows as a whole (the home screen's weather).
+    n.role = Role_Panel;
+    n.name = tr(label);
+    leaf = false;
   } else if (!label.empty()) {
     n.role = Role_Image;
     n.name = tr(label);
