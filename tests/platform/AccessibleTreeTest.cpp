@@ -131,6 +131,13 @@ TEST_F(AccessibleTreeTest, TabGoesRoundSpaceTapsAndAnAlertTakesTheFocusAndGivesI
   EXPECT_EQ(seen, (std::vector<std::string>{"Done", "Time", "Share", "Menu", "Done"}));
   ASSERT_TRUE(access.handleKey(Key::Tab, true));
   EXPECT_EQ(access.focusedName(), "Menu");
+  // Where nothing scrolls, Left and Right go along the line, and stop at its ends.
+  ASSERT_TRUE(access.handleKey(Key::Left, false));
+  EXPECT_EQ(access.focusedName(), "Share");
+  ASSERT_TRUE(access.handleKey(Key::Left, false));
+  EXPECT_EQ(access.focusedName(), "Share");
+  ASSERT_TRUE(access.handleKey(Key::Right, false));
+  EXPECT_EQ(access.focusedName(), "Menu");
   Rect ring;
   ASSERT_TRUE(access.ring(ring));
   EXPECT_EQ(ring, (Rect{60, 400, 40, 40}));

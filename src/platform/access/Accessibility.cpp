@@ -2,6 +2,7 @@
 #include "platform/access/Accessibility.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/AlertView.h"
@@ -160,6 +161,24 @@ void Accessibility::moveInList(const AccessibleSnapshot& s, const AccessibleNode
   if (!after.empty()) setFocus(down ? after.back() : after.front());
 }
 
+void Accessibility::moveAlongLine(const AccessibleSnapshot& s, const AccessibleNode& n,
+                                  bool right) {
+  uint64_t best = 0;
+  double best_x = 0;
+  for (uint64_t id : s.focusOrder()) {
+    const AccessibleNode* c = s.find(id);
+    if (!c || c->id == n.id || c->parent != n.parent) continue;
+    if (std::abs(c->screen.center().y - n.screen.center().y) > n.screen.height / 2) continue;
+    double x = c->screen.x;
+    bool ahead = right ? x > n.screen.x : x < n.screen.x;
+    if (ahead && (!best || (right ? x < best_x : x > best_x))) {
+      best = c->id;
+      best_x = x;
+    }
+  }
+  if (best) setFocus(best);
+}
+
 bool Accessibility::handleKey(Key key, bool shift) {
   auto s = snapshot();
   if (key == Key::Tab) {
@@ -203,8 +222,12 @@ bool Accessibility::handleKey(Key key, bool shift) {
       // detailed box, the satellite frames.
       double dx = key == Key::Left ? -kKeyStep : key == Key::Right ? kKeyStep : 0;
       double dy = key == Key::Up ? -kKeyStep : key == Key::Down ? kKeyStep : 0;
+      uint64_t before = app_.changeCount();
       app_.scrollWheel(n->screen.center(), dx, dy);
       dirty_ = true;
+      // Where nothing moves, Left and Right go along the controls of the line (the satellite
+      // viewer's frames).
+      if (app_.changeCount() == before && dx != 0) moveAlongLine(*s, *n, dx > 0);
       break;
     }
     case Key::Tab:

@@ -49,6 +49,7 @@ class Accessibility {
   void followAlert(const AccessibleSnapshot& s);
   void keepFocusValid(const AccessibleSnapshot& s);
   void moveInList(const AccessibleSnapshot& s, const AccessibleNode& n, bool down);
+  void moveAlongLine(const AccessibleSnapshot& s, const AccessibleNode& n, bool right);
 
   Application& app_;
   AccessibleTree tree_;
