@@ -403,7 +403,8 @@ TEST_F(AccessibilityEndToEnd, AScreenReaderHearsEveryScreenAndWorksItsControls) 
     // "No": nothing opens.
     ASSERT_TRUE(reader.act(alert["buttons"][0].get<std::string>()));
     ASSERT_TRUE(waitFor([&] { return w.alert().is_null(); }));
-    for (const auto& e : w.ask("events")["events"]) EXPECT_NE(e["kind"], "open") << e.dump();
+    json after = w.ask("events");
+    for (const auto& e : after["events"]) EXPECT_NE(e["kind"], "open") << e.dump();
   }
 
   // In Russian the names are Russian.

@@ -92,7 +92,8 @@ TEST_F(AccessibleTreeTest, ControlsHaveRolesNamesAndStatesInReadingOrder) {
     }
   }
   menu->setEnabled(false);
-  for (const auto& n : tree.build()->nodes)
+  auto disabled = tree.build();
+  for (const auto& n : disabled->nodes)
     if (n.name == "Меню") {
       EXPECT_FALSE(n.hasState(atspi::State_Enabled));
       EXPECT_FALSE(n.focusable());
