@@ -47,6 +47,7 @@ struct Server_Options {
   std::string upstream;              // the weather source's base URL
   std::string imagery;               // the picture sources' base URL
   std::string cache_dir;
+  std::string store = "file:";  // file:, redis://HOST:PORT/DB or unix:/SOCKET
   long budget = 5000;
   double upstream_timeout = 5;
   int watch_fd = -1;  // the server ends when this pipe closes
@@ -66,6 +67,8 @@ class Application_Server {
   void Use_Live(Live_Sources* live) { live_ = live; }
   Weather_Source Source() const { return live_ ? Weather_Source::Live : Weather_Source::Synthetic; }
 
+  // The text of GET /health (unset: "ok").
+  void Set_Health(std::function<std::string()> report) { health_ = std::move(report); }
   // controls: also the test controls (only on a loopback address).
   void Install_Routes(bool controls);
 
@@ -99,4 +102,5 @@ class Application_Server {
   Fault_Server http_;
   Answer_Cache answers_;
   Live_Sources* live_ = nullptr;
+  std::function<std::string()> health_;
 };

@@ -90,25 +90,33 @@ std::string Fault_Control::Log_Json() const {
 }
 
 void Fault_Control::Register(Registration r) {
+  if (shared_) shared_->Register(r.serial, Json_Line(r));
   std::lock_guard<std::mutex> lock(mutex_);
   std::string serial = r.serial;
   registrations_[serial] = std::move(r);
 }
 
 bool Fault_Control::Unregister(const std::string& serial) {
+  if (shared_) shared_->Unregister(serial);
   std::lock_guard<std::mutex> lock(mutex_);
   return registrations_.erase(serial) > 0;
 }
 
+std::string Fault_Control::Json_Line(const Registration& r) {
+  return "{\"serial\":" + Form::Json_String(r.serial) + ",\"token\":" + Form::Json_String(r.token) +
+         ",\"city\":" + Form::Json_String(r.city) + ",\"units\":" + Form::Json_String(r.units) +
+         ",\"lang\":" + Form::Json_String(r.lang) + "}";
+}
+
 std::string Fault_Control::Registrations_Json() const {
-  std::lock_guard<std::mutex> lock(mutex_);
   std::string out;
-  for (const auto& [serial, r] : registrations_) {
-    out += "{\"serial\":" + Form::Json_String(r.serial) +
-           ",\"token\":" + Form::Json_String(r.token) + ",\"city\":" + Form::Json_String(r.city) +
-           ",\"units\":" + Form::Json_String(r.units) + ",\"lang\":" + Form::Json_String(r.lang) +
-           "}\n";
-  }
+  if (shared_)
+    if (auto fleet = shared_->Registrations()) {
+      for (const std::string& line : *fleet) out += line + "\n";
+      return out;
+    }
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [serial, r] : registrations_) out += Json_Line(r) + "\n";
   return out;
 }
 

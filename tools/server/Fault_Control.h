@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Form.h"
+#include "Shared_Store.h"
 
 // One scripted answer: kind and its optional argument, written "kind" or "kind:argument".
 struct Scripted_Answer {
@@ -47,6 +48,9 @@ class Fault_Control {
   void Set_Refusal(bool register_refused, bool unregister_refused);
   bool Register_Refused() const;
   bool Unregister_Refused() const;
+  // Registrations are the fleet's while the store answers (nullptr: this process's own).
+  void Share(Shared_Store* shared) { shared_ = shared; }
+  static std::string Json_Line(const Registration& r);
 
   // Forgets scripts, log, registrations and refusals, and ends hanging answers.
   void Reset();
@@ -70,4 +74,5 @@ class Fault_Control {
   bool refuse_register_ = false;
   bool refuse_unregister_ = false;
   std::string fixtures_dir_;
+  Shared_Store* shared_ = nullptr;
 };

@@ -99,6 +99,7 @@ std::optional<Live_Store::Entry> Live_Store::Get(const std::string& key, const s
                  key.c_str(), static_cast<long long>(now - cached->fetched));
     return cached;
   }
+  if (From_Fleet(key, url, now, rule, cached)) return cached;
 
   // One call for every client that asks for the key while it is under way.
   std::shared_ptr<Flight> flight;
@@ -118,10 +119,10 @@ std::optional<Live_Store::Entry> Live_Store::Get(const std::string& key, const s
   }
   std::optional<Entry> result;
   if (leader) {
-    ++calls_;
-    Upstream::Result r = upstream_.Get(url, key);
-    if (r.ok && check(r.body)) {
-      Entry e{std::move(r.body), now_()};
+    Fetched f = Fetch(key, url, rule, check);
+    Upstream::Result& r = f.result;
+    if (f.usable) {
+      Entry e{std::move(r.body), f.at};
       Keep(key, e);
       result = e;
     } else if (cached && now - cached->fetched < rule.stale_seconds) {

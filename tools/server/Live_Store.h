@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "Shared_Store.h"
 #include "Upstream.h"
 
 class Live_Store {
@@ -37,6 +38,8 @@ class Live_Store {
 
   // Upstream calls made so far (tests and the log).
   long Calls() const { return calls_; }
+  // The fleet's store, kept for the life of the store (nullptr: this process alone).
+  void Share(Shared_Store* shared) { shared_ = shared; }
 
  private:
   struct Flight {
@@ -46,6 +49,16 @@ class Live_Store {
   std::optional<Entry> Cached(const std::string& key);
   void Keep(const std::string& key, const Entry& e);
   std::string Path_Of(const std::string& key) const;
+  // The fleet's part (Live_Store_Fleet.cpp): a newer answer that another instance fetched, and
+  // the upstream call made once for the whole fleet.
+  struct Fetched {
+    Upstream::Result result;
+    bool usable = false;
+    std::int64_t at = 0;
+  };
+  bool From_Fleet(const std::string& key, const std::string& url, std::int64_t now, Rule rule,
+                  std::optional<Entry>& cached);
+  Fetched Fetch(const std::string& key, const std::string& url, Rule rule, const Check& check);
 
   std::string dir_;
   Upstream& upstream_;
@@ -55,6 +68,7 @@ class Live_Store {
   std::map<std::string, Entry> memory_;
   std::map<std::string, std::shared_ptr<Flight>> flights_;
   std::atomic<long> calls_{0};
+  Shared_Store* shared_ = nullptr;
 };
 
 // The cache folder when none is given: $XDG_CACHE_HOME/cirrodyne-server, else

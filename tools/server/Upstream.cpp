@@ -47,6 +47,8 @@ std::string Upstream::User_Agent() {
 }
 
 long Upstream::Budget_Left() {
+  if (shared_)
+    if (auto used = shared_->Budget_Used(now_())) return std::max(0L, options_.daily_budget - *used);
   std::lock_guard<std::mutex> lock(mutex_);
   std::int64_t day = now_() / 86400;
   if (day != budget_day_) return options_.daily_budget;
@@ -54,6 +56,8 @@ long Upstream::Budget_Left() {
 }
 
 bool Upstream::Take_Budget() {
+  if (shared_)
+    if (auto fleet = shared_->Take_Budget(now_(), options_.daily_budget)) return *fleet;
   std::lock_guard<std::mutex> lock(mutex_);
   std::int64_t day = now_() / 86400;
   if (day != budget_day_) {
@@ -103,6 +107,11 @@ Upstream::Result Upstream::Attempt(const std::string& url) const {
   return r;
 }
 
+Upstream::Last_Call Upstream::Last() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return last_;
+}
+
 Upstream::Result Upstream::Get(const std::string& url, const std::string& what) {
   Result r;
   auto started = std::chrono::steady_clock::now();
@@ -118,6 +127,10 @@ Upstream::Result Upstream::Get(const std::string& url, const std::string& what) 
       std::this_thread::sleep_for(std::chrono::duration<double>(backoff));
       backoff *= 2;
     }
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_ = {true, r.ok, r.error};
   }
   if (options_.log) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

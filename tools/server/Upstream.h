@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "Shared_Store.h"
+
 struct Upstream_Options {
   double timeout_seconds = 5;    // per attempt, connecting included
   int retries = 2;               // further attempts after a 429, a 5xx or a failed transfer
@@ -40,6 +42,16 @@ class Upstream {
 
   static std::string User_Agent();
 
+  // The budget is the fleet's while the store answers (nullptr: this process's own).
+  void Share_Budget(Shared_Store* shared) { shared_ = shared; }
+  // The last call's outcome, for the health answer.
+  struct Last_Call {
+    bool made = false;
+    bool ok = false;
+    std::string error;
+  };
+  Last_Call Last();
+
  private:
   Result Attempt(const std::string& url) const;
   bool Take_Budget();
@@ -49,4 +61,6 @@ class Upstream {
   std::mutex mutex_;
   std::int64_t budget_day_ = -1;
   long used_today_ = 0;
+  Shared_Store* shared_ = nullptr;
+  Last_Call last_;
 };

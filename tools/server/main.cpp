@@ -16,9 +16,11 @@
 #include <thread>
 
 #include "Application_Server.h"
+#include "Health.h"
 #include "Live_Sources.h"
 #include "Live_Store.h"
 #include "Open_Meteo.h"
+#include "Shared_Store.h"
 #include "Upstream.h"
 
 namespace {
@@ -37,7 +39,10 @@ void Usage(std::FILE* out) {
       "  --upstream URL      base of the Open-Meteo forecast API (default %s)\n"
       "  --imagery URL       one base for the satellite and radar picture sources (a mirror)\n"
       "  --cache-dir DIR     the upstream cache (default $XDG_CACHE_HOME/cirrodyne-server)\n"
-      "  --budget N          upstream calls a day at most (default 5000)\n"
+      "  --store URL         where the upstream answers, the budget and the registrations\n"
+      "                      are kept: file: (default: this process and its cache folder),\n"
+      "                      redis://HOST:PORT/DB or unix:/SOCKET?db=N (shared by a fleet)\n"
+      "  --budget N          upstream calls a day at most (default 5000; a fleet's in all)\n"
       "  --upstream-timeout S  seconds per upstream attempt (default 5)\n"
       "  --threads N         connections served at once (default by processors)\n"
       "  --watch-fd N        end when this inherited pipe closes (the application's)\n"
@@ -101,7 +106,7 @@ std::optional<Server_Options> Parse_Options(int argc, char** argv) {
     const char* v = nullptr;
     if (a == "--port" || a == "--clock" || a == "--data" || a == "--fixtures" || a == "--map" ||
         a == "--listen" || a == "--source" || a == "--upstream" || a == "--imagery" ||
-        a == "--cache-dir" || a == "--budget" || a == "--upstream-timeout" || a == "--watch-fd" ||
+        a == "--cache-dir" || a == "--store" || a == "--budget" || a == "--upstream-timeout" || a == "--watch-fd" ||
         a == "--threads") {
       v = value();
       if (!v) return std::nullopt;
@@ -139,6 +144,10 @@ std::optional<Server_Options> Parse_Options(int argc, char** argv) {
       (a == "--upstream" ? o.upstream : o.imagery) = url;
     } else if (a == "--cache-dir") {
       o.cache_dir = v;
+    } else if (a == "--store") {
+      std::string why;
+      if (!Store_Url::Parse(v, why)) return fail(why.c_str());
+      o.store = v;
     } else if (a == "--budget") {
       if (!Parse_Number(v, n) || n < 0) return fail("needs a number of calls");
       o.budget = static_cast<long>(n);
@@ -206,7 +215,12 @@ int main(int argc, char** argv) {
     if (options->upstream.empty()) options->upstream = env;
     if (options->imagery.empty()) options->imagery = env;
   }
+  std::string store_error;
+  Store_Url store_url = *Store_Url::Parse(options->store, store_error);
+  if (store_url.kind == Store_Url::Kind::File && options->cache_dir.empty())
+    options->cache_dir = store_url.path;
   if (options->cache_dir.empty()) options->cache_dir = Default_Cache_Dir();
+  if (store_url.kind == Store_Url::Kind::File) store_url.path = options->cache_dir;
 
   City_Table table;
   std::string error;
@@ -247,6 +261,14 @@ int main(int argc, char** argv) {
     bases.radar_canada = mirror.radar_canada;
   }
   Live_Sources live(store, bases);
+  // A fleet shares the answers, the budget and the registrations; an instance that loses the
+  // store serves alone until it answers again.
+  std::unique_ptr<Shared_Store> shared = Open_Shared_Store(store_url);
+  store.Share(shared.get());
+  upstream.Share_Budget(shared.get());
+  server.Control().Share(shared.get());
+  if (shared && !shared->Answers())
+    std::fprintf(stderr, "cirrodyne-server: starting alone; the store is asked again shortly\n");
   if (options->source == "live") {
     server.Use_Live(&live);
   } else if (options->source == "auto") {
@@ -265,6 +287,10 @@ int main(int argc, char** argv) {
                  answers ? "the weather upstream answers: live weather"
                          : "the weather upstream does not answer: synthetic weather");
   }
+
+  server.Set_Health([&server, &upstream, &shared, name = store_url.Text()] {
+    return Health_Report(upstream, server.Source() == Weather_Source::Live, name, shared.get());
+  });
 
   bool loopback = Is_Loopback(options->listen);
   server.Install_Routes(loopback && options->controls);
