@@ -24,7 +24,7 @@ namespace {
 
 const std::string Common = "&device_name=Test&owner_id=4&device_id=iPhn&units=F&debug=";
 // Cities of the server's table (the fake answers every one with a recorded forecast).
-const char* const Cities[] = {"24384", "74456", "182231", "733900", "541166", "328508",
+const char* const Cities[] = {"24384",  "74456",  "182231", "733900", "541166", "328508",
                               "884091", "543750", "721655", "168184", "809515", "548408"};
 constexpr std::size_t Detailed_Fields = 121;
 
@@ -37,8 +37,7 @@ std::string Read(const std::string& path) {
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++n;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
 
@@ -71,13 +70,20 @@ class Fleet : public ::testing::Test {
   // The three instances, each with its own cache folder and log; extra options for every one.
   void Start_Fleet(std::vector<std::string> extra = {}, int count = 3) {
     for (int i = 0; i < count; ++i) {
-      std::vector<std::string> args = {"--source",   "live",
-                                       "--upstream", upstream_.Base(),
-                                       "--imagery",  upstream_.Base(),
-                                       "--store",    redis_->Url(),
-                                       "--cache-dir", dir_ + "/cache" + std::to_string(i),
-                                       "--clock",    std::to_string(Fixed_Clock),
-                                       "--freeze",   "--upstream-timeout",
+      std::vector<std::string> args = {"--source",
+                                       "live",
+                                       "--upstream",
+                                       upstream_.Base(),
+                                       "--imagery",
+                                       upstream_.Base(),
+                                       "--store",
+                                       redis_->Url(),
+                                       "--cache-dir",
+                                       dir_ + "/cache" + std::to_string(i),
+                                       "--clock",
+                                       std::to_string(Fixed_Clock),
+                                       "--freeze",
+                                       "--upstream-timeout",
                                        "1"};
       args.insert(args.end(), extra.begin(), extra.end());
       instances_.push_back(std::make_unique<Server_Process>(args, Log(i)));
@@ -142,10 +148,10 @@ TEST_F(Fleet, ACityAskedOnAllThreeAtOnceCostsOneUpstreamCall) {
 TEST_F(Fleet, TwoUpstreamsNeverShareAnEntry) {
   Start_Fleet({}, 1);
   Fake_Upstream other;
-  Server_Process second({"--source", "live", "--upstream", other.Base(), "--store", redis_->Url(),
-                         "--cache-dir", dir_ + "/other", "--clock", std::to_string(Fixed_Clock),
-                         "--freeze"},
-                        dir_ + "/other.log");
+  Server_Process second(
+      {"--source", "live", "--upstream", other.Base(), "--store", redis_->Url(), "--cache-dir",
+       dir_ + "/other", "--clock", std::to_string(Fixed_Clock), "--freeze"},
+      dir_ + "/other.log");
   ASSERT_NE(second.Port(), 0);
   EXPECT_TRUE(Answered(Detailed(At(0).Base(), "24384")));
   EXPECT_TRUE(Answered(Detailed(second.Base(), "24384")));
@@ -175,16 +181,18 @@ TEST_F(Fleet, TheBudgetIsTheFleetsInAll) {
 
 TEST_F(Fleet, ARegistrationThroughOneIsKnownToTheOthers) {
   Start_Fleet();
-  Answer r = Get(At(0), "/iphone8/register_token.php?token=ab12&serial=S-1&lang=en&city=24384"
-                        "&units=F&owner_id=4&debug=0");
+  Answer r = Get(At(0),
+                 "/iphone8/register_token.php?token=ab12&serial=S-1&lang=en&city=24384"
+                 "&units=F&owner_id=4&debug=0");
   EXPECT_EQ(r.body, "[REGISTERED]");
   const std::string record =
       R"({"serial":"S-1","token":"ab12","city":"24384","units":"F","lang":"en"})"
       "\n";
   for (int i : {0, 1, 2}) EXPECT_EQ(Get(At(i), "/control/registrations").body, record) << i;
   // Registering again replaces the serial's record, on every instance.
-  Get(At(1), "/iphone8/register_token.php?token=cd34&serial=S-1&lang=de&city=74456&units=C"
-             "&owner_id=4&debug=0");
+  Get(At(1),
+      "/iphone8/register_token.php?token=cd34&serial=S-1&lang=de&city=74456&units=C"
+      "&owner_id=4&debug=0");
   EXPECT_EQ(Get(At(2), "/control/registrations").body,
             R"({"serial":"S-1","token":"cd34","city":"74456","units":"C","lang":"de"})"
             "\n");
@@ -192,8 +200,9 @@ TEST_F(Fleet, ARegistrationThroughOneIsKnownToTheOthers) {
             "[UNREGISTERED]");
   for (int i : {0, 1, 2}) EXPECT_EQ(Get(At(i), "/control/registrations").body, "") << i;
   // Each record has its expiry.
-  Get(At(0), "/iphone8/register_token.php?token=ef&serial=S-2&lang=en&city=24384&units=F"
-             "&owner_id=4&debug=0");
+  Get(At(0),
+      "/iphone8/register_token.php?token=ef&serial=S-2&lang=en&city=24384&units=F"
+      "&owner_id=4&debug=0");
   long ttl = std::atol(redis_->Cli({"TTL", "cirrodyne:registration:S-2"}).c_str());
   EXPECT_GT(ttl, 29 * 86400);
   EXPECT_LE(ttl, 30 * 86400);
@@ -262,10 +271,10 @@ TEST_F(Fleet, WithoutTheStoreEveryInstanceAnswersAndRejoinsWhenItIsBack) {
 TEST(Fleet_Store, AStoreThatNeverStartedLeavesTheServerServingAlone) {
   Fake_Upstream upstream;
   std::string dir = test_support::Make_Temp_Folder("cirrodyne-fleet");
-  Server_Process s({"--source", "live", "--upstream", upstream.Base(), "--store",
-                    "unix:" + dir + "/none.sock", "--cache-dir", dir + "/c", "--clock",
-                    std::to_string(Fixed_Clock), "--freeze"},
-                   dir + "/server.log");
+  Server_Process s(
+      {"--source", "live", "--upstream", upstream.Base(), "--store", "unix:" + dir + "/none.sock",
+       "--cache-dir", dir + "/c", "--clock", std::to_string(Fixed_Clock), "--freeze"},
+      dir + "/server.log");
   ASSERT_NE(s.Port(), 0);
   EXPECT_TRUE(Answered(Detailed(s.Base(), "24384")));
   EXPECT_TRUE(Answered(Detailed(s.Base(), "24384")));
@@ -288,12 +297,11 @@ TEST(Fleet_Store, TheStoreAddressIsCheckedBeforeTheServerStarts) {
                  Case{"redis://[::1]:6379/255", "redis://[::1]:6379/255"},
                  Case{"redis://h:65535/", "redis://h:65535/0"},
                  Case{"unix:/run/redis/redis.sock", "unix:/run/redis/redis.sock"},
-                 Case{"unix:/run/r.sock?db=3", "unix:/run/r.sock?db=3"},
-                 Case{"redis://h:0", ""}, Case{"redis://h:65536", ""},
-                 Case{"redis://h:6379/256", ""}, Case{"redis://h:6379/x", ""},
-                 Case{"redis://", ""}, Case{"redis://a b:1", ""}, Case{"redis://::1:6379", ""},
-                 Case{"unix:relative.sock", ""}, Case{"unix:/s?db=x", ""},
-                 Case{"http://127.0.0.1:6379", ""}, Case{"", ""}}) {
+                 Case{"unix:/run/r.sock?db=3", "unix:/run/r.sock?db=3"}, Case{"redis://h:0", ""},
+                 Case{"redis://h:65536", ""}, Case{"redis://h:6379/256", ""},
+                 Case{"redis://h:6379/x", ""}, Case{"redis://", ""}, Case{"redis://a b:1", ""},
+                 Case{"redis://::1:6379", ""}, Case{"unix:relative.sock", ""},
+                 Case{"unix:/s?db=x", ""}, Case{"http://127.0.0.1:6379", ""}, Case{"", ""}}) {
     SCOPED_TRACE(c.url);
     std::string error;
     auto u = Store_Url::Parse(c.url, error);
@@ -330,8 +338,7 @@ TEST_F(Fleet_Behind_Nginx, TheBalancerSpreadsTheRequestsAndPassesOverADeadInstan
   for (const Answer& a : answers) EXPECT_TRUE(Answered(a)) << a.status << a.body;
   EXPECT_EQ(upstream_.Calls("forecast"), 2);
   // The requests were spread: every instance served some.
-  for (int i : {0, 1, 2})
-    EXPECT_GT(Count(Get(At(i), "/control/log").body, "detailed.php"), 0) << i;
+  for (int i : {0, 1, 2}) EXPECT_GT(Count(Get(At(i), "/control/log").body, "detailed.php"), 0) << i;
   // The test controls are not reachable through the balancer.
   EXPECT_EQ(Fetch(nginx.Base() + "/control/log", nullptr).status, 404);
   EXPECT_EQ(Fetch(nginx.Base() + "/health", nullptr).body.rfind("ok\n", 0), 0u);

@@ -56,16 +56,15 @@ class Private_Nginx {
     // nginx started as root hands its workers to `user`; the workers only proxy.
     if (geteuid() == 0) conf += "user root;\n";
     conf += "daemon off;\nworker_processes " + std::to_string(workers) + ";\npid " + dir_ +
-            "/nginx.pid;\nerror_log " + dir_ + "/error.log;\nevents { worker_connections 4096; }\n" +
-            "http {\n  access_log off;\n";
+            "/nginx.pid;\nerror_log " + dir_ +
+            "/error.log;\nevents { worker_connections 4096; }\n" + "http {\n  access_log off;\n";
     for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
       conf += std::string("  ") + temp + "_temp_path " + dir_ + "/" + temp + ";\n";
     conf += site + "}\n";
     std::ofstream(dir_ + "/nginx.conf") << conf;
     process_ = std::make_unique<Child_Process>(
         program,
-        std::vector<std::string>{"-p", dir_, "-c", dir_ + "/nginx.conf", "-e",
-                                 dir_ + "/error.log"},
+        std::vector<std::string>{"-p", dir_, "-c", dir_ + "/nginx.conf", "-e", dir_ + "/error.log"},
         Child_Process::Options{false, false, dir_ + "/stderr.log"});
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {

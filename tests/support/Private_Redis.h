@@ -85,14 +85,15 @@ class Private_Redis {
   // Starts it (again, on the same address; it comes back empty, as it does without persistence).
   bool Start() {
     if (process_ || program_.empty()) return Running();
-    std::vector<std::string> args = {"--save",      "",        "--appendonly", "no",
-                                     "--dir",       dir_,      "--logfile",    dir_ + "/redis.log",
-                                     "--daemonize", "no",      "--port",       std::to_string(port_),
-                                     "--bind",      "127.0.0.1"};
+    std::vector<std::string> args = {
+        "--save",      "",         "--appendonly", "no",
+        "--dir",       dir_,       "--logfile",    dir_ + "/redis.log",
+        "--daemonize", "no",       "--port",       std::to_string(port_),
+        "--bind",      "127.0.0.1"};
     if (how_ == Listen::Unix_Socket)
       args.insert(args.end(), {"--unixsocket", Socket(), "--unixsocketperm", "700"});
-    process_ = std::make_unique<Child_Process>(program_, args, Child_Process::Options{false, false,
-                                                                                      ""});
+    process_ =
+        std::make_unique<Child_Process>(program_, args, Child_Process::Options{false, false, ""});
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
       if (Accepts()) return true;

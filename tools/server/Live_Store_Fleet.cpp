@@ -39,10 +39,9 @@ Live_Store::Fetched Live_Store::Fetch(const std::string& key, const std::string&
   Shared_Store::Turn turn;
   const std::string shared_key = shared_ ? Answer_Key(key, url) : std::string();
   if (shared_)
-    turn = shared_->Take_Turn(shared_key, Turn_Seconds(upstream_.Options()),
-                              [&](const Shared_Store::Answer& a) {
-                                return Fresh(a.fetched, rule, now_());
-                              });
+    turn = shared_->Take_Turn(
+        shared_key, Turn_Seconds(upstream_.Options()),
+        [&](const Shared_Store::Answer& a) { return Fresh(a.fetched, rule, now_()); });
   if (turn.kind == Shared_Store::Turn::Kind::Landed) {
     std::fprintf(stderr, "cirrodyne-server: upstream %s: another instance's call answered\n",
                  key.c_str());

@@ -129,7 +129,8 @@ void Redis_Store::Renew_Turns() {
   while (!turns_wake_.wait_for(lock, every, [this] { return stopping_; })) {
     std::map<std::string, std::string> held = held_;
     lock.unlock();
-    for (const auto& [key, token] : held) Command({"EVAL", Renew_Script, "1", key, token, lease_ms});
+    for (const auto& [key, token] : held)
+      Command({"EVAL", Renew_Script, "1", key, token, lease_ms});
     lock.lock();
   }
 }
@@ -297,8 +298,8 @@ void Redis_Store::End_Turn(const std::string& shared_key, const Turn& turn, bool
     std::lock_guard<std::mutex> held(turns_mutex_);
     held_.erase(Lock_Prefix + shared_key);
   }
-  Command({"EVAL", End_Script, "1", Lock_Prefix + shared_key, turn.token,
-           failed ? Failed_Mark : "", std::to_string(Failed_Ms)});
+  Command({"EVAL", End_Script, "1", Lock_Prefix + shared_key, turn.token, failed ? Failed_Mark : "",
+           std::to_string(Failed_Ms)});
 }
 
 std::optional<bool> Redis_Store::Take_Budget(std::int64_t now, long limit) {

@@ -48,7 +48,8 @@ std::string Upstream::User_Agent() {
 
 long Upstream::Budget_Left() {
   if (shared_)
-    if (auto used = shared_->Budget_Used(now_())) return std::max(0L, options_.daily_budget - *used);
+    if (auto used = shared_->Budget_Used(now_()))
+      return std::max(0L, options_.daily_budget - *used);
   std::lock_guard<std::mutex> lock(mutex_);
   std::int64_t day = now_() / 86400;
   if (day != budget_day_) return options_.daily_budget;
