@@ -143,6 +143,16 @@ TEST_F(Fleet, ACityAskedOnAllThreeAtOnceCostsOneUpstreamCall) {
   // The answers are in the store under keys of their own upstream, and no turn is left held.
   EXPECT_EQ(redis_->Keys("cirrodyne:answer:detailed/*"), 4);
   EXPECT_EQ(redis_->Keys("cirrodyne:lock:*"), 0);
+  // An answer is kept as long as it may stand in for a failing upstream: three hours.
+  long ttl =
+      std::atol(redis_
+                    ->Cli({"EVAL", "return redis.call('TTL', redis.call('KEYS', ARGV[1])[1])", "0",
+                           "cirrodyne:answer:detailed/24384.json@*"})
+                    .c_str());
+  EXPECT_GT(ttl, 3 * 3600 - 60);
+  EXPECT_LE(ttl, 3 * 3600);
+  // The store runs with the shipped settings: a memory limit with LRU eviction.
+  EXPECT_EQ(redis_->Cli({"CONFIG", "GET", "maxmemory-policy"}), "maxmemory-policy\nallkeys-lru");
 }
 
 TEST_F(Fleet, TwoUpstreamsNeverShareAnEntry) {

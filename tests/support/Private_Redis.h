@@ -85,11 +85,23 @@ class Private_Redis {
   // Starts it (again, on the same address; it comes back empty, as it does without persistence).
   bool Start() {
     if (process_ || program_.empty()) return Running();
+    // The shipped settings, with the test's own address and folder.
     std::vector<std::string> args = {
-        "--save",      "",         "--appendonly", "no",
-        "--dir",       dir_,       "--logfile",    dir_ + "/redis.log",
-        "--daemonize", "no",       "--port",       std::to_string(port_),
-        "--bind",      "127.0.0.1"};
+        std::string(CIRRODYNE_TEST_DATA) + "/../../packaging/fleet/redis.conf",
+        "--save",
+        "",
+        "--appendonly",
+        "no",
+        "--dir",
+        dir_,
+        "--logfile",
+        dir_ + "/redis.log",
+        "--daemonize",
+        "no",
+        "--port",
+        std::to_string(port_),
+        "--bind",
+        "127.0.0.1"};
     if (how_ == Listen::Unix_Socket)
       args.insert(args.end(), {"--unixsocket", Socket(), "--unixsocketperm", "700"});
     process_ =
@@ -117,7 +129,7 @@ class Private_Redis {
     if (process_) kill(process_->pid(), SIGCONT);
   }
 
-  // What redis-cli prints for a command (one line).
+  // What redis-cli prints for a command, its lines joined by "\n".
   std::string Cli(const std::vector<std::string>& command) const {
     std::vector<std::string> args;
     if (how_ == Listen::Tcp)
@@ -126,7 +138,10 @@ class Private_Redis {
       args = {"-s", Socket()};
     args.insert(args.end(), command.begin(), command.end());
     Child_Process cli(Find_Program("redis-cli"), args, Child_Process::Options{false, true, ""});
-    return cli.readLine(10);
+    std::string out;
+    for (std::string line = cli.readLine(10); !line.empty(); line = cli.readLine(10))
+      out += (out.empty() ? "" : "\n") + line;
+    return out;
   }
   // How many keys match a pattern.
   int Keys(const std::string& pattern) const {
