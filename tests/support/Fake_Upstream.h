@@ -50,6 +50,13 @@ inline std::string Marker_Png(int width, int height) {
   return png;
 }
 
+// httplib listens with a queue of five: many gateways calling at once would wait a second for
+// the retransmission of their dropped connection requests.
+class Listening_Server : public httplib::Server {
+ public:
+  void Widen_Backlog() { ::listen(svr_sock_, 1024); }
+};
+
 class Fake_Upstream {
  public:
   // The kinds of fault a test can queue: "429", "500", "hang", "cut", "garbage", "error"
@@ -95,6 +102,7 @@ class Fake_Upstream {
       });
     }
     port_ = server_.bind_to_any_port("127.0.0.1");
+    server_.Widen_Backlog();
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -185,7 +193,7 @@ class Fake_Upstream {
     return true;
   }
 
-  httplib::Server server_;
+  Listening_Server server_;
   std::thread thread_;
   int port_ = 0;
   std::mutex mutex_;
