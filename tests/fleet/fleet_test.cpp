@@ -170,6 +170,28 @@ TEST_F(Fleet, TwoUpstreamsNeverShareAnEntry) {
   EXPECT_EQ(redis_->Keys("cirrodyne:answer:detailed/24384.json@*"), 2);
 }
 
+TEST_F(Fleet, AnotherInstancesAnswerIsFreshDespiteAClockAFewSecondsBehind) {
+  Start_Fleet({}, 1);
+  // The answer's stamp is 4, 5 (the allowance) and 6 seconds ahead of the asking instance.
+  struct Case {
+    int behind;
+    int calls;
+  };
+  int city = 0;
+  for (Case c : {Case{4, 0}, Case{5, 0}, Case{6, 1}}) {
+    SCOPED_TRACE(c.behind);
+    ASSERT_TRUE(Answered(Detailed(At(0).Base(), Cities[city])));
+    int before = upstream_.Calls("forecast");
+    Server_Process late({"--source", "live", "--upstream", upstream_.Base(), "--store",
+                         redis_->Url(), "--cache-dir", dir_ + "/late" + std::to_string(c.behind),
+                         "--clock", std::to_string(Fixed_Clock - c.behind), "--freeze"},
+                        dir_ + "/late.log");
+    ASSERT_NE(late.Port(), 0);
+    EXPECT_TRUE(Answered(Detailed(late.Base(), Cities[city++])));
+    EXPECT_EQ(upstream_.Calls("forecast") - before, c.calls);
+  }
+}
+
 TEST_F(Fleet, TheBudgetIsTheFleetsInAll) {
   // Budgets of N allow N calls across the fleet: the exact limit, and one above it is refused.
   int first = 0;  // each round asks cities that no instance has kept yet

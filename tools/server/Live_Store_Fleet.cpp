@@ -6,6 +6,15 @@
 
 namespace {
 
+// The instances' clocks count whole seconds from their own starts, and those of several
+// machines differ a little: another instance's answer stamped up to this far ahead is taken as
+// fetched now. A stamp further ahead keeps its unknown age, and is not fresh.
+constexpr std::int64_t Clock_Skew_Seconds = 5;
+
+std::int64_t Own_Clock(std::int64_t fetched, std::int64_t now) {
+  return fetched > now && fetched <= now + Clock_Skew_Seconds ? now : fetched;
+}
+
 bool Fresh(std::int64_t fetched, Live_Store::Rule rule, std::int64_t now) {
   return now - fetched < rule.fresh_seconds && now >= fetched;
 }
@@ -24,7 +33,9 @@ bool Live_Store::From_Fleet(const std::string& key, const std::string& url, std:
                             Rule rule, std::optional<Entry>& cached) {
   if (!shared_) return false;
   auto shared = shared_->Load(Answer_Key(key, url));
-  if (!shared || (cached && shared->fetched <= cached->fetched)) return false;
+  if (!shared) return false;
+  shared->fetched = Own_Clock(shared->fetched, now);
+  if (cached && shared->fetched <= cached->fetched) return false;
   cached = Entry{std::move(shared->body), shared->fetched};
   Keep(key, *cached);
   if (!Fresh(cached->fetched, rule, now)) return false;
@@ -39,15 +50,17 @@ Live_Store::Fetched Live_Store::Fetch(const std::string& key, const std::string&
   Shared_Store::Turn turn;
   const std::string shared_key = shared_ ? Answer_Key(key, url) : std::string();
   if (shared_)
-    turn = shared_->Take_Turn(
-        shared_key, Turn_Seconds(upstream_.Options()),
-        [&](const Shared_Store::Answer& a) { return Fresh(a.fetched, rule, now_()); });
+    turn = shared_->Take_Turn(shared_key, Turn_Seconds(upstream_.Options()),
+                              [&](const Shared_Store::Answer& a) {
+                                std::int64_t now = now_();
+                                return Fresh(Own_Clock(a.fetched, now), rule, now);
+                              });
   if (turn.kind == Shared_Store::Turn::Kind::Landed) {
     std::fprintf(stderr, "cirrodyne-server: upstream %s: another instance's call answered\n",
                  key.c_str());
     f.result.ok = f.usable = true;
     f.result.body = std::move(turn.answer->body);
-    f.at = turn.answer->fetched;
+    f.at = Own_Clock(turn.answer->fetched, now_());
     return f;
   }
   if (turn.kind == Shared_Store::Turn::Kind::Failed) {
