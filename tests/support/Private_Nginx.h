@@ -62,10 +62,9 @@ class Private_Nginx {
       conf += std::string("  ") + temp + "_temp_path " + dir_ + "/" + temp + ";\n";
     conf += site + "}\n";
     std::ofstream(dir_ + "/nginx.conf") << conf;
-    process_ = std::make_unique<Child_Process>(
-        program,
-        std::vector<std::string>{"-p", dir_, "-c", dir_ + "/nginx.conf", "-e", dir_ + "/error.log"},
-        Child_Process::Options{false, false, dir_ + "/stderr.log"});
+    process_ =
+        Start_Tied(program, {"-p", dir_, "-c", dir_ + "/nginx.conf", "-e", dir_ + "/error.log"},
+                   "TERM", dir_ + "/stderr.log");
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
       if (Loopback_Accepts(port_)) return;

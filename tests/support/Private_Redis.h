@@ -26,6 +26,20 @@ inline bool In_CI() {
   return ci && std::string(ci) == "true";
 }
 
+// A program started through setpriv, so that it ends with the test program however that ends (a
+// crash, ctest's time-out): the parent-death signal `ending` (KILL also ends a stopped process,
+// TERM lets nginx stop its workers); alone where setpriv is missing.
+inline std::unique_ptr<Child_Process> Start_Tied(const std::string& program,
+                                                 std::vector<std::string> args,
+                                                 const std::string& ending,
+                                                 const std::string& error_file = "") {
+  std::string setpriv = Find_Program("setpriv");
+  Child_Process::Options options{false, false, error_file};
+  if (setpriv.empty()) return std::make_unique<Child_Process>(program, args, options);
+  args.insert(args.begin(), {"--pdeathsig", ending, program});
+  return std::make_unique<Child_Process>(setpriv, args, options);
+}
+
 // A loopback port that was free a moment ago (Redis cannot pick one itself).
 inline int Free_Port() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -104,8 +118,7 @@ class Private_Redis {
         "127.0.0.1"};
     if (how_ == Listen::Unix_Socket)
       args.insert(args.end(), {"--unixsocket", Socket(), "--unixsocketperm", "700"});
-    process_ =
-        std::make_unique<Child_Process>(program_, args, Child_Process::Options{false, false, ""});
+    process_ = Start_Tied(program_, args, "KILL");
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
       if (Accepts()) return true;
