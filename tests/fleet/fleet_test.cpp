@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Redis_Store.h"
 #include "Shared_Store.h"
 #include "server/Server_Process.h"
 #include "support/Fake_Upstream.h"
@@ -19,6 +20,16 @@ using namespace server_test;
 using fake_upstream::Fake_Upstream;
 using test_support::Private_Nginx;
 using test_support::Private_Redis;
+
+// In CI the fleet's programs are installed (scripts/install-deps), so one that cannot start fails
+// the test; elsewhere the test skips, saying why.
+#define REQUIRE_RUNNING(program)                              \
+  do {                                                        \
+    if (!(program).Running()) {                               \
+      if (test_support::In_CI()) FAIL() << (program).Error(); \
+      GTEST_SKIP() << (program).Error();                      \
+    }                                                         \
+  } while (false)
 
 namespace {
 
@@ -55,10 +66,7 @@ class Fleet : public ::testing::Test {
   void SetUp() override {
     dir_ = test_support::Make_Temp_Folder("cirrodyne-fleet");
     redis_ = std::make_unique<Private_Redis>(Listen());
-    if (!redis_->Running()) {
-      if (test_support::In_CI()) FAIL() << redis_->Error();
-      GTEST_SKIP() << redis_->Error();
-    }
+    REQUIRE_RUNNING(*redis_);
   }
   void TearDown() override {
     instances_.clear();
@@ -300,6 +308,27 @@ TEST_F(Fleet, WithoutTheStoreEveryInstanceAnswersAndRejoinsWhenItIsBack) {
   }
 }
 
+TEST(Fleet_Store, RegistrationsAreOnePerSerialTheOldestDroppedBeyondTheLimit) {
+  Private_Redis redis;
+  REQUIRE_RUNNING(redis);
+  std::string error;
+  Redis_Store store(*Store_Url::Parse(redis.Url(), error), 3);
+  // Serials in the reverse of their order by name: the oldest goes, whatever its name.
+  for (const char* serial : {"c", "b", "a"}) EXPECT_TRUE(store.Register(serial, serial));
+  EXPECT_EQ(store.Registrations(), (std::vector<std::string>{"a", "b", "c"}));
+  // Registering again makes a serial the youngest, one record still.
+  EXPECT_TRUE(store.Register("c", "c2"));
+  EXPECT_TRUE(store.Register("z", "z"));
+  EXPECT_EQ(store.Registrations(), (std::vector<std::string>{"a", "c2", "z"}));
+  EXPECT_EQ(redis.Keys("cirrodyne:registration:*"), 3);
+  // A record of the limit's size is kept; one byte more stays with the instance alone.
+  EXPECT_TRUE(store.Register("big", std::string(Shared_Store::Record_Limit, 'x')));
+  EXPECT_FALSE(store.Register("bigger", std::string(Shared_Store::Record_Limit + 1, 'x')));
+  EXPECT_EQ(store.Registrations()->size(), 3u);
+  EXPECT_TRUE(store.Unregister("z"));
+  EXPECT_EQ(store.Registrations()->size(), 2u);
+}
+
 TEST(Fleet_Store, AStoreThatNeverStartedLeavesTheServerServingAlone) {
   Fake_Upstream upstream;
   std::string dir = test_support::Make_Temp_Folder("cirrodyne-fleet");
@@ -358,10 +387,7 @@ class Fleet_Behind_Nginx : public Fleet {
 TEST_F(Fleet_Behind_Nginx, TheBalancerSpreadsTheRequestsAndPassesOverADeadInstance) {
   Start_Fleet();
   Private_Nginx nginx({At(0).Port(), At(1).Port(), At(2).Port()});
-  if (!nginx.Running()) {
-    if (test_support::In_CI()) FAIL() << nginx.Error();
-    GTEST_SKIP() << nginx.Error();
-  }
+  REQUIRE_RUNNING(nginx);
   std::vector<std::thread> clients;
   std::vector<Answer> answers(24);
   for (std::size_t i = 0; i < answers.size(); ++i)

@@ -40,14 +40,16 @@ if ARGV[2] == '' then return redis.call('DEL', KEYS[1]) end
 redis.call('SET', KEYS[1], ARGV[2], 'PX', ARGV[3])
 return 1)";
 
-// One record per serial with its expiry; the index orders them by the store's time, so that
-// expired ones leave it and the oldest go first beyond the limit.
+// One record per serial with its expiry; the index orders them by the store's time (in
+// microseconds, so that registrations of one second keep their order), so that expired ones
+// leave it and the oldest go first beyond the limit.
 constexpr const char* Register_Script = R"(
-local now = tonumber(redis.call('TIME')[1])
+local t = redis.call('TIME')
+local now = tonumber(t[1]) * 1000000 + tonumber(t[2])
 local ttl = tonumber(ARGV[3])
 redis.call('SET', ARGV[4] .. ARGV[1], ARGV[2], 'EX', ttl)
 redis.call('ZADD', KEYS[1], now, ARGV[1])
-redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', now - ttl)
+redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', now - ttl * 1000000)
 local over = redis.call('ZCARD', KEYS[1]) - tonumber(ARGV[5])
 if over > 0 then
   local old = redis.call('ZPOPMIN', KEYS[1], over)
@@ -104,7 +106,8 @@ void Redis_Store::Reply_Free::operator()(redisReply* r) const {
   freeReplyObject(r);
 }
 
-Redis_Store::Redis_Store(Store_Url url) : url_(std::move(url)) {
+Redis_Store::Redis_Store(Store_Url url, long registration_limit)
+    : url_(std::move(url)), registration_limit_(registration_limit) {
   std::random_device random;
   char buf[40];
   std::snprintf(buf, sizeof buf, "%d-%08x%08x-", static_cast<int>(getpid()), random(), random());
@@ -324,7 +327,7 @@ bool Redis_Store::Register(const std::string& serial, const std::string& record)
   if (record.size() > Record_Limit) return false;
   Reply r = Command({"EVAL", Register_Script, "1", Registration_Index, serial, record,
                      std::to_string(Registration_Days * 86400), Registration_Prefix,
-                     std::to_string(Registration_Limit)});
+                     std::to_string(registration_limit_)});
   return r != nullptr;
 }
 

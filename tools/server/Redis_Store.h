@@ -27,7 +27,8 @@ class Redis_Store : public Shared_Store {
   // turn of an instance killed during its call ends within this time.
   static constexpr double Turn_Lease_Seconds = 2;
 
-  explicit Redis_Store(Store_Url url);
+  // registration_limit: the registrations kept in all (a test's small fleet).
+  explicit Redis_Store(Store_Url url, long registration_limit = Registration_Limit);
   ~Redis_Store() override;
   Redis_Store(const Redis_Store&) = delete;
   Redis_Store& operator=(const Redis_Store&) = delete;
@@ -60,6 +61,7 @@ class Redis_Store : public Shared_Store {
   void Renew_Turns();
 
   Store_Url url_;
+  long registration_limit_;
   std::string token_prefix_;
   std::mutex mutex_;
   std::vector<redisContext*> idle_;
