@@ -118,16 +118,10 @@ class Fleet : public ::testing::Test {
   // again a moment after losing it).
   bool Store_Answers(int i) {
     for (int tries = 0; tries < 100; ++tries) {
-      if (Get(At(i), "/health").body.find("store: " + Store_Name() + " answers") !=
-          std::string::npos)
-        return true;
+      if (Get(At(i), "/health").body.find("store: redis answers") != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
-  }
-  std::string Store_Name() const {
-    std::string error;
-    return Store_Url::Parse(redis_->Url(), error)->Text();
   }
 
   std::string dir_;
@@ -271,8 +265,10 @@ TEST_F(Fleet, WithoutTheStoreEveryInstanceAnswersAndRejoinsWhenItIsBack) {
   Start_Fleet();
   EXPECT_TRUE(Answered(Detailed(At(0).Base(), Cities[0])));
   for (int i : {0, 1, 2})
-    EXPECT_NE(Get(At(i), "/health").body.find("store: " + Store_Name() + " answers"),
-              std::string::npos);
+    // Only the instance that called knows how the upstream answered.
+    EXPECT_EQ(Get(At(i), "/health").body, std::string("ok\nupstream: ") +
+                                              (i == 0 ? "answers" : "not asked yet") +
+                                              "\nstore: redis answers\n");
   // A store that is gone, and one that hangs (every command runs into the time-out).
   struct Case {
     const char* name;
@@ -341,8 +337,7 @@ TEST(Fleet_Store, AStoreThatNeverStartedLeavesTheServerServingAlone) {
   EXPECT_TRUE(Answered(Detailed(s.Base(), "24384")));
   EXPECT_EQ(upstream.Calls("forecast"), 1);
   std::string health = Get(s, "/health").body;
-  EXPECT_EQ(health, "degraded\nupstream: answers\nstore: unix:" + dir +
-                        "/none.sock does not answer; serving alone\n");
+  EXPECT_EQ(health, "degraded\nupstream: answers\nstore: redis does not answer; serving alone\n");
   EXPECT_EQ(Count(Read(dir + "/server.log"), "does not answer ("), 1);
   std::filesystem::remove_all(dir);
 }

@@ -302,9 +302,8 @@ TEST(Live_Source, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {
 TEST(Live_Source, TheServerListensWhereItIsTold) {
   Server_Process s({"--listen", "127.0.0.1"});
   EXPECT_NE(s.First_Line().find("listening on http://127.0.0.1:"), std::string::npos);
-  EXPECT_EQ(
-      Get(s, "/health").body.rfind("ok\nupstream: not used (synthetic weather)\nstore: file:", 0),
-      0u);
+  EXPECT_EQ(Get(s, "/health").body,
+            "ok\nupstream: not used (synthetic weather)\nstore: file (this instance alone)\n");
   EXPECT_EQ(Get(s, "/control/clock").status, 200);
   // A server for people has no test controls, even on loopback.
   Server_Process served({"--no-controls"});

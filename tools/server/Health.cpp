@@ -1,7 +1,7 @@
 // Health: the lines of the health answer.
 #include "Health.h"
 
-std::string Health_Report(Upstream& upstream, bool live, const std::string& store_name,
+std::string Health_Report(Upstream& upstream, bool live, const std::string& store_kind,
                           Shared_Store* shared) {
   bool good = true;
   std::string upstream_line = "upstream: not used (synthetic weather)";
@@ -16,7 +16,7 @@ std::string Health_Report(Upstream& upstream, bool live, const std::string& stor
       good = false;
     }
   }
-  std::string store_line = "store: " + store_name;
+  std::string store_line = "store: " + store_kind;
   if (!shared) {
     store_line += " (this instance alone)";
   } else if (shared->Answers()) {

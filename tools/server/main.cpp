@@ -220,7 +220,6 @@ int main(int argc, char** argv) {
   if (store_url.kind == Store_Url::Kind::File && options->cache_dir.empty())
     options->cache_dir = store_url.path;
   if (options->cache_dir.empty()) options->cache_dir = Default_Cache_Dir();
-  if (store_url.kind == Store_Url::Kind::File) store_url.path = options->cache_dir;
 
   City_Table table;
   std::string error;
@@ -288,8 +287,11 @@ int main(int argc, char** argv) {
                          : "the weather upstream does not answer: synthetic weather");
   }
 
-  server.Set_Health([&server, &upstream, &shared, name = store_url.Text()] {
-    return Health_Report(upstream, server.Source() == Weather_Source::Live, name, shared.get());
+  // The health answer names the kind of store, not its address: it reaches every client.
+  const char* store_kind = store_url.kind == Store_Url::Kind::File ? "file" : "redis";
+  server.Set_Health([&server, &upstream, &shared, store_kind] {
+    return Health_Report(upstream, server.Source() == Weather_Source::Live, store_kind,
+                         shared.get());
   });
 
   bool loopback = Is_Loopback(options->listen);
