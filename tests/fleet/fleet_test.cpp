@@ -325,7 +325,8 @@ TEST(Fleet_Store, RegistrationsAreOnePerSerialTheOldestDroppedBeyondTheLimit) {
   EXPECT_EQ(store.Registrations()->size(), 2u);
 }
 
-TEST(Fleet_Store, AStoreThatNeverStartedLeavesTheServerServingAlone) {
+TEST(Fleet_Store,
+     AStoreThatNeverStartedLeavesTheServerServingAloneAndTheHealthAnswerSaysWhatFails) {
   Fake_Upstream upstream;
   std::string dir = test_support::Make_Temp_Folder("cirrodyne-fleet");
   Server_Process s(
@@ -339,6 +340,12 @@ TEST(Fleet_Store, AStoreThatNeverStartedLeavesTheServerServingAlone) {
   std::string health = Get(s, "/health").body;
   EXPECT_EQ(health, "degraded\nupstream: answers\nstore: redis does not answer; serving alone\n");
   EXPECT_EQ(Count(Read(dir + "/server.log"), "does not answer ("), 1);
+  // The upstream line tells this instance's last call.
+  for (int i = 0; i < 3; ++i) upstream.Queue("500");
+  Detailed(s.Base(), "74456");
+  EXPECT_EQ(Get(s, "/health").body,
+            "degraded\nupstream: fails (status 500)\nstore: redis does not answer; serving "
+            "alone\n");
   std::filesystem::remove_all(dir);
 }
 
