@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include "Disk_Cache.h"
+#include "Fleet_Store.h"
 #include "Redis_Store.h"
 #include "Shared_Store.h"
 #include "server/Server_Process.h"
@@ -323,6 +325,53 @@ TEST(Fleet_Store, RegistrationsAreOnePerSerialTheOldestDroppedBeyondTheLimit) {
   EXPECT_EQ(store.Registrations()->size(), 3u);
   EXPECT_TRUE(store.Unregister("z"));
   EXPECT_EQ(store.Registrations()->size(), 2u);
+}
+
+TEST(Fleet_Store, TheSharedSeamsKeepTheSingleInstancesLimits) {
+  Private_Redis redis;
+  REQUIRE_RUNNING(redis);
+  std::string error;
+  Redis_Store store(*Store_Url::Parse(redis.Url(), error));
+  const std::int64_t now = Fixed_Clock;
+  // The fleet's budget of 10 leaves the last fifth to the weather: pictures take 8, the weather
+  // the rest, then nothing is left; the count is the store's.
+  Fleet_Budget budget(store, 10, false);
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(budget.Take(Upstream_Priority::Picture, now)) << i;
+  EXPECT_FALSE(budget.Take(Upstream_Priority::Picture, now));
+  EXPECT_EQ(budget.Left(now), 2);
+  EXPECT_TRUE(budget.Take(Upstream_Priority::Weather, now));
+  EXPECT_TRUE(budget.Take(Upstream_Priority::Weather, now));
+  EXPECT_FALSE(budget.Take(Upstream_Priority::Weather, now));
+  EXPECT_EQ(budget.Left(now), 0);
+  EXPECT_EQ(redis.Cli({"GET", "cirrodyne:budget:" + std::to_string(now / 86400)}), "10");
+  // A serial of the single instance's limit is shared; one byte longer is refused before it
+  // reaches the store.
+  Fleet_Registrations registrations(store);
+  EXPECT_TRUE(registrations.Add(
+      {std::string(Gateway_Limits::Registration_Serial, 's'), "t", "1", "F", "en"}));
+  EXPECT_FALSE(registrations.Add(
+      {std::string(Gateway_Limits::Registration_Serial + 1, 's'), "t", "1", "F", "en"}));
+  EXPECT_EQ(registrations.Size(), 1u);
+  EXPECT_EQ(redis.Keys("cirrodyne:registration:*"), 1);
+  registrations.Clear();
+  EXPECT_EQ(registrations.Json(), "");
+  EXPECT_EQ(redis.Keys("cirrodyne:registration*"), 0);
+  // Answers stamped up to the clocks' allowance ahead count as fetched now; the instance's own
+  // cache folder keeps them too and answers while the store is gone.
+  std::string dir = test_support::Make_Temp_Folder("cirrodyne-fleet");
+  Fleet_Answers answers(store, std::make_unique<Disk_Cache>(dir, 1 << 20), [&] { return now; });
+  answers.Save("s/detailed/a.json", {"a", now + Clock_Skew_Seconds}, 60);
+  answers.Save("s/detailed/b.json", {"b", now + Clock_Skew_Seconds + 1}, 60);
+  EXPECT_EQ(answers.Load("s/detailed/a.json")->fetched, now);
+  EXPECT_EQ(answers.Load("s/detailed/b.json")->fetched, now + Clock_Skew_Seconds + 1);
+  EXPECT_GT(answers.Bytes(), 0u);
+  redis.Stop();
+  auto own = answers.Load("s/detailed/a.json");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->body, "a");
+  // Without the store the budget is this process's own.
+  EXPECT_TRUE(budget.Take(Upstream_Priority::Weather, now));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Fleet_Store,

@@ -55,8 +55,8 @@ struct Server_Options {
   std::string store = "file:";  // file:, redis://HOST:PORT/DB or unix:/SOCKET
   long budget = 5000;
   double upstream_timeout = 5;
-  int watch_fd = -1;  // the server ends when this pipe closes
-  int threads = 0;    // 0: by the number of processors
+  int watch_fd = -1;     // the server ends when this pipe closes
+  int threads = 0;       // 0: by the number of processors
   bool controls = true;  // the test controls, on a loopback address only
 };
 
