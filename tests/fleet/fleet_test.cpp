@@ -306,7 +306,7 @@ TEST_F(Fleet, WithoutTheStoreEveryInstanceAnswersAndRejoinsWhenItIsBack) {
   }
 }
 
-TEST(Fleet_Store, RegistrationsAreOnePerSerialTheOldestDroppedBeyondTheLimit) {
+TEST(FleetStore, RegistrationsAreOnePerSerialTheOldestDroppedBeyondTheLimit) {
   Private_Redis redis;
   REQUIRE_RUNNING(redis);
   std::string error;
@@ -327,7 +327,7 @@ TEST(Fleet_Store, RegistrationsAreOnePerSerialTheOldestDroppedBeyondTheLimit) {
   EXPECT_EQ(store.Registrations()->size(), 2u);
 }
 
-TEST(Fleet_Store, TheSharedSeamsKeepTheSingleInstancesLimits) {
+TEST(FleetStore, TheSharedSeamsKeepTheSingleInstancesLimits) {
   Private_Redis redis;
   REQUIRE_RUNNING(redis);
   std::string error;
@@ -374,7 +374,7 @@ TEST(Fleet_Store, TheSharedSeamsKeepTheSingleInstancesLimits) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(Fleet_Store,
+TEST(FleetStore,
      AStoreThatNeverStartedLeavesTheServerServingAloneAndTheHealthAnswerSaysWhatFails) {
   Fake_Upstream upstream;
   std::string dir = test_support::Make_Temp_Folder("cirrodyne-fleet");
@@ -398,7 +398,7 @@ TEST(Fleet_Store,
   std::filesystem::remove_all(dir);
 }
 
-TEST(Fleet_Store, TheStoreAddressIsCheckedBeforeTheServerStarts) {
+TEST(FleetStore, TheStoreAddressIsCheckedBeforeTheServerStarts) {
   struct Case {
     const char* url;
     const char* text;  // empty: refused
@@ -430,12 +430,12 @@ TEST(Fleet_Store, TheStoreAddressIsCheckedBeforeTheServerStarts) {
 }
 
 // The same fleet on a Redis reached over TCP, behind the shipped nginx site.
-class Fleet_Behind_Nginx : public Fleet {
+class FleetBehindNginx : public Fleet {
  protected:
   Private_Redis::Listen Listen() const override { return Private_Redis::Listen::Tcp; }
 };
 
-TEST_F(Fleet_Behind_Nginx, TheBalancerSpreadsTheRequestsAndPassesOverADeadInstance) {
+TEST_F(FleetBehindNginx, TheBalancerSpreadsTheRequestsAndPassesOverADeadInstance) {
   Start_Fleet();
   Private_Nginx nginx({At(0).Port(), At(1).Port(), At(2).Port()});
   REQUIRE_RUNNING(nginx);
