@@ -122,7 +122,6 @@ int Framing_Refusal(const Http_Headers& headers) {
     }
   }
   if (length && encoded) return MHD_HTTP_BAD_REQUEST;
-  if (length && std::stoull(*length) > Http_Limits::Body_Bytes) return MHD_HTTP_CONTENT_TOO_LARGE;
   return 0;
 }
 
@@ -181,6 +180,11 @@ struct Http_Callbacks {
       x->stage = Http_Server::Exchange::Stage::Body;
       if (int refusal = Framing_Refusal(r.headers))
         return static_cast<MHD_Result>(server.Refuse(c, *x, refusal));
+      // A declared length over the limit is refused when the body has come (it is read and
+      // dropped, up to a second limit's worth), so that the client reads the refusal.
+      std::string length = r.get_header_value("Content-Length");
+      if (!length.empty() && std::stoull(length) > Http_Limits::Body_Bytes)
+        x->refusal = MHD_HTTP_CONTENT_TOO_LARGE;
       return MHD_YES;
     }
     if (x->stage == Http_Server::Exchange::Stage::Body)
@@ -365,7 +369,8 @@ int Http_Server::Receive(MHD_Connection* c, Exchange& x, const char* upload,
   std::size_t n = *upload_size;
   *upload_size = 0;
   // A refused body is read on and dropped, so that the client reads the refusal (a connection
-  // closed on unread bytes is reset, and its last answer lost), up to a second limit's worth.
+  // closed on unread bytes is reset, and its last answer lost), up to a second limit's worth;
+  // beyond that the connection is closed.
   x.seen += n;
   if (x.refusal) return x.seen > 2 * Http_Limits::Body_Bytes ? MHD_NO : MHD_YES;
   if (x.seen > Http_Limits::Body_Bytes) {
