@@ -22,7 +22,9 @@ namespace {
 class Server_Child {
  public:
   Server_Child() {
-    std::string binary = CIRRODYNE_BINARY_DIR "/tools/server/cirrodyne-server";
+    // CIRRODYNE_BENCH_SERVER names another build of the server, to compare two.
+    const char* other = std::getenv("CIRRODYNE_BENCH_SERVER");
+    std::string binary = other ? other : CIRRODYNE_BINARY_DIR "/tools/server/cirrodyne-server";
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();

@@ -25,7 +25,7 @@ std::string Log_After_Requests(bool controls) {
   Http_Server& http = server.Http();
   std::string error;
   EXPECT_TRUE(http.Listen("127.0.0.1", 0, error)) << error;
-  EXPECT_TRUE(http.Start(2, error)) << error;
+  EXPECT_TRUE(http.Start(2, 1, error)) << error;
   int stop[2];
   EXPECT_EQ(pipe(stop), 0);
   std::thread serving([&] { http.Run({stop[0]}); });

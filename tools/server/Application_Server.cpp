@@ -278,8 +278,17 @@ void Application_Server::Picture(const Form_Pairs& p, Http_Response& res,
   res.set_content(*jpeg, Jpeg_Type);
 }
 
+bool Application_Server::Quick(const Http_Request& req) const {
+  if (live_) return false;
+  if (req.path.rfind("/sat/", 0) == 0 || req.path.rfind("/radar/", 0) == 0) return false;
+  // A script set between this look and the answer is taken on the event thread: only a test's
+  // own scripting can race a request so.
+  return !control_.Has_Script(req.path);
+}
+
 void Application_Server::Install_Routes(bool controls) {
   log_requests_ = controls;
+  http_.Set_Quick([this](const Http_Request& req) { return Quick(req); });
   auto both = [this](const std::string& path, Normal normal) {
     auto h = [this, normal](const Http_Request& req, Http_Response& res) {
       Serve(req, res, normal);

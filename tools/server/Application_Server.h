@@ -68,6 +68,8 @@ class Application_Server {
 
   // controls: also the test controls (only on a loopback address).
   void Install_Routes(bool controls);
+  // Whether the request's answer waits on nothing (no upstream, no drawing, no script).
+  bool Quick(const Http_Request& req) const;
 
  private:
   using Normal = std::function<void(const Form_Pairs&, Http_Response&)>;

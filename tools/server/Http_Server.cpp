@@ -1,5 +1,5 @@
-// Http_Server: libmicrohttpd in epoll mode on the caller's thread, with strict framing, limits in
-// bytes and deadlines for every stage of a request, and the routes on a worker pool.
+// Http_Server: libmicrohttpd on its own epoll threads, with strict framing, limits in bytes and
+// deadlines for every stage of a request, and the routes on a worker pool.
 #include "Http_Server.h"
 
 #include <arpa/inet.h>
@@ -7,7 +7,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
-#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,15 +23,16 @@
 #include "Http_Limits.h"
 
 // What the deadlines look at: one per connection.
+// Its event thread moves it from stage to stage; the thread that sweeps reads it.
 struct Http_Server::Link {
   enum class Stage { Waiting, Receiving, Working, Sending };
   int fd = -1;
-  Stage stage = Stage::Waiting;
-  Clock::time_point since = Clock::now();
+  std::atomic<Stage> stage{Stage::Waiting};
+  std::atomic<Clock::rep> since{Clock::now().time_since_epoch().count()};
 
   void Enter(Stage s) {
+    since = Clock::now().time_since_epoch().count();
     stage = s;
-    since = Clock::now();
   }
 };
 
@@ -211,9 +211,13 @@ struct Http_Callbacks {
       auto* link = new Http_Server::Link;
       const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
       link->fd = info ? info->connect_fd : -1;
+      std::lock_guard<std::mutex> lock(server.links_mutex_);
       server.links_.insert(link);
       *socket_context = link;
     } else if (auto* link = static_cast<Http_Server::Link*>(*socket_context)) {
+      // The library closes the descriptor after this: once the link is gone, the sweep no
+      // longer touches it.
+      std::lock_guard<std::mutex> lock(server.links_mutex_);
       server.links_.erase(link);
       delete link;
       *socket_context = nullptr;
@@ -237,12 +241,11 @@ struct Http_Callbacks {
   static void Free_Provided(void* cls) { delete static_cast<Http_Response*>(cls); }
 };
 
-Http_Server::Http_Server() : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+Http_Server::Http_Server() = default;
 
 Http_Server::~Http_Server() {
   Close();
   if (listen_fd_ >= 0) ::close(listen_fd_);
-  if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
 void Http_Server::Get(const std::string& path, Handler handler) { get_[path] = std::move(handler); }
@@ -291,11 +294,13 @@ bool Http_Server::Listen(const std::string& host, int port, std::string& error) 
   return true;
 }
 
-bool Http_Server::Start(int workers, std::string& error) {
+bool Http_Server::Start(int workers, int event_threads, std::string& error) {
   workers_ = std::make_unique<Worker_Pool>(workers, Http_Limits::Worker_Idle_Seconds);
   unsigned connections = Connection_Limit();
   daemon_ = MHD_start_daemon(
-      MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Http_Callbacks::Access, this,
+      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+      &Http_Callbacks::Access, this,                                                   //
+      MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(event_threads > 1 ? event_threads : 0),
       MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listen_fd_),  //
       MHD_OPTION_CONNECTION_LIMIT, connections,                       //
       MHD_OPTION_PER_IP_CONNECTION_LIMIT,
@@ -318,44 +323,37 @@ bool Http_Server::Start(int workers, std::string& error) {
 }
 
 int Http_Server::Run(const std::vector<int>& stop_fds) {
-  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD);
-  std::vector<pollfd> fds{{info ? info->epoll_fd : -1, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  std::vector<pollfd> fds;
   for (int fd : stop_fds) fds.push_back({fd, POLLIN, 0});
   while (true) {
-    MHD_UNSIGNED_LONG_LONG wait = 1000;
-    if (MHD_get_timeout(daemon_, &wait) != MHD_YES || wait > 1000) wait = 1000;
-    int n = poll(fds.data(), fds.size(), static_cast<int>(wait));
+    int n = poll(fds.data(), fds.size(), 1000);
     if (n < 0 && errno != EINTR) return -1;
-    for (std::size_t i = 2; n > 0 && i < fds.size(); ++i)
+    for (std::size_t i = 0; n > 0 && i < fds.size(); ++i)
       if (fds[i].revents) return fds[i].fd;
-    if (fds[1].revents) {
-      std::uint64_t count;
-      [[maybe_unused]] ssize_t r = read(wake_fd_, &count, sizeof count);
-    }
-    MHD_run(daemon_);
-    if (Clock::now() - last_sweep_ >= std::chrono::seconds(1)) Sweep();
+    Sweep();
   }
 }
 
 void Http_Server::Close() {
   if (workers_) workers_->Stop();
   if (daemon_) {
-    MHD_run(daemon_);  // takes the answers of the last requests back from their workers
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
   }
 }
 
 void Http_Server::Sweep() {
-  last_sweep_ = Clock::now();
+  const Clock::rep now = Clock::now().time_since_epoch().count();
+  std::lock_guard<std::mutex> lock(links_mutex_);
   for (Link* link : links_) {
     int limit = 0;
-    if (link->stage == Link::Stage::Waiting) limit = Http_Limits::Head_Seconds;
-    if (link->stage == Link::Stage::Receiving) limit = Http_Limits::Body_Seconds;
-    if (link->stage == Link::Stage::Sending) limit = Http_Limits::Send_Seconds;
+    Link::Stage stage = link->stage;
+    if (stage == Link::Stage::Waiting) limit = Http_Limits::Head_Seconds;
+    if (stage == Link::Stage::Receiving) limit = Http_Limits::Body_Seconds;
+    if (stage == Link::Stage::Sending) limit = Http_Limits::Send_Seconds;
+    auto past = Clock::duration(now - link->since);
     // The library sees the connection end and closes it; the descriptor stays its own.
-    if (limit && last_sweep_ - link->since > std::chrono::seconds(limit) && link->fd >= 0)
-      shutdown(link->fd, SHUT_RDWR);
+    if (limit && past > std::chrono::seconds(limit) && link->fd >= 0) shutdown(link->fd, SHUT_RDWR);
   }
 }
 
@@ -363,6 +361,11 @@ int Http_Server::Receive(MHD_Connection* c, Exchange& x, const char* upload,
                          std::size_t* upload_size) {
   if (*upload_size == 0) {
     if (x.refusal) return Refuse(c, x, x.refusal);
+    if (quick_ && quick_(x.request)) {
+      Handle(x);
+      x.stage = Exchange::Stage::Done;
+      return Answer(c, x);
+    }
     Dispatch(c, x);
     return MHD_YES;
   }
@@ -375,12 +378,12 @@ int Http_Server::Receive(MHD_Connection* c, Exchange& x, const char* upload,
   if (x.refusal) return x.seen > 2 * Http_Limits::Body_Bytes ? MHD_NO : MHD_YES;
   if (x.seen > Http_Limits::Body_Bytes) {
     x.refusal = MHD_HTTP_CONTENT_TOO_LARGE;
-  } else if (body_bytes_ + n > Http_Limits::All_Bodies_Bytes) {
+  } else if (body_bytes_.fetch_add(n) + n > Http_Limits::All_Bodies_Bytes) {
+    body_bytes_ -= n;
     x.refusal = MHD_HTTP_SERVICE_UNAVAILABLE;
   } else {
     x.request.body.append(upload, n);
     x.reserved += n;
-    body_bytes_ += n;
   }
   return MHD_YES;
 }
@@ -393,10 +396,6 @@ void Http_Server::Dispatch(MHD_Connection* c, Exchange& x) {
     Handle(x);
     x.stage = Exchange::Stage::Done;
     MHD_resume_connection(c);
-    // The library's own wake-up does not reach a loop that polls its epoll descriptor from
-    // outside: the event thread is woken here.
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
   });
 }
 

@@ -276,12 +276,16 @@ int main(int argc, char** argv) {
                  options->port, why.c_str());
     return 1;
   }
-  // Workers run the requests; they start as requests come, so a server with one client holds
-  // one or two of them, and the limit only matters under load.
+  // Workers run the requests that may wait (upstream calls, drawing, scripts); they start as
+  // such requests come, so a server with one client holds one or two of them. The event threads
+  // that move the bytes and answer the rest: one a processor by default, one for every 16
+  // workers when --threads is given (one for the application's own server, which gives 16).
+  const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   int threads = options->threads;
-  if (threads == 0)
-    threads = std::max(64, 8 * static_cast<int>(std::thread::hardware_concurrency()));
-  if (!http.Start(threads, why)) {
+  if (threads == 0) threads = std::max(64, 8 * processors);
+  int event_threads =
+      options->threads == 0 ? processors : std::clamp(threads / 16, 1, processors);
+  if (!http.Start(threads, event_threads, why)) {
     std::fprintf(stderr, "cirrodyne-server: %s\n", why.c_str());
     return 1;
   }
