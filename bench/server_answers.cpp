@@ -1,7 +1,7 @@
 // Benchmark: answers per second of cirrodyne-server on loopback, through the httplib client.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>

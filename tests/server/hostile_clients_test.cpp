@@ -23,7 +23,9 @@ namespace {
 const std::string Detailed_Path = "/iphone8/detailed.php";
 
 // A loopback address other than 127.0.0.1, as another host of the network would have.
-std::string Host_Address(int host) { return "127.0.0." + std::to_string(2 + host); }
+std::string Host_Address(int host) {
+  return "127.0.0." + std::to_string(2 + host);
+}
 
 bool Status_Is(const std::string& head, int status) {
   return head.rfind("HTTP/1.1 " + std::to_string(status) + " ", 0) == 0;
@@ -95,9 +97,9 @@ TEST(Server_Hostile_Clients, BodiesOverTheLimitAreRefusedInEveryEncoding) {
     int status;
   };
   const std::size_t limit = Http_Limits::Body_Bytes;
-  for (const Case& c : {Case{false, limit - 1, 200}, Case{false, limit, 200},
-                        Case{false, limit + 1, 413}, Case{true, limit - 1, 200},
-                        Case{true, limit, 200}, Case{true, limit + 1, 413}}) {
+  for (const Case& c :
+       {Case{false, limit - 1, 200}, Case{false, limit, 200}, Case{false, limit + 1, 413},
+        Case{true, limit - 1, 200}, Case{true, limit, 200}, Case{true, limit + 1, 413}}) {
     SCOPED_TRACE((c.chunked ? "chunked, " : "declared, ") + std::to_string(c.bytes) + " bytes");
     std::string body = "city=24384&pad=";
     body.resize(c.bytes, 'x');
@@ -213,10 +215,10 @@ TEST(Server_Hostile_Clients, RangesNeverMakeAnAnswerLongerThanItself) {
     EXPECT_TRUE(Status_Is(answer->first, c.status)) << answer->first;
     EXPECT_TRUE(answer->second == picture.substr(c.first, c.length)) << answer->second.size();
     if (c.status == 206) {
-      EXPECT_NE(answer->first.find("Content-Range: bytes " + std::to_string(c.first) + "-" +
-                                   std::to_string(c.first + c.length - 1) + "/" +
-                                   std::to_string(size)),
-                std::string::npos)
+      EXPECT_NE(
+          answer->first.find("Content-Range: bytes " + std::to_string(c.first) + "-" +
+                             std::to_string(c.first + c.length - 1) + "/" + std::to_string(size)),
+          std::string::npos)
           << answer->first;
     }
   }

@@ -60,8 +60,7 @@ Application_Server::Application_Server(const Server_Options& o, City_Table& tabl
   control_.Set_Fixtures_Dir(o.fixtures_dir);
 }
 
-void Application_Server::Serve(const Http_Request& req, Http_Response& res,
-                               const Normal& normal) {
+void Application_Server::Serve(const Http_Request& req, Http_Response& res, const Normal& normal) {
   Form_Pairs params = Request_Params(req);
   if (log_requests_) control_.Log_Request(clock_.Now(), req.method, req.path, params);
   if (options_.verbose) std::fprintf(stderr, "%s %s\n", req.method.c_str(), req.path.c_str());
@@ -77,8 +76,8 @@ void Application_Server::Serve(const Http_Request& req, Http_Response& res,
   normal(params, res);
 }
 
-void Application_Server::Send_Declared(Http_Response& res, std::string body,
-                                       std::size_t declared, const std::string& type) {
+void Application_Server::Send_Declared(Http_Response& res, std::string body, std::size_t declared,
+                                       const std::string& type) {
   auto shared = std::make_shared<std::string>(std::move(body));
   res.set_content_provider(
       declared, type,
@@ -224,9 +223,8 @@ void Application_Server::Unregister(const Form_Pairs& p, Http_Response& res) {
   res.set_content("[UNREGISTERED]", Text_Type);
 }
 
-void Application_Server::Picture(const Form_Pairs& p, Http_Response& res,
-                                 const std::string& kind, bool hd, const std::string& prefix,
-                                 const std::string& country) {
+void Application_Server::Picture(const Form_Pairs& p, Http_Response& res, const std::string& kind,
+                                 bool hd, const std::string& prefix, const std::string& country) {
   double lat = std::atof(Form::Value(p, "lat", "0").c_str());
   double lon = std::atof(Form::Value(p, "long", "0").c_str());
   if (!std::isfinite(lat) || !std::isfinite(lon)) lat = lon = 0;

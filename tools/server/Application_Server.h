@@ -13,8 +13,8 @@
 #include "Answer_Cache.h"
 #include "City_Table.h"
 #include "Fault_Control.h"
-#include "Http_Server.h"
 #include "Form.h"
+#include "Http_Server.h"
 #include "Live_Sources.h"
 #include "Pictures.h"
 

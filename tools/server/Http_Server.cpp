@@ -68,7 +68,8 @@ std::optional<std::pair<std::size_t, std::size_t>> Requested_Span(const std::str
   std::size_t at = 6;
   while (at <= header.size()) {
     std::size_t comma = header.find(',', at);
-    std::string spec = header.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    std::string spec =
+        header.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
     at = comma == std::string::npos ? header.size() + 1 : comma + 1;
     spec.erase(0, spec.find_first_not_of(" \t"));
     spec.erase(spec.find_last_not_of(" \t") + 1);
@@ -139,8 +140,7 @@ unsigned Connection_Limit() {
   }
   if (r.rlim_cur == RLIM_INFINITY) return Http_Limits::Connections;
   if (r.rlim_cur <= 2 * Reserve) return static_cast<unsigned>(r.rlim_cur / 2);
-  return static_cast<unsigned>(
-      std::min<rlim_t>(Http_Limits::Connections, r.rlim_cur - Reserve));
+  return static_cast<unsigned>(std::min<rlim_t>(Http_Limits::Connections, r.rlim_cur - Reserve));
 }
 
 }  // namespace
@@ -159,14 +159,16 @@ struct Http_Callbacks {
     auto* x = static_cast<Http_Server::Exchange*>(*context);
     if (!x) *context = x = static_cast<Http_Server::Exchange*>(Begin(cls, url, c));
     if (x->stage == Http_Server::Exchange::Stage::Head) {
-      const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+      const MHD_ConnectionInfo* info =
+          MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
       x->link = info ? static_cast<Http_Server::Link*>(info->socket_context) : nullptr;
       if (x->link) x->link->Enter(Http_Server::Link::Stage::Receiving);
       Http_Request& r = x->request;
       r.method = method;
       r.path = url;
       MHD_get_connection_values(c, MHD_HEADER_KIND, &Add_Header, &r.headers);
-      const MHD_ConnectionInfo* peer = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+      const MHD_ConnectionInfo* peer =
+          MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
       if (peer && peer->client_addr) {
         char text[INET6_ADDRSTRLEN] = {};
         const sockaddr* a = peer->client_addr;
@@ -209,7 +211,8 @@ struct Http_Callbacks {
     auto& server = *static_cast<Http_Server*>(cls);
     if (what == MHD_CONNECTION_NOTIFY_STARTED) {
       auto* link = new Http_Server::Link;
-      const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+      const MHD_ConnectionInfo* info =
+          MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
       link->fd = info ? info->connect_fd : -1;
       std::lock_guard<std::mutex> lock(server.links_mutex_);
       server.links_.insert(link);
@@ -248,7 +251,9 @@ Http_Server::~Http_Server() {
   if (listen_fd_ >= 0) ::close(listen_fd_);
 }
 
-void Http_Server::Get(const std::string& path, Handler handler) { get_[path] = std::move(handler); }
+void Http_Server::Get(const std::string& path, Handler handler) {
+  get_[path] = std::move(handler);
+}
 
 void Http_Server::Post(const std::string& path, Handler handler) {
   post_[path] = std::move(handler);
@@ -297,22 +302,22 @@ bool Http_Server::Listen(const std::string& host, int port, std::string& error) 
 bool Http_Server::Start(int workers, int event_threads, std::string& error) {
   workers_ = std::make_unique<Worker_Pool>(workers, Http_Limits::Worker_Idle_Seconds);
   unsigned connections = Connection_Limit();
-  daemon_ = MHD_start_daemon(
-      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
-      &Http_Callbacks::Access, this,                                                   //
-      MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(event_threads > 1 ? event_threads : 0),
-      MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listen_fd_),  //
-      MHD_OPTION_CONNECTION_LIMIT, connections,                       //
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-      std::min(connections, Http_Limits::Connections_Per_Address),                   //
-      MHD_OPTION_CONNECTION_TIMEOUT, Http_Limits::Idle_Seconds,                       //
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, Http_Limits::Connection_Memory,             //
-      MHD_OPTION_URI_LOG_CALLBACK, &Http_Callbacks::Begin, this,                      //
-      MHD_OPTION_NOTIFY_COMPLETED, &Http_Callbacks::Completed, this,                  //
-      MHD_OPTION_NOTIFY_CONNECTION, &Http_Callbacks::Notify, this,                    //
-      MHD_OPTION_STRICT_FOR_CLIENT, 1,                                                //
-      MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,                                           //
-      MHD_OPTION_END);
+  daemon_ = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
+                             nullptr, &Http_Callbacks::Access, this,  //
+                             MHD_OPTION_THREAD_POOL_SIZE,
+                             static_cast<unsigned>(event_threads > 1 ? event_threads : 0),
+                             MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listen_fd_),  //
+                             MHD_OPTION_CONNECTION_LIMIT, connections,                       //
+                             MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+                             std::min(connections, Http_Limits::Connections_Per_Address),         //
+                             MHD_OPTION_CONNECTION_TIMEOUT, Http_Limits::Idle_Seconds,            //
+                             MHD_OPTION_CONNECTION_MEMORY_LIMIT, Http_Limits::Connection_Memory,  //
+                             MHD_OPTION_URI_LOG_CALLBACK, &Http_Callbacks::Begin, this,           //
+                             MHD_OPTION_NOTIFY_COMPLETED, &Http_Callbacks::Completed, this,       //
+                             MHD_OPTION_NOTIFY_CONNECTION, &Http_Callbacks::Notify, this,         //
+                             MHD_OPTION_STRICT_FOR_CLIENT, 1,                                     //
+                             MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,                                //
+                             MHD_OPTION_END);
   if (!daemon_) {
     error = "the HTTP library did not start";
     return false;

@@ -7,7 +7,9 @@
 Worker_Pool::Worker_Pool(int max_threads, int idle_seconds)
     : max_threads_(max_threads < 1 ? 1 : max_threads), idle_seconds_(idle_seconds) {}
 
-Worker_Pool::~Worker_Pool() { Stop(); }
+Worker_Pool::~Worker_Pool() {
+  Stop();
+}
 
 void Worker_Pool::Post(std::function<void()> task) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -283,8 +283,7 @@ int main(int argc, char** argv) {
   const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   int threads = options->threads;
   if (threads == 0) threads = std::max(64, 8 * processors);
-  int event_threads =
-      options->threads == 0 ? processors : std::clamp(threads / 16, 1, processors);
+  int event_threads = options->threads == 0 ? processors : std::clamp(threads / 16, 1, processors);
   if (!http.Start(threads, event_threads, why)) {
     std::fprintf(stderr, "cirrodyne-server: %s\n", why.c_str());
     return 1;
