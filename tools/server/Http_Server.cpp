@@ -27,6 +27,7 @@
 struct Http_Server::Link {
   enum class Stage { Waiting, Receiving, Working, Sending };
   int fd = -1;
+  std::string address;  // empty when the connection was refused (the address had its share)
   std::atomic<Stage> stage{Stage::Waiting};
   std::atomic<Clock::rep> since{Clock::now().time_since_epoch().count()};
 
@@ -102,6 +103,20 @@ std::optional<std::pair<std::size_t, std::size_t>> Requested_Span(const std::str
   return one;
 }
 
+// The client's address as text ("127.0.0.1", "::1").
+std::string Client_Address(MHD_Connection* c) {
+  const MHD_ConnectionInfo* peer = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  char text[INET6_ADDRSTRLEN] = {};
+  if (peer && peer->client_addr) {
+    const sockaddr* a = peer->client_addr;
+    if (a->sa_family == AF_INET)
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    else if (a->sa_family == AF_INET6)
+      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
 MHD_Result Add_Header(void* cls, MHD_ValueKind, const char* key, const char* value) {
   static_cast<Http_Headers*>(cls)->emplace_back(key, value ? value : "");
   return MHD_YES;
@@ -167,18 +182,7 @@ struct Http_Callbacks {
       r.method = method;
       r.path = url;
       MHD_get_connection_values(c, MHD_HEADER_KIND, &Add_Header, &r.headers);
-      const MHD_ConnectionInfo* peer =
-          MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-      if (peer && peer->client_addr) {
-        char text[INET6_ADDRSTRLEN] = {};
-        const sockaddr* a = peer->client_addr;
-        if (a->sa_family == AF_INET)
-          inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
-        else if (a->sa_family == AF_INET6)
-          inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text,
-                    sizeof text);
-        r.remote_addr = text;
-      }
+      r.remote_addr = Client_Address(c);
       x->stage = Http_Server::Exchange::Stage::Body;
       if (int refusal = Framing_Refusal(r.headers))
         return static_cast<MHD_Result>(server.Refuse(c, *x, refusal));
@@ -214,14 +218,27 @@ struct Http_Callbacks {
       const MHD_ConnectionInfo* info =
           MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
       link->fd = info ? info->connect_fd : -1;
+      std::string address = Client_Address(c);
       std::lock_guard<std::mutex> lock(server.links_mutex_);
       server.links_.insert(link);
       *socket_context = link;
+      // Counted here rather than by the library, whose count is per event thread. A connection
+      // past its address's share is ended at once: the library closes it unanswered.
+      unsigned& count = server.per_address_[address];
+      if (count >= Http_Limits::Connections_Per_Address) {
+        if (link->fd >= 0) shutdown(link->fd, SHUT_RDWR);
+      } else {
+        ++count;
+        link->address = std::move(address);
+      }
     } else if (auto* link = static_cast<Http_Server::Link*>(*socket_context)) {
       // The library closes the descriptor after this: once the link is gone, the sweep no
       // longer touches it.
       std::lock_guard<std::mutex> lock(server.links_mutex_);
       server.links_.erase(link);
+      auto counted = server.per_address_.find(link->address);
+      if (!link->address.empty() && counted != server.per_address_.end() && --counted->second == 0)
+        server.per_address_.erase(counted);
       delete link;
       *socket_context = nullptr;
     }
@@ -306,10 +323,8 @@ bool Http_Server::Start(int workers, int event_threads, std::string& error) {
                              nullptr, &Http_Callbacks::Access, this,  //
                              MHD_OPTION_THREAD_POOL_SIZE,
                              static_cast<unsigned>(event_threads > 1 ? event_threads : 0),
-                             MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listen_fd_),  //
-                             MHD_OPTION_CONNECTION_LIMIT, connections,                       //
-                             MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-                             std::min(connections, Http_Limits::Connections_Per_Address),         //
+                             MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listen_fd_),       //
+                             MHD_OPTION_CONNECTION_LIMIT, connections,                            //
                              MHD_OPTION_CONNECTION_TIMEOUT, Http_Limits::Idle_Seconds,            //
                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, Http_Limits::Connection_Memory,  //
                              MHD_OPTION_URI_LOG_CALLBACK, &Http_Callbacks::Begin, this,           //

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -75,5 +76,6 @@ class Http_Server {
   std::unique_ptr<Worker_Pool> workers_;
   std::mutex links_mutex_;
   std::unordered_set<Link*> links_;
+  std::unordered_map<std::string, unsigned> per_address_;
   std::atomic<std::size_t> body_bytes_{0};
 };
