@@ -73,9 +73,12 @@ TEST(Server_Hostile_Clients, OneAddressHoldsAtMostItsShareOfTheConnections) {
     held.push_back(std::make_unique<Raw_Connection>(server.Port(), host.c_str()));
     ASSERT_TRUE(held.back()->Connected()) << i;
   }
-  // The last connection the limit allows is served; the one past it is closed unanswered.
-  ASSERT_TRUE(held.back()->Send(Get_Request("/health")));
-  EXPECT_EQ(held.back()->Next_Body(), "ok");
+  // Every connection the limit allows is served (and so counted); the one past it is closed
+  // unanswered.
+  for (auto& h : held) {
+    ASSERT_TRUE(h->Send(Get_Request("/health")));
+    ASSERT_EQ(h->Next_Body(), "ok") << &h - &held[0];
+  }
   Raw_Connection over(server.Port(), host.c_str());
   ASSERT_TRUE(over.Connected());
   over.Send(Get_Request("/health"));
