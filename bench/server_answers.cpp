@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,21 +141,33 @@ std::vector<std::string> Hundred_Cities() {
   return codes;
 }
 
-// What many clients saw: answers per second over all connections and the answer times.
-struct Client_Figures {
-  double answers_per_s = 0, p50_ms = 0, p99_ms = 0, max_ms = 0;
+// What many clients saw: every answer's time and the time of the whole run.
+struct Client_Times {
+  std::vector<double> ms;
+  double seconds = 0;
   int failures = 0;
+
+  void Add(const Client_Times& other) {
+    ms.insert(ms.end(), other.ms.begin(), other.ms.end());
+    seconds += other.seconds;
+    failures += other.failures;
+  }
 };
 
 // `connections` client threads, each sending `requests_each` detailed.php POSTs for the 100
 // cities of a full list in turn, on one kept-alive connection or on a new one per request. Every
 // city is asked once before, so that the figures are of answering, not of first computing.
-std::optional<Client_Figures> Run_Clients(int connections, bool keep_alive, int requests_each) {
+std::optional<Client_Times> Run_Clients(int port, int connections, bool keep_alive,
+                                        int requests_each) {
   static const std::vector<std::string> cities = Hundred_Cities();
   if (cities.size() < 100) return std::nullopt;
-  {
-    httplib::Client warm("127.0.0.1", Server().Port());
+  // Once a server; without TCP_NODELAY a request whose head and body leave in two writes
+  // waits for the delayed acknowledgement.
+  static std::set<int> warmed;
+  if (warmed.insert(port).second) {
+    httplib::Client warm("127.0.0.1", port);
     warm.set_keep_alive(true);
+    warm.set_tcp_nodelay(true);
     for (const auto& city : cities)
       warm.Post("/iphone8/detailed.php", "city=" + city + Common,
                 "application/x-www-form-urlencoded");
@@ -165,7 +178,7 @@ std::optional<Client_Figures> Run_Clients(int connections, bool keep_alive, int 
   std::vector<std::thread> clients;
   for (int c = 0; c < connections; ++c) {
     clients.emplace_back([&, c] {
-      httplib::Client client("127.0.0.1", Server().Port());
+      httplib::Client client("127.0.0.1", port);
       client.set_keep_alive(keep_alive);
       client.set_tcp_nodelay(true);
       auto& mine = times[static_cast<std::size_t>(c)];
@@ -181,26 +194,25 @@ std::optional<Client_Figures> Run_Clients(int connections, bool keep_alive, int 
     });
   }
   for (auto& t : clients) t.join();
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::vector<double> all;
-  for (auto& v : times) all.insert(all.end(), v.begin(), v.end());
-  std::sort(all.begin(), all.end());
-  Client_Figures f;
-  f.answers_per_s = static_cast<double>(all.size()) / seconds;
-  f.p50_ms = all[all.size() / 2];
-  f.p99_ms = all[all.size() * 99 / 100];
-  f.max_ms = all.back();
-  f.failures = failures;
-  return f;
+  Client_Times run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  for (auto& v : times) run.ms.insert(run.ms.end(), v.begin(), v.end());
+  run.failures = failures;
+  return run;
 }
 
-void Report(benchmark::State& state, const Client_Figures& f) {
-  if (f.failures > 0) state.SkipWithError("requests failed");
-  state.counters["answers_per_s"] = f.answers_per_s;
-  state.counters["p50_ms"] = f.p50_ms;
-  state.counters["p99_ms"] = f.p99_ms;
-  state.counters["max_ms"] = f.max_ms;
+// Answers per second and the 50th and 99th percentile and the longest answer time, as counters
+// named with the prefix.
+void Report(benchmark::State& state, Client_Times run, const std::string& prefix = "") {
+  if (run.failures > 0 || run.ms.empty()) {
+    state.SkipWithError("requests failed");
+    return;
+  }
+  std::sort(run.ms.begin(), run.ms.end());
+  state.counters[prefix + "answers_per_s"] = static_cast<double>(run.ms.size()) / run.seconds;
+  state.counters[prefix + "p50_ms"] = run.ms[run.ms.size() / 2];
+  state.counters[prefix + "p99_ms"] = run.ms[run.ms.size() * 99 / 100];
+  state.counters[prefix + "max_ms"] = run.ms.back();
 }
 
 // Many clients at once, as a household of applications or a load balancer would ask. range(0)
@@ -215,12 +227,12 @@ void BM_Detailed_Connections(benchmark::State& state) {
   const int connections = static_cast<int>(state.range(0));
   const bool keep_alive = state.range(1) != 0;
   for (auto _ : state) {
-    auto figures = Run_Clients(connections, keep_alive, keep_alive ? 4000 : 1000);
-    if (!figures) {
+    auto run = Run_Clients(Server().Port(), connections, keep_alive, keep_alive ? 4000 : 1000);
+    if (!run) {
       state.SkipWithError("the server's city table was not found");
       return;
     }
-    Report(state, *figures);
+    Report(state, *run);
   }
 }
 
@@ -318,36 +330,49 @@ void Raise_Open_Files() {
   }
 }
 
-// 32 well-behaved clients on kept-alive connections, on a quiet server (attack:0) and while 500
-// slow-head and 1,000 idle connections are held (attack:1). Reports the clients' figures and,
-// under attack, the attackers' connections held at the end and how many the server closed (at
-// its deadlines) and were opened again during the run.
+// 32 well-behaved clients on kept-alive connections, beside 500 slow-head and 1,000 idle
+// connections held against the server, and the same clients on a quiet server. Two servers run
+// side by side, the attacked one and a quiet one, and the clients ask them in turns of a second
+// or so, so that whatever else the machine does weighs on both alike. Reports the clients'
+// figures on each (`quiet_…`, `attacked_…`), the share of its quiet answers per second the
+// attacked server keeps, the attackers' connections held at the end and how many the server
+// closed at its deadlines (and the attackers opened again).
 void BM_Under_Attack(benchmark::State& state) {
   if (Server().Port() == 0) {
     state.SkipWithError("cirrodyne-server did not start");
     return;
   }
   Raise_Open_Files();
-  std::unique_ptr<Attack> attack;
-  if (state.range(0)) {
-    attack = std::make_unique<Attack>(Server().Port(), 1000, 500);
-    // The heads are under way before the clients start, and the run (some 8 s) outlasts the
-    // server's deadlines for idle connections and for heads, so that its closing of them and
-    // the attackers' opening again are in the figures.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+  Server_Child attacked;
+  if (attacked.Port() == 0) {
+    state.SkipWithError("the second cirrodyne-server did not start");
+    return;
   }
+  Attack attack(attacked.Port(), 1000, 500);
+  // The heads are under way before the clients start, and the attack outlasts the server's
+  // deadlines for idle connections and for heads during the run (some 8 s), so that its closing
+  // of them and the attackers' opening again are in the figures.
+  std::this_thread::sleep_for(std::chrono::seconds(8));
   for (auto _ : state) {
-    auto figures = Run_Clients(32, true, 50000);
-    if (!figures) {
-      state.SkipWithError("the server's city table was not found");
-      return;
+    Client_Times quiet, under_attack;
+    for (int turn = 0; turn < 6; ++turn) {
+      for (int port : {Server().Port(), attacked.Port()}) {
+        auto run = Run_Clients(port, 32, true, 3000);
+        if (!run) {
+          state.SkipWithError("the server's city table was not found");
+          return;
+        }
+        (port == Server().Port() ? quiet : under_attack).Add(*run);
+      }
     }
-    Report(state, *figures);
+    double quiet_rate = static_cast<double>(quiet.ms.size()) / quiet.seconds;
+    double attacked_rate = static_cast<double>(under_attack.ms.size()) / under_attack.seconds;
+    Report(state, std::move(quiet), "quiet_");
+    Report(state, std::move(under_attack), "attacked_");
+    state.counters["kept"] = attacked_rate / quiet_rate;
   }
-  if (attack) {
-    state.counters["held"] = attack->Held();
-    state.counters["reopened"] = static_cast<double>(attack->Reopened());
-  }
+  state.counters["held"] = attack.Held();
+  state.counters["reopened"] = static_cast<double>(attack.Reopened());
 }
 
 // Bounded loops: a fixed number of requests each, so a run ends in seconds.
@@ -359,13 +384,7 @@ BENCHMARK(BM_Detailed_Connections)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Under_Attack)
-    ->ArgNames({"attack"})
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Under_Attack)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Detailed)->Iterations(2000)->UseRealTime();
 BENCHMARK(BM_Expanded_15)->Iterations(1000)->UseRealTime();
 BENCHMARK(BM_Search)->Iterations(1000)->UseRealTime();
