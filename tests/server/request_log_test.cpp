@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <chrono>
+#include <unistd.h>
+
 #include <string>
 #include <thread>
 
@@ -21,20 +22,23 @@ std::string Log_After_Requests(bool controls) {
   options.freeze = true;
   Application_Server server(options, table, map);
   server.Install_Routes(controls);
-  Fault_Server& http = server.Http();
-  int port = http.bind_to_any_port("127.0.0.1");
-  EXPECT_GT(port, 0);
-  std::thread serving([&] { http.listen_after_bind(); });
-  httplib::Client client("127.0.0.1", port);
+  Http_Server& http = server.Http();
+  std::string error;
+  EXPECT_TRUE(http.Listen("127.0.0.1", 0, error)) << error;
+  EXPECT_TRUE(http.Start(2, 1, error)) << error;
+  int stop[2];
+  EXPECT_EQ(pipe(stop), 0);
+  std::thread serving([&] { http.Run({stop[0]}); });
+  httplib::Client client("127.0.0.1", http.Port());
   for (int i = 0; i < 3; ++i) {
     auto r =
         client.Post("/iphone8/detailed.php", "city=24384", "application/x-www-form-urlencoded");
     EXPECT_TRUE(r) << i;
   }
-  // Answered requests mean it is listening; stop() before that would be lost.
-  while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  http.stop();
+  close(stop[1]);
   serving.join();
+  http.Close();
+  close(stop[0]);
   return server.Control().Log_Json();
 }
 

@@ -22,7 +22,7 @@ bool Parse_Int(const char* text, long long& out) {
   return errno == 0 && end != text && *end == '\0';
 }
 
-Form_Pairs Request_Params(const httplib::Request& req) {
+Form_Pairs Request_Params(const Http_Request& req) {
   Form_Pairs p;
   std::size_t q = req.target.find('?');
   if (q != std::string::npos) p = Form::Decode(std::string_view(req.target).substr(q + 1));
@@ -60,8 +60,7 @@ Application_Server::Application_Server(const Server_Options& o, City_Table& tabl
   control_.Set_Fixtures_Dir(o.fixtures_dir);
 }
 
-void Application_Server::Serve(const httplib::Request& req, httplib::Response& res,
-                               const Normal& normal) {
+void Application_Server::Serve(const Http_Request& req, Http_Response& res, const Normal& normal) {
   Form_Pairs params = Request_Params(req);
   if (log_requests_) control_.Log_Request(clock_.Now(), req.method, req.path, params);
   if (options_.verbose) std::fprintf(stderr, "%s %s\n", req.method.c_str(), req.path.c_str());
@@ -77,12 +76,12 @@ void Application_Server::Serve(const httplib::Request& req, httplib::Response& r
   normal(params, res);
 }
 
-void Application_Server::Send_Declared(httplib::Response& res, std::string body,
-                                       std::size_t declared, const std::string& type) {
+void Application_Server::Send_Declared(Http_Response& res, std::string body, std::size_t declared,
+                                       const std::string& type) {
   auto shared = std::make_shared<std::string>(std::move(body));
   res.set_content_provider(
       declared, type,
-      [shared, declared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+      [shared, declared](std::size_t offset, std::size_t length, Http_Data_Sink& sink) {
         std::size_t available = std::min(shared->size(), declared);
         if (offset >= available) return false;  // closes the connection short of the length
         std::size_t n = std::min(length, available - offset);
@@ -91,9 +90,9 @@ void Application_Server::Send_Declared(httplib::Response& res, std::string body,
 }
 
 void Application_Server::Apply(const Scripted_Answer& a, const Form_Pairs& params,
-                               httplib::Response& res, const Normal& normal) {
+                               Http_Response& res, const Normal& normal) {
   auto normal_body = [&]() {
-    httplib::Response r;
+    Http_Response r;
     normal(params, r);
     std::string type = r.get_header_value("Content-Type");
     return std::make_pair(r.body, type.empty() ? std::string(Text_Type) : type);
@@ -101,7 +100,7 @@ void Application_Server::Apply(const Scripted_Answer& a, const Form_Pairs& param
   if (a.kind == "ok") {
     normal(params, res);
   } else if (a.kind == "drop") {
-    Fault_Server::Drop_Connection();
+    res.Drop_Connection();
   } else if (a.kind == "hang") {
     double seconds = a.has_argument ? std::atof(a.argument.c_str()) : Default_Hang_Seconds;
     control_.Hang(seconds);
@@ -166,7 +165,7 @@ std::optional<City> Application_Server::Find_City(const std::string& code) const
   return std::nullopt;
 }
 
-void Application_Server::Weather(const Form_Pairs& p, httplib::Response& res, bool detailed) {
+void Application_Server::Weather(const Form_Pairs& p, Http_Response& res, bool detailed) {
   const std::optional<City> city = Find_City(Form::Value(p, "city"));
   if (!city) {
     res.set_content(Weather_Answers::No_Data(), Text_Type);
@@ -195,7 +194,7 @@ void Application_Server::Weather(const Form_Pairs& p, httplib::Response& res, bo
   res.set_content(answer ? *answer : Weather_Answers::No_Data(), Text_Type);
 }
 
-void Application_Server::Search(const Form_Pairs& p, httplib::Response& res) {
+void Application_Server::Search(const Form_Pairs& p, Http_Response& res) {
   const std::string text = Form::Value(p, "city");
   std::vector<const City*> found = table_.Search(text, Search_Limit);
   // The table answers first, and offline; only a name it lacks goes out to the geocoder.
@@ -205,7 +204,7 @@ void Application_Server::Search(const Form_Pairs& p, httplib::Response& res) {
   res.set_content(Weather_Answers::City_List(found), Text_Type);
 }
 
-void Application_Server::Geo_Search(const Form_Pairs& p, httplib::Response& res) {
+void Application_Server::Geo_Search(const Form_Pairs& p, Http_Response& res) {
   std::string lat_text = Form::Value(p, "lat"), lon_text = Form::Value(p, "long");
   char* end1 = nullptr;
   char* end2 = nullptr;
@@ -219,7 +218,7 @@ void Application_Server::Geo_Search(const Form_Pairs& p, httplib::Response& res)
   res.set_content(Weather_Answers::City_List(found), Text_Type);
 }
 
-void Application_Server::Register(const Form_Pairs& p, httplib::Response& res) {
+void Application_Server::Register(const Form_Pairs& p, Http_Response& res) {
   Registration r{Form::Value(p, "serial"), Form::Value(p, "token"), Form::Value(p, "city"),
                  Form::Value(p, "units"), Form::Value(p, "lang")};
   if (control_.Register_Refused() || r.serial.empty() || r.token.empty() || !Find_City(r.city)) {
@@ -230,7 +229,7 @@ void Application_Server::Register(const Form_Pairs& p, httplib::Response& res) {
   res.set_content(control_.Register(std::move(r)) ? "[REGISTERED]" : "[ERROR]", Text_Type);
 }
 
-void Application_Server::Unregister(const Form_Pairs& p, httplib::Response& res) {
+void Application_Server::Unregister(const Form_Pairs& p, Http_Response& res) {
   std::string serial = Form::Value(p, "serial");
   if (control_.Unregister_Refused() || serial.empty()) {
     res.set_content("[ERROR]", Text_Type);
@@ -240,9 +239,8 @@ void Application_Server::Unregister(const Form_Pairs& p, httplib::Response& res)
   res.set_content("[UNREGISTERED]", Text_Type);
 }
 
-void Application_Server::Picture(const Form_Pairs& p, httplib::Response& res,
-                                 const std::string& kind, bool hd, const std::string& prefix,
-                                 const std::string& country) {
+void Application_Server::Picture(const Form_Pairs& p, Http_Response& res, const std::string& kind,
+                                 bool hd, const std::string& prefix, const std::string& country) {
   double lat = std::atof(Form::Value(p, "lat", "0").c_str());
   double lon = std::atof(Form::Value(p, "long", "0").c_str());
   if (!std::isfinite(lat) || !std::isfinite(lon)) lat = lon = 0;
@@ -294,18 +292,27 @@ void Application_Server::Picture(const Form_Pairs& p, httplib::Response& res,
   res.set_content(*jpeg, Jpeg_Type);
 }
 
+bool Application_Server::Quick(const Http_Request& req) const {
+  if (live_) return false;
+  if (req.path.rfind("/sat/", 0) == 0 || req.path.rfind("/radar/", 0) == 0) return false;
+  // A script set between this look and the answer is taken on the event thread: only a test's
+  // own scripting can race a request so.
+  return !control_.Has_Script(req.path);
+}
+
 void Application_Server::Install_Routes(bool controls) {
   log_requests_ = controls;
+  http_.Set_Quick([this](const Http_Request& req) { return Quick(req); });
   auto both = [this](const std::string& path, Normal normal) {
-    auto h = [this, normal](const httplib::Request& req, httplib::Response& res) {
+    auto h = [this, normal](const Http_Request& req, Http_Response& res) {
       Serve(req, res, normal);
     };
     http_.Get(path, h);
     http_.Post(path, h);
   };
   using P = const Form_Pairs&;
-  using R = httplib::Response&;
-  http_.Get("/health", [this](const httplib::Request&, R res) {
+  using R = Http_Response&;
+  http_.Get("/health", [this](const Http_Request&, R res) {
     res.set_content(health_ ? health_() : std::string("ok"), Text_Type);
   });
   both("/iphone8/detailed.php", [this](P p, R r) { Weather(p, r, true); });
@@ -329,14 +336,14 @@ void Application_Server::Install_Routes(bool controls) {
   }
 
   // Which weather the answers hold, for the application's window title.
-  http_.Get("/source", [this](const httplib::Request&, R res) {
+  http_.Get("/source", [this](const Http_Request&, R res) {
     if (choice_) choice_->Poll();
     res.set_content(live_ ? "live" : "synthetic", Text_Type);
   });
   if (!controls) return;
 
   // Test controls, only where the server listens on a loopback address.
-  http_.Post("/control/script", [this](const httplib::Request& req, R res) {
+  http_.Post("/control/script", [this](const Http_Request& req, R res) {
     Form_Pairs p = Form::Decode(req.body);
     std::string path = Form::Value(p, "path");
     std::vector<Scripted_Answer> answers;
@@ -358,32 +365,32 @@ void Application_Server::Install_Routes(bool controls) {
     control_.Set_Script(path, std::move(answers));
     res.set_content("ok\n", Text_Type);
   });
-  http_.Get("/control/log", [this](const httplib::Request&, R res) {
+  http_.Get("/control/log", [this](const Http_Request&, R res) {
     res.set_content(control_.Log_Json(), "application/x-ndjson");
   });
-  http_.Get("/control/cache", [this](const httplib::Request&, R res) {
+  http_.Get("/control/cache", [this](const Http_Request&, R res) {
     std::size_t memory = store_ ? store_->Memory_Bytes() : 0,
                 disk = store_ ? store_->Disk_Bytes() : 0;
     res.set_content("memory " + std::to_string(memory) + "\ndisk " + std::to_string(disk) + "\n",
                     Text_Type);
   });
-  http_.Get("/control/registrations", [this](const httplib::Request&, R res) {
+  http_.Get("/control/registrations", [this](const Http_Request&, R res) {
     res.set_content(control_.Registrations_Json(), "application/x-ndjson");
   });
-  http_.Post("/control/reset", [this](const httplib::Request&, R res) {
+  http_.Post("/control/reset", [this](const Http_Request&, R res) {
     control_.Reset();
     res.set_content("ok\n", Text_Type);
   });
-  http_.Post("/control/refuse", [this](const httplib::Request& req, R res) {
+  http_.Post("/control/refuse", [this](const Http_Request& req, R res) {
     Form_Pairs p = Form::Decode(req.body);
     control_.Set_Refusal(Form::Value(p, "register", "0") == "1",
                          Form::Value(p, "unregister", "0") == "1");
     res.set_content("ok\n", Text_Type);
   });
-  http_.Get("/control/clock", [this](const httplib::Request&, R res) {
+  http_.Get("/control/clock", [this](const Http_Request&, R res) {
     res.set_content(std::to_string(clock_.Now()) + "\n", Text_Type);
   });
-  http_.Post("/control/clock", [this](const httplib::Request& req, R res) {
+  http_.Post("/control/clock", [this](const Http_Request& req, R res) {
     Form_Pairs p = Form::Decode(req.body);
     long long epoch = 0;
     if (!Parse_Int(Form::Value(p, "epoch").c_str(), epoch)) {

@@ -14,10 +14,10 @@
 #include "Answer_Cache.h"
 #include "City_Table.h"
 #include "Fault_Control.h"
-#include "Fault_Server.h"
 #include "Form.h"
 #include "Gateway_Limits.h"
 #include "Geocoder.h"
+#include "Http_Server.h"
 #include "Live_Sources.h"
 #include "Pictures.h"
 #include "Source_Choice.h"
@@ -66,7 +66,7 @@ class Application_Server {
  public:
   Application_Server(const Server_Options& o, City_Table& table, World_Map& map);
 
-  Fault_Server& Http() { return http_; }
+  Http_Server& Http() { return http_; }
   Fault_Control& Control() { return control_; }
   Server_Clock& Clock() { return clock_; }
   void Set_Port(int port) { port_ = port; }
@@ -85,25 +85,27 @@ class Application_Server {
   void Set_Health(std::function<std::string()> report) { health_ = std::move(report); }
   // controls: also the test controls (only on a loopback address).
   void Install_Routes(bool controls);
+  // Whether the request's answer waits on nothing (no upstream, no drawing, no script).
+  bool Quick(const Http_Request& req) const;
 
  private:
-  using Normal = std::function<void(const Form_Pairs&, httplib::Response&)>;
+  using Normal = std::function<void(const Form_Pairs&, Http_Response&)>;
 
   // Every served path: log, scripted answer, canned body, or the normal answer.
-  void Serve(const httplib::Request& req, httplib::Response& res, const Normal& normal);
-  void Apply(const Scripted_Answer& a, const Form_Pairs& params, httplib::Response& res,
+  void Serve(const Http_Request& req, Http_Response& res, const Normal& normal);
+  void Apply(const Scripted_Answer& a, const Form_Pairs& params, Http_Response& res,
              const Normal& normal);
-  static void Send_Declared(httplib::Response& res, std::string body, std::size_t declared,
+  static void Send_Declared(Http_Response& res, std::string body, std::size_t declared,
                             const std::string& type);
 
   // A city of the table, else a place the geocoder found.
   std::optional<City> Find_City(const std::string& code) const;
-  void Weather(const Form_Pairs& p, httplib::Response& res, bool detailed);
-  void Search(const Form_Pairs& p, httplib::Response& res);
-  void Geo_Search(const Form_Pairs& p, httplib::Response& res);
-  void Register(const Form_Pairs& p, httplib::Response& res);
-  void Unregister(const Form_Pairs& p, httplib::Response& res);
-  void Picture(const Form_Pairs& p, httplib::Response& res, const std::string& kind, bool hd,
+  void Weather(const Form_Pairs& p, Http_Response& res, bool detailed);
+  void Search(const Form_Pairs& p, Http_Response& res);
+  void Geo_Search(const Form_Pairs& p, Http_Response& res);
+  void Register(const Form_Pairs& p, Http_Response& res);
+  void Unregister(const Form_Pairs& p, Http_Response& res);
+  void Picture(const Form_Pairs& p, Http_Response& res, const std::string& kind, bool hd,
                const std::string& prefix, const std::string& country);
 
   Server_Options options_;
@@ -115,7 +117,7 @@ class Application_Server {
   // Requests are logged only for the test controls that read the log back: a server without
   // them (the application's own, running for weeks) would fill memory with a log no one reads.
   bool log_requests_ = false;
-  Fault_Server http_;
+  Http_Server http_;
   Answer_Cache answers_;
   std::atomic<Live_Sources*> live_{nullptr};
   Geocoder* geocoder_ = nullptr;

@@ -49,6 +49,12 @@ void Fault_Control::Set_Script(const std::string& path, std::vector<Scripted_Ans
     scripts_[path] = std::deque<Scripted_Answer>(answers.begin(), answers.end());
 }
 
+bool Fault_Control::Has_Script(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = scripts_.find(path);
+  return it != scripts_.end() && !it->second.empty();
+}
+
 std::optional<Scripted_Answer> Fault_Control::Next_Answer(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = scripts_.find(path);

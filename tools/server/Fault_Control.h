@@ -28,6 +28,8 @@ class Fault_Control {
   // Replaces the queue of next answers for the path (an empty list clears it).
   void Set_Script(const std::string& path, std::vector<Scripted_Answer> answers);
   std::optional<Scripted_Answer> Next_Answer(const std::string& path);
+  // Whether answers are scripted for the path (none is taken).
+  bool Has_Script(const std::string& path) const;
 
   void Log_Request(std::int64_t time, const std::string& method, const std::string& path,
                    const Form_Pairs& params);

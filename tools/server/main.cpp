@@ -1,8 +1,8 @@
 // cirrodyne-server: the bundled local application, satellite and radar server, and the gateway
 // to the real weather.
 #include <arpa/inet.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,7 +53,7 @@ void Usage(std::FILE* out) {
       "                      redis://HOST:PORT/DB or unix:/SOCKET?db=N (shared by a fleet)\n"
       "  --budget N          upstream attempts a day at most (default 5000; a fleet's in all)\n"
       "  --upstream-timeout S  seconds per upstream attempt (default 5)\n"
-      "  --threads N         connections served at once (default by processors)\n"
+      "  --threads N         requests served at once (default by processors)\n"
       "  --watch-fd N        end when this inherited pipe closes (the application's)\n"
       "  --data DIR          folder of cities.tsv and zips.tsv\n"
       "  --map FILE          equirectangular JPEG world map under the pictures\n"
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cirrodyne-server: %s; drawing the land from the city table\n",
                  error.c_str());
 
-  // Termination signals are taken by one thread, so that the server stops cleanly.
+  // Termination signals are read by the serving thread, so that the server stops cleanly.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
@@ -334,29 +334,26 @@ int main(int argc, char** argv) {
   bool loopback = Is_Loopback(options->listen);
   server.Install_Routes(loopback && options->controls);
   auto& http = server.Http();
-  int threads = options->threads;
-  if (threads == 0)
-    threads = std::max(64, 8 * static_cast<int>(std::thread::hardware_concurrency()));
-  http.new_task_queue = [threads] {
-    return new httplib::ThreadPool(static_cast<std::size_t>(threads));
-  };
-  http.set_keep_alive_max_count(1000);
-  http.set_tcp_nodelay(true);
-  http.set_payload_max_length(1 << 20);
-
-  int port = options->port;
   const std::string& host = options->listen;
-  if (port == 0) {
-    port = http.bind_to_any_port(host);
-    if (port < 0) port = 0;
-  } else if (!http.bind_to_port(host, port)) {
-    port = 0;
-  }
-  if (port == 0) {
-    std::fprintf(stderr, "cirrodyne-server: cannot listen on %s:%d\n", host.c_str(), options->port);
+  std::string why;
+  if (!http.Listen(host, options->port, why)) {
+    std::fprintf(stderr, "cirrodyne-server: cannot listen on %s port %d: %s\n", host.c_str(),
+                 options->port, why.c_str());
     return 1;
   }
-  http.Set_Backlog(1024);
+  // Workers run the requests that may wait (upstream calls, drawing, scripts); they start as
+  // such requests come, so a server with one client holds one or two of them. The event threads
+  // that move the bytes and answer the rest: one a processor by default, one for every 16
+  // workers when --threads is given (one for the application's own server, which gives 16).
+  const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  int threads = options->threads;
+  if (threads == 0) threads = std::max(64, 8 * processors);
+  int event_threads = options->threads == 0 ? processors : std::clamp(threads / 16, 1, processors);
+  if (!http.Start(threads, event_threads, why)) {
+    std::fprintf(stderr, "cirrodyne-server: %s\n", why.c_str());
+    return 1;
+  }
+  int port = http.Port();
   server.Set_Port(port);
   std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
   std::printf("cirrodyne-server listening on http://%s:%d (%zu cities, %s weather)\n",
@@ -364,34 +361,15 @@ int main(int argc, char** argv) {
               server.Source() == Weather_Source::Live ? "live" : "synthetic");
   std::fflush(stdout);
 
-  auto stop = [&] {
-    server.Control().Shut_Down();
-    http.stop();
-  };
-  std::thread waiter([&] {
-    int sig = 0;
-    sigwait(&signals, &sig);
-    stop();
-  });
-  waiter.detach();
-  // The application that started this server holds the other end of the pipe: when it ends,
-  // however it ends, the pipe closes and so does the server.
-  if (options->watch_fd >= 0) {
-    int fd = options->watch_fd;
-    std::thread watcher([fd, &stop] {
-      for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, -1);
-        if (r < 0 && errno == EINTR) continue;
-        char byte;
-        if (r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) || read(fd, &byte, 1) <= 0) break;
-      }
-      std::fprintf(stderr, "cirrodyne-server: the application ended; stopping\n");
-      stop();
-    });
-    watcher.detach();
-  }
-  bool ok = http.listen_after_bind();
+  // The serving thread also watches for the end: a termination signal, or the close of the pipe
+  // whose other end the application that started this server holds (however it ends).
+  int signal_fd = signalfd(-1, &signals, SFD_CLOEXEC);
+  std::vector<int> ends{signal_fd};
+  if (options->watch_fd >= 0) ends.push_back(options->watch_fd);
+  int ended = http.Run(ends);
+  if (ended >= 0 && ended == options->watch_fd)
+    std::fprintf(stderr, "cirrodyne-server: the application ended; stopping\n");
   server.Control().Shut_Down();
-  return ok ? 0 : 1;
+  http.Close();
+  return ended >= 0 ? 0 : 1;
 }
