@@ -7,7 +7,7 @@
 namespace platform {
 class Label;
 class View;
-}
+}  // namespace platform
 
 class Update_Status : public Status_Display {
  public:
