@@ -175,12 +175,33 @@ void Hints::Show_Hint() {
     if (step.has_hand) Move_To(hand, step.hand);
   }
   touch_area = step.touch;
+  Place_Touch_Target(Step_Text(s.hint_step, s.double_tap != 0));
   hint_present = true;
   // The desktop turns the device by the window's shape or the keys; the step says so outside
   // the phone screen, where the phone's own text has no word for it.
   if (s.hint_step == Rotate_Step)
     if (platform::Application* app = platform::Application::currentOrNull())
       app->setChromeHint(Localized(Rotate_Chrome_Hint));
+}
+
+void Hints::Place_Touch_Target(const std::string& text) {
+  platform::View* target = viewWithTag(Tag_Touch_Target);
+  if (!target) {
+    auto made = std::make_shared<platform::View>();
+    made->setTag(Tag_Touch_Target);
+    made->setAccessibilityKind(platform::View::AccessKind::Button);
+    addSubview(made);
+    target = made.get();
+  }
+  // Its touches go on to the overlay, which advances the step as for a finger. The step's text
+  // is its name; the text itself is then read once, through it.
+  bool active = touch_area.width > 0 && touch_area.height > 0;
+  target->setFrame(touch_area);
+  target->setHidden(!active);
+  target->setAccessibilityLabel(text);
+  if (platform::View* label = viewWithTag(Tag_Text))
+    label->setAccessibilityKind(active ? platform::View::AccessKind::Ignored
+                                       : platform::View::AccessKind::Automatic);
 }
 
 void Hints::Hide_Hint() {

@@ -20,6 +20,8 @@ class Hints : public platform::View,
   static constexpr int Tag_Hand = 20;
   static constexpr int Tag_Text = 30;
   static constexpr int Tag_Text_Shadow = 40;
+  // Made in code: a control over the step's touch rectangle for a keyboard or a screen reader.
+  static constexpr int Tag_Touch_Target = 50;
 
   // The steps; Last_Step + 1 means the tutorial has been walked through.
   static constexpr int First_Step = 0;
@@ -76,6 +78,8 @@ class Hints : public platform::View,
   bool can_rotate = false;
 
  private:
+  // The control over the touch rectangle, named `text` (English), shown while the step has one.
+  void Place_Touch_Target(const std::string& text);
   // What a touch in the area of `step` does for the user.
   static void Perform_Step_Action(int step);
 };

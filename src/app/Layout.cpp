@@ -228,6 +228,20 @@ struct Loader {
       Color c;
       if (!parseColor(value, c)) return Outcome::Malformed;
       view.setBackgroundColor(c);
+    } else if (key == "access_label") {
+      // What a screen reader calls a control that shows only a picture (English, translated
+      // when read).
+      view.setAccessibilityLabel(value);
+    } else if (key == "access") {
+      using Kind = View::AccessKind;
+      static const std::pair<const char*, Kind> kinds[] = {{"button", Kind::Button},
+                                                           {"switch", Kind::Switch},
+                                                           {"picture", Kind::Picture},
+                                                           {"ignored", Kind::Ignored}};
+      auto it = std::find_if(std::begin(kinds), std::end(kinds),
+                             [&](const auto& k) { return value == k.first; });
+      if (it == std::end(kinds)) return Outcome::Malformed;
+      view.setAccessibilityKind(it->second);
     } else {
       return Outcome::Unknown;
     }

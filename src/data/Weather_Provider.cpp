@@ -42,8 +42,12 @@ void Weather_Provider::Show_Logos() const {
   Interface* iface = the_interface();
   if (!iface) return;
   for (platform::View* form : {iface->city_view.get(), iface->forecast.get()})
-    if (auto* logo = form ? form->viewWithTag<platform::Button>(Tag_Provider_Link) : nullptr)
-      logo->setTitle(Logo_Title());
+    if (auto* logo = form ? form->viewWithTag<platform::Button>(Tag_Provider_Link) : nullptr) {
+      std::string title = Logo_Title();
+      logo->setTitle(title);
+      // Before the server has said its source the logo is blank; a screen reader still names it.
+      logo->setAccessibilityLabel(title.empty() ? "Weather provider" : "");
+    }
 }
 
 std::string Weather_Provider::Picture_Credit(bool radar, const std::string& country) const {

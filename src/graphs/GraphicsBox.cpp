@@ -2,6 +2,7 @@
 // tap that opens the enlarged detailed box.
 #include "graphs/GraphicsBox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -192,6 +193,15 @@ void GraphicsBox::Draw_Forecast() {
   Draw_15();
 }
 
+std::string GraphicsBox::Spoken_Page(const std::string& title, const std::vector<float>& values) {
+  std::string out = Localized(title);
+  if (values.empty()) return out;
+  auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  return out + ": " +
+         Format(Localized("from %d to %d degrees").c_str(), static_cast<int>(*lo),
+                static_cast<int>(*hi));
+}
+
 void GraphicsBox::Show_Picture(int tag, const Rect& frame, std::shared_ptr<platform::Image> image) {
   if (auto* view = graphics_view->viewWithTag<platform::ImageView>(tag)) {
     view->setImage(std::move(image));
@@ -215,9 +225,20 @@ void GraphicsBox::Draw_48() {
   gc.scaleCTM(1, -1);
   gc.translateCTM(0, -Graph_Geometry::Picture_Height);
   Draw_Graph_Back_48(gc);
-  Draw_Graph_Points_48(gc);
+  bool drawn = Draw_Graph_Points_48(gc);
   Show_Picture(Tag_Picture_48,
-               {Graph_Geometry::Picture_X, 0, width, Graph_Geometry::Picture_Height}, gc.takeImage());
+               {Graph_Geometry::Picture_X, 0, width, Graph_Geometry::Picture_Height},
+               gc.takeImage());
+  // The curve is a picture: its page says what it shows.
+  if (platform::View* picture = graphics_view->viewWithTag(Tag_Picture_48))
+    picture->setAccessibilityLabel(
+        Spoken_Page("48 Hour Forecast",
+                    drawn ? temperatures(*the_interface(), Graph_Geometry::Columns_48,
+                                         [&](int i) {
+                                           return the_interface()->cities->Get_Param_Forecast_48(
+                                               *index, i, "temperature");
+                                         })
+                          : std::vector<float>{}));
 }
 
 void GraphicsBox::Draw_15() {
@@ -230,11 +251,22 @@ void GraphicsBox::Draw_15() {
   gc.scaleCTM(1, -1);
   gc.translateCTM(0, -Graph_Geometry::Picture_Height);
   Draw_Graph_Back_15(gc);
-  Draw_Graph_Points_15(gc);
+  bool drawn = Draw_Graph_Points_15(gc);
   Show_Picture(Tag_Picture_15,
                {Graph_Geometry::Picture_X, Graph_Geometry::Page_15_Y,
                 Graph_Geometry::Picture_Width_15, Graph_Geometry::Picture_Height},
                gc.takeImage());
+  if (platform::View* picture = graphics_view->viewWithTag(Tag_Picture_15)) {
+    std::vector<float> all;
+    if (drawn)
+      for (const char* key : {"temp_high", "temp_low"}) {
+        std::vector<float> t = temperatures(
+            *the_interface(), Graph_Geometry::Columns_15,
+            [&](int i) { return the_interface()->cities->Get_Param_Forecast_15(*index, i, key); });
+        all.insert(all.end(), t.begin(), t.end());
+      }
+    picture->setAccessibilityLabel(Spoken_Page("15 Day Forecast", all));
+  }
 }
 
 void GraphicsBox::Draw_Graph_Back_48(GraphicsContext& gc) {

@@ -89,6 +89,9 @@ class GraphicsBox : public platform::ScrollView, public platform::ScrollViewDele
   // temperatures; answers whether the curves were drawn.
   bool Draw_Graph_Points_48(platform::GraphicsContext& gc);
   bool Draw_Graph_Points_15(platform::GraphicsContext& gc);
+  // What a screen reader says of a graph page: "15 Day Forecast: from 30 to 61 degrees", in
+  // the interface language; the title alone while there is no forecast.
+  static std::string Spoken_Page(const std::string& title, const std::vector<float>& values);
   // The date labels under a picture, made once in `container` and found again by tag.
   void Draw_Dates_48(platform::View* container, int index);
   void Draw_Dates_15(platform::View* container, int index);

@@ -99,6 +99,21 @@ std::string Main_Form::Region_Line(const std::optional<std::string>& state,
   return country.value_or("");
 }
 
+std::string Main_Form::Spoken_Weather(const std::string& city, std::optional<int> temperature,
+                                      int temp_format, const std::string& description) {
+  std::string out = city;
+  auto add = [&](const std::string& part) {
+    if (part.empty()) return;
+    if (!out.empty()) out += ", ";
+    out += part;
+  };
+  if (temperature)
+    add(Format(Localized(temp_format != 0 ? "%d degrees Fahrenheit" : "%d degrees Celsius").c_str(),
+               *temperature));
+  add(description);
+  return out;
+}
+
 std::string Main_Form::Latitude_Text(float v) {
   return v >= 0 ? Format("%.02f N", static_cast<double>(v))
                 : Format("%.02f S", -static_cast<double>(v));
@@ -270,6 +285,15 @@ void Main_Form::Draw_City() {
     box->Draw_Forecast_15_View();
   }
   Draw_Temperature(i);
+  // The big temperature is pictures: the home screen says its weather to a screen reader.
+  if (main) {
+    Value temperature = current("temperature");
+    std::optional<int> t;
+    if (!temperature.isNil()) t = util.Get_Temp(temperature.asInt(), s.temp_format);
+    main->setAccessibilityLabel(
+        Spoken_Weather(cities.City_Name(i).value_or(""), t, s.temp_format,
+                       description.isString() ? description.asString() : ""));
+  }
   iface->Update_Progress(i, main, true, true);
 }
 

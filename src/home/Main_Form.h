@@ -103,6 +103,10 @@ class Main_Form : public platform::View {
   int wheelDragAxes(platform::Point p) const override;
 
   // The texts of the lines, shared with the tests.
+  // What a screen reader says of the home screen's weather: "New York, 47 degrees Fahrenheit,
+  // cloudy", in the interface language; the temperature is left out when there is none.
+  static std::string Spoken_Weather(const std::string& city, std::optional<int> temperature,
+                                    int temp_format, const std::string& description);
   static std::string Region_Line(const std::optional<std::string>& state,
                                  const std::optional<std::string>& country);
   static std::string Latitude_Text(float v);

@@ -124,6 +124,19 @@ class View : public std::enable_shared_from_this<View> {
   // What the automation driver shows of this view; subclasses add their own fields.
   virtual void describe(Dict& out) const;
 
+  // What assistive technologies (a screen reader, the keyboard's focus) make of the view. A view
+  // that shows its own text (a label, a button's title) needs nothing; one that shows only a
+  // picture gets a label, the English text, which is translated when it is read, and a kind when
+  // it is a control that its class does not say (a picture a touch on its form toggles).
+  enum class AccessKind { Automatic, Button, Switch, Picture, Ignored };
+  const std::string& accessibilityLabel() const { return access_label_; }
+  void setAccessibilityLabel(std::string label) { access_label_ = std::move(label); }
+  AccessKind accessibilityKind() const { return access_kind_; }
+  void setAccessibilityKind(AccessKind kind) { access_kind_ = kind; }
+  // A switch that is on.
+  bool accessibilityChecked() const { return access_checked_; }
+  void setAccessibilityChecked(bool checked) { access_checked_ = checked; }
+
  protected:
   // The origin of the visible part of the content (a scroll view's content offset).
   void setBoundsOrigin(Point p);
@@ -147,6 +160,9 @@ class View : public std::enable_shared_from_this<View> {
   bool opaque_ = false;
   std::map<std::string, Animation> animations_;
   std::map<std::string, uint64_t> animation_ids_;
+  std::string access_label_;
+  AccessKind access_kind_ = AccessKind::Automatic;
+  bool access_checked_ = false;
 };
 
 // Shorthand for a rectangle; the layout code reads like the toolkit's.

@@ -318,6 +318,7 @@ void Notifications::Setup_Push_Button() {
   bool on = Enabled() && Shown_City() != Cities::No_Index &&
             Shown_City() == iface->settings.home_city;
   button->setBackgroundImageNamed(on ? "Button_Push_On.png" : "Button_Push_Off.png");
+  button->setAccessibilityChecked(on);
 }
 
 void Notifications::Push_City() {

@@ -320,8 +320,10 @@ void Satellite::Set_Buttons() {
   for (int i = 0; i < Frame_Count; ++i)
     if (auto* button = viewer->viewWithTag<platform::Button>(Tag_First_Frame_Button + i))
       button->setBackgroundImageNamed("Sat_Button_Off.png");
-  if (auto* play = viewer->viewWithTag<platform::Button>(Tag_Play))
+  if (auto* play = viewer->viewWithTag<platform::Button>(Tag_Play)) {
     play->setBackgroundImageNamed(animation ? "Button_Radar_Stop.png" : "Button_Radar_Play.png");
+    play->setAccessibilityLabel(animation ? "Stop" : "Play");
+  }
   if (state >= 1 && state <= Frame_Count)
     if (auto* button = viewer->viewWithTag<platform::Button>(Tag_First_Frame_Button + state - 1))
       button->setBackgroundImageNamed("Sat_Button_On.png");

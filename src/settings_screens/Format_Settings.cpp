@@ -38,14 +38,19 @@ void Toggle(int32_t& field) {
 void Refresh_Two_Way(platform::View& screen, int switch_tag, int32_t field) {
   Set_Control_Picture(screen.viewWithTag(switch_tag),
                       field == 0 ? "Segment_Left.png" : "Segment_Right.png");
+  if (platform::View* control = screen.viewWithTag(switch_tag))
+    control->setAccessibilityChecked(field != 0);
   Mark_Caption(screen.viewWithTag(Switch_Caption(switch_tag, 0)), field, 0);
   Mark_Caption(screen.viewWithTag(Switch_Caption(switch_tag, 1)), field, 1);
 }
 
 void Refresh_Four_Way(platform::View& screen, int first_segment, int32_t field) {
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < 4; ++k) {
     Set_Control_Picture(screen.viewWithTag(first_segment + k),
                         std::string(Segment_Pictures[k]) + (field == k ? "_On.png" : "_Off.png"));
+    if (platform::View* segment = screen.viewWithTag(first_segment + k))
+      segment->setAccessibilityChecked(field == k);
+  }
   for (int k = 0; k < 4; ++k)
     Mark_Caption(screen.viewWithTag(Format_Settings::Segment_Caption(first_segment, k)), field, k);
 }

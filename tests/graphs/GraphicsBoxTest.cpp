@@ -21,6 +21,20 @@ void Expect_Color(const Color& actual, const Color& expected, const std::string&
 
 // ---- Pure measures --------------------------------------------------------------------------
 
+TEST(GraphGeometry, APageSaysTheRangeOfItsTemperatures) {
+  const struct {
+    std::vector<float> values;
+    const char* spoken;
+  } cases[] = {
+      {{41, 45, 52, 47}, "48 Hour Forecast: from 41 to 52 degrees"},
+      {{-3, -12, 0}, "48 Hour Forecast: from -12 to 0 degrees"},
+      {{7}, "48 Hour Forecast: from 7 to 7 degrees"},
+      {{}, "48 Hour Forecast"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GraphicsBox::Spoken_Page("48 Hour Forecast", c.values), c.spoken);
+}
+
 TEST(GraphGeometry, TapsMapToColumns) {
   struct Case {
     bool tall;

@@ -40,6 +40,25 @@ class MainFormTest : public HomeTest {
   }
 };
 
+TEST(MainFormTexts, TheSpokenWeatherNamesTheCityTheTemperatureAndTheCondition) {
+  const struct {
+    const char* city;
+    std::optional<int> temperature;
+    int temp_format;
+    const char* description;
+    const char* spoken;
+  } cases[] = {
+      {"New York", 47, 1, "Cloudy", "New York, 47 degrees Fahrenheit, Cloudy"},
+      {"Moscow", -3, 0, "Snow", "Moscow, -3 degrees Celsius, Snow"},
+      {"Oslo", 0, 0, "", "Oslo, 0 degrees Celsius"},
+      {"Rome", std::nullopt, 1, "Clear", "Rome, Clear"},
+      {"", std::nullopt, 1, "", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Main_Form::Spoken_Weather(c.city, c.temperature, c.temp_format, c.description),
+              c.spoken);
+}
+
 TEST(MainFormTexts, RegionCoordinatesPressureAndZoneOffsets) {
   EXPECT_EQ(Main_Form::Region_Line(std::string("NY"), std::string("USA")), "NY, USA");
   EXPECT_EQ(Main_Form::Region_Line(std::string(""), std::string("Russia")), "Russia");

@@ -30,7 +30,8 @@ dpkg-deb -f "$deb" Suggests | grep -q 'xdg-desktop-portal' || fail "no file choo
 dpkg-deb -x "$deb" "$tmp/unpacked"
 for f in usr/bin/cirrodyne usr/bin/cirrodyne-server usr/share/doc/cirrodyne/copyright \
   usr/share/applications/org.cirrodyne.Cirrodyne.desktop \
-  usr/share/systemd/user/cirrodyne-server.service; do
+  usr/share/systemd/user/cirrodyne-server.service usr/lib/systemd/system/cirrodyne-server@.service \
+  usr/share/cirrodyne/fleet/nginx-site.conf usr/share/cirrodyne/fleet/redis.conf; do
   [ -e "$tmp/unpacked/$f" ] || fail "the package has no /$f"
 done
 grep -qxF "ExecStart=/usr/bin/cirrodyne-server --port 8418 --source auto --no-controls" \

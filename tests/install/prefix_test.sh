@@ -28,6 +28,20 @@ if command -v systemd-analyze >/dev/null; then
     --man=no cirrodyne-server.service) >"$tmp/verify.log" 2>&1 ||
     { cat "$tmp/verify.log"; fail "systemd-analyze verify"; }
 fi
+# So does the fleet's template unit, a system unit: one instance per port.
+fleet_unit=$tmp/prefix/lib/systemd/system/cirrodyne-server@.service
+grep -q "^ExecStart=$tmp/prefix/bin/cirrodyne-server --port %i .*--store \${CIRRODYNE_STORE}" \
+  "$fleet_unit" || { cat "$fleet_unit"; fail "the fleet's unit does not start the installed server"; }
+if command -v systemd-analyze >/dev/null; then
+  mkdir -m 700 "$tmp/system-units"
+  cp "$fleet_unit" "$tmp/system-units/"
+  (cd "$tmp/system-units" && SYSTEMD_LOG_LEVEL=warning systemd-analyze verify --man=no \
+    ./cirrodyne-server@8418.service) >"$tmp/verify.log" 2>&1 ||
+    { cat "$tmp/verify.log"; fail "systemd-analyze verify of the fleet's unit"; }
+fi
+for f in share/cirrodyne/fleet/nginx-site.conf share/cirrodyne/fleet/redis.conf; do
+  [ -e "$tmp/prefix/$f" ] || fail "the install has no $f"
+done
 # Nothing else in the tree may depend on where it was installed.
 mv "$tmp/prefix" "$tmp/moved"
 root=$tmp/moved

@@ -66,7 +66,7 @@ TEST(GatewayLimits, TheDiskCacheHoldsExactlyItsLimitAndDropsTheFileWrittenLonges
     std::string dir = test_support::Make_Temp_Folder("cirrodyne-disk");
     {
       Disk_Cache d(dir, c.limit);
-      for (const char* key : {"k/a", "k/b", "k/c"}) d.Save(key, Body(100));
+      for (const char* key : {"k/a", "k/b", "k/c"}) d.Save(key, Body(100), 3600);
       EXPECT_EQ(d.Load("k/a").has_value(), c.first_kept);
       EXPECT_TRUE(d.Load("k/c"));
       EXPECT_LE(d.Bytes(), c.limit);

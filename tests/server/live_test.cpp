@@ -601,11 +601,12 @@ TEST(LiveSource, AutoChoosesLiveWhenTheUpstreamAnswersAndSyntheticOtherwise) {
 TEST(LiveSource, TheServerListensWhereItIsTold) {
   Server_Process s({"--listen", "127.0.0.1"});
   EXPECT_NE(s.First_Line().find("listening on http://127.0.0.1:"), std::string::npos);
-  EXPECT_EQ(Get(s, "/health").body, "ok");
+  EXPECT_EQ(Get(s, "/health").body,
+            "ok\nupstream: not used (synthetic weather)\nstore: file (this instance alone)\n");
   EXPECT_EQ(Get(s, "/control/clock").status, 200);
   // A server for people has no test controls, even on loopback.
   Server_Process served({"--no-controls"});
-  EXPECT_EQ(Get(served, "/health").body, "ok");
+  EXPECT_EQ(Get(served, "/health").body.rfind("ok\n", 0), 0u);
   for (const char* control : {"/control/clock", "/control/log", "/control/registrations"})
     EXPECT_EQ(Get(served, control).status, 404) << control;
   EXPECT_EQ(Post(served, "/control/script", "path=/iphone8/detailed.php&answer=drop").status, 404);
@@ -617,7 +618,7 @@ TEST(LiveSource, TheServerListensWhereItIsTold) {
   httplib::Client c("::1", std::atoi(v6.First_Line().c_str() + at + marker.size()));
   auto health = c.Get("/health");
   ASSERT_TRUE(health);
-  EXPECT_EQ(health->body, "ok");
+  EXPECT_EQ(health->body.rfind("ok\n", 0), 0u);
   // Only numeric addresses: a name or anything else is refused before the server starts.
   for (const char* bad : {"localhost; rm -rf /", "localhost", "127.0.0.256", "", "::1%lo;x"}) {
     SCOPED_TRACE(bad);

@@ -129,6 +129,13 @@ inline const std::string& Picture_Bomb() {
   return bomb;
 }
 
+// httplib listens with a queue of five: many gateways calling at once would wait a second for
+// the retransmission of their dropped connection requests.
+class Listening_Server : public httplib::Server {
+ public:
+  void Widen_Backlog() { ::listen(svr_sock_, 1024); }
+};
+
 class Fake_Upstream {
  public:
   // The kinds of fault a test can queue: "429", "429:SECONDS" (with that Retry-After), "500",
@@ -206,6 +213,7 @@ class Fake_Upstream {
     }
     port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1")
                       : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (port_ > 0) server_.Widen_Backlog();
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -337,7 +345,7 @@ class Fake_Upstream {
     return true;
   }
 
-  httplib::Server server_;
+  Listening_Server server_;
   std::thread thread_;
   int port_ = 0;
   std::mutex mutex_;

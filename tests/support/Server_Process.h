@@ -52,6 +52,8 @@ class Server_Process {
   pid_t Pid() const { return process_->pid(); }
   const std::string& First_Line() const { return first_line_; }
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Kills it at once, as a crash or the out-of-memory killer would.
+  void Kill() { process_->kill9(); }
 
  private:
   std::unique_ptr<Child_Process> process_;

@@ -305,7 +305,9 @@ void Application_Server::Install_Routes(bool controls) {
   };
   using P = const Form_Pairs&;
   using R = httplib::Response&;
-  http_.Get("/health", [](const httplib::Request&, R res) { res.set_content("ok", Text_Type); });
+  http_.Get("/health", [this](const httplib::Request&, R res) {
+    res.set_content(health_ ? health_() : std::string("ok"), Text_Type);
+  });
   both("/iphone8/detailed.php", [this](P p, R r) { Weather(p, r, true); });
   both("/iphone8/expanded_15.php", [this](P p, R r) { Weather(p, r, false); });
   both("/iphone8/search.php", [this](P p, R r) { Search(p, r); });

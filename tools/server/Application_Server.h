@@ -54,6 +54,7 @@ struct Server_Options {
   std::string cache_dir;
   std::size_t cache_memory = Gateway_Limits::Memory_Cache_Bytes;
   std::size_t cache_disk = Gateway_Limits::Disk_Cache_Bytes;
+  std::string store = "file:";  // file:, redis://HOST:PORT/DB or unix:/SOCKET
   long budget = 5000;
   double upstream_timeout = 5;
   int watch_fd = -1;     // the server ends when this pipe closes
@@ -80,6 +81,8 @@ class Application_Server {
   // The live store's use, for the test control that reads it.
   void Show_Store(Live_Store* store) { store_ = store; }
 
+  // The text of GET /health (unset: "ok").
+  void Set_Health(std::function<std::string()> report) { health_ = std::move(report); }
   // controls: also the test controls (only on a loopback address).
   void Install_Routes(bool controls);
 
@@ -118,4 +121,5 @@ class Application_Server {
   Geocoder* geocoder_ = nullptr;
   Source_Choice* choice_ = nullptr;
   Live_Store* store_ = nullptr;
+  std::function<std::string()> health_;
 };

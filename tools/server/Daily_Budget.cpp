@@ -6,22 +6,38 @@
 
 #include "Gateway_Limits.h"
 
-bool Daily_Budget::Take(Upstream_Priority priority, std::int64_t now) {
-  std::lock_guard<std::mutex> lock(mutex_);
+long Daily_Budget::Limit(Upstream_Priority priority) const {
+  return priority == Upstream_Priority::Picture
+             ? per_day_ - per_day_ / Gateway_Limits::Weather_Reserve_Divisor
+             : per_day_;
+}
+
+void Daily_Budget::New_Day(std::int64_t now) {
   std::int64_t day = now / 86400;
-  if (day != day_) {
-    day_ = day;
-    used_ = 0;
-    said_used_up_ = said_low_ = false;
+  if (day == day_) return;
+  day_ = day;
+  used_ = 0;
+  said_used_up_ = said_low_ = false;
+}
+
+bool Daily_Budget::Take(Upstream_Priority priority, std::int64_t now) {
+  long left = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    New_Day(now);
+    if (used_ < Limit(priority)) {
+      ++used_;
+      return true;
+    }
+    left = per_day_ - used_;
   }
-  long left = per_day_ - used_;
-  long reserve = priority == Upstream_Priority::Picture
-                     ? per_day_ / Gateway_Limits::Weather_Reserve_Divisor
-                     : 0;
-  if (left > reserve) {
-    ++used_;
-    return true;
-  }
+  Refused(now, left);
+  return false;
+}
+
+void Daily_Budget::Refused(std::int64_t now, long left) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  New_Day(now);
   bool& said = left <= 0 ? said_used_up_ : said_low_;
   if (!said && log_) {
     if (left <= 0)
@@ -36,7 +52,6 @@ bool Daily_Budget::Take(Upstream_Priority priority, std::int64_t now) {
                    left, per_day_);
   }
   said = true;
-  return false;
 }
 
 long Daily_Budget::Left(std::int64_t now) {

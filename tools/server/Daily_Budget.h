@@ -21,7 +21,15 @@ class Daily_Budget {
   virtual long Left(std::int64_t now);
   long Per_Day() const { return per_day_; }
 
+ protected:
+  // The attempts of the day that this priority may reach (the pictures leave the reserve).
+  long Limit(Upstream_Priority priority) const;
+  // Says once a day that a call was refused, with the attempts left.
+  void Refused(std::int64_t now, long left);
+
  private:
+  void New_Day(std::int64_t now);  // under mutex_
+
   const long per_day_;
   const bool log_;
   std::mutex mutex_;

@@ -123,7 +123,7 @@ std::optional<Kept_Entry> Disk_Cache::Load(const std::string& key) const {
   return e;
 }
 
-void Disk_Cache::Save(const std::string& key, const Kept_Entry& e) {
+void Disk_Cache::Save(const std::string& key, const Kept_Entry& e, std::int64_t) {
   if (dir_.empty()) return;
   std::string path = dir_ + "/" + key;
   std::string head = std::to_string(e.fetched) + "\n";

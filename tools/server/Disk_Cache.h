@@ -20,7 +20,8 @@ class Disk_Cache : public Kept_Store {
 
   // key is a relative path of safe names (the caller checks it).
   std::optional<Kept_Entry> Load(const std::string& key) const override;
-  void Save(const std::string& key, const Kept_Entry& e) override;
+  // Entries go only for the limit in bytes, not for their time.
+  void Save(const std::string& key, const Kept_Entry& e, std::int64_t keep_seconds) override;
   // Bytes the kept files count (each at least a block).
   std::size_t Bytes() const override;
 

@@ -95,15 +95,15 @@ std::string Fault_Control::Log_Json() const {
 }
 
 bool Fault_Control::Register(Registration r) {
-  return registrations_.Add(std::move(r));
+  return registrations_->Add(std::move(r));
 }
 
 bool Fault_Control::Unregister(const std::string& serial) {
-  return registrations_.Remove(serial);
+  return registrations_->Remove(serial);
 }
 
 std::string Fault_Control::Registrations_Json() const {
-  return registrations_.Json();
+  return registrations_->Json();
 }
 
 void Fault_Control::Set_Refusal(bool register_refused, bool unregister_refused) {
@@ -127,7 +127,7 @@ void Fault_Control::Reset() {
   scripts_.clear();
   log_.clear();
   log_bytes_ = 0;
-  registrations_.Clear();
+  registrations_->Clear();
   refuse_register_ = refuse_unregister_ = false;
   ++generation_;
   wake_.notify_all();

@@ -41,6 +41,9 @@ class Fault_Control {
   void Set_Refusal(bool register_refused, bool unregister_refused);
   bool Register_Refused() const;
   bool Unregister_Refused() const;
+  // Registrations kept elsewhere from now on (a fleet's), set before the server serves; they
+  // outlive this.
+  void Use_Registrations(Registrations* r) { registrations_ = r; }
 
   // Forgets scripts, log, registrations and refusals, and ends hanging answers.
   void Reset();
@@ -61,7 +64,8 @@ class Fault_Control {
   std::deque<std::string> log_;
   std::size_t log_bytes_ = 0;
   std::uint64_t log_sequence_ = 0;
-  Registrations registrations_;
+  Registrations own_registrations_;
+  Registrations* registrations_ = &own_registrations_;
   bool refuse_register_ = false;
   bool refuse_unregister_ = false;
   std::string fixtures_dir_;

@@ -17,7 +17,9 @@ class Kept_Store {
  public:
   virtual ~Kept_Store() = default;
   virtual std::optional<Kept_Entry> Load(const std::string& key) const = 0;
-  virtual void Save(const std::string& key, const Kept_Entry& e) = 0;
+  // keep_seconds: how long the entry may stand in for a failing upstream; a store may drop it
+  // after that.
+  virtual void Save(const std::string& key, const Kept_Entry& e, std::int64_t keep_seconds) = 0;
   // Bytes held, as they count against the store's limit.
   virtual std::size_t Bytes() const = 0;
 };

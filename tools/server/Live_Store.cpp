@@ -98,6 +98,8 @@ std::optional<Live_Store::Entry> Live_Store::Get(const std::string& key, const s
                  key.c_str(), static_cast<long long>(*age));
     return cached;
   }
+  if (From_Fleet(key, now, rule, cached)) return cached;
+  if (cached) age = Age(*cached, now);
 
   // One call for every client that asks for the key while it is under way.
   std::shared_ptr<Flight> flight;
@@ -113,22 +115,19 @@ std::optional<Live_Store::Entry> Live_Store::Get(const std::string& key, const s
     flights_.emplace(key, flight);
   }
   std::optional<Entry> result;
-  ++calls_;
-  Upstream::Result r = upstream_.Get(url, key, rule.priority);
-  std::optional<std::string> kept = r.ok ? keep(r.body) : std::nullopt;
-  if (kept) {
-    Entry e{std::move(*kept), now_()};
+  Fetched f = Fetch(key, url, rule, keep);
+  if (f.kept) {
+    Entry e{std::move(*f.kept), f.at};
     {
       std::lock_guard<std::mutex> lock(mutex_);
       memory_.Put(key, e);
     }
-    lasting_->Save(key, e);
     result = std::move(e);
   } else if (age && *age < rule.stale_seconds) {
     std::fprintf(stderr, "cirrodyne-server: upstream %s: failed, the cache answered (age %lld s)\n",
                  key.c_str(), static_cast<long long>(*age));
     result = cached;
-  } else if (r.ok) {
+  } else if (f.result.ok) {
     std::fprintf(stderr, "cirrodyne-server: upstream %s: the answer is unusable\n", key.c_str());
   }
   {

@@ -18,6 +18,7 @@
 
 #include "Gateway_Limits.h"
 #include "Kept_Store.h"
+#include "Shared_Store.h"
 #include "Upstream.h"
 
 // The entries used most recently, within a limit in bytes: the one used longest ago goes first.
@@ -68,6 +69,10 @@ class Live_Store {
   // Bytes held in memory and in the lasting store.
   std::size_t Memory_Bytes();
   std::size_t Disk_Bytes() const { return lasting_->Bytes(); }
+  // The fleet's store, for one upstream call per key in the whole fleet, set before the store
+  // serves and kept for its life (nullptr: this process alone). The lasting store is then the
+  // fleet's answers (Fleet_Answers).
+  void Share(Shared_Store* shared) { shared_ = shared; }
 
  private:
   struct Flight {
@@ -75,6 +80,17 @@ class Live_Store {
     std::optional<Entry> result;
   };
   std::optional<Entry> Cached(const std::string& key);
+  // The upstream call (Live_Store_Fleet.cpp), made once for the whole fleet when there is one:
+  // kept is what the answer keeps, stamped at, and already in the lasting store.
+  struct Fetched {
+    Upstream::Result result;
+    std::optional<std::string> kept;
+    std::int64_t at = 0;
+  };
+  Fetched Fetch(const std::string& key, const std::string& url, Rule rule, const Keep& keep);
+  // A newer answer that another instance fetched, in place of cached; true when it is fresh.
+  bool From_Fleet(const std::string& key, std::int64_t now, Rule rule,
+                  std::optional<Entry>& cached);
 
   Upstream& upstream_;
   std::function<std::int64_t()> now_;
@@ -84,6 +100,7 @@ class Live_Store {
   std::unique_ptr<Kept_Store> lasting_;
   std::map<std::string, std::shared_ptr<Flight>> flights_;
   std::atomic<long> calls_{0};
+  Shared_Store* shared_ = nullptr;
 };
 
 // The cache folder when none is given: $XDG_CACHE_HOME/cirrodyne-server, else

@@ -38,14 +38,14 @@ bool Registrations::Remove(const std::string& serial) {
 std::string Registrations::Json() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string out;
-  for (const auto& [serial, held] : by_serial_) {
-    const Registration& r = held.r;
-    out += "{\"serial\":" + Form::Json_String(r.serial) +
-           ",\"token\":" + Form::Json_String(r.token) + ",\"city\":" + Form::Json_String(r.city) +
-           ",\"units\":" + Form::Json_String(r.units) + ",\"lang\":" + Form::Json_String(r.lang) +
-           "}\n";
-  }
+  for (const auto& [serial, held] : by_serial_) out += Json_Line(held.r) + "\n";
   return out;
+}
+
+std::string Registrations::Json_Line(const Registration& r) {
+  return "{\"serial\":" + Form::Json_String(r.serial) + ",\"token\":" + Form::Json_String(r.token) +
+         ",\"city\":" + Form::Json_String(r.city) + ",\"units\":" + Form::Json_String(r.units) +
+         ",\"lang\":" + Form::Json_String(r.lang) + "}";
 }
 
 void Registrations::Clear() {

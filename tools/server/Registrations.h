@@ -21,15 +21,19 @@ struct Registration {
 class Registrations {
  public:
   explicit Registrations(std::size_t limit = Gateway_Limits::Registrations) : limit_(limit) {}
+  virtual ~Registrations() = default;
 
   // Keeps r in place of the serial's earlier one; false (nothing kept) when a field is longer
   // than Gateway_Limits allows.
-  bool Add(Registration r);
-  bool Remove(const std::string& serial);
+  virtual bool Add(Registration r);
+  virtual bool Remove(const std::string& serial);
   // JSON lines by serial.
-  std::string Json() const;
-  void Clear();
-  std::size_t Size() const;
+  virtual std::string Json() const;
+  virtual void Clear();
+  virtual std::size_t Size() const;
+
+  // One registration's JSON object, without the line's end.
+  static std::string Json_Line(const Registration& r);
 
  private:
   struct Held {

@@ -123,6 +123,11 @@ void Upstream::Answered(const std::string& source, const Attempt_Result& r) {
   s.not_before = now_() + s.backoff;
 }
 
+Upstream::Last_Call Upstream::Last() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return last_;
+}
+
 Upstream::Result Upstream::Get(const std::string& url, const std::string& what, Priority priority) {
   auto started = std::chrono::steady_clock::now();
   const std::string source = Source_Of(url);
@@ -154,6 +159,10 @@ Upstream::Result Upstream::Get(const std::string& url, const std::string& what, 
       backoff *= 2;
     }
     if (attempts > 0) Answered(source, r);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_ = {true, r.ok, r.error};
   }
   if (options_.log && attempts > 0) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -47,6 +47,14 @@ class Upstream {
 
   static std::string User_Agent();
 
+  // The last call's outcome, for the health answer.
+  struct Last_Call {
+    bool made = false;
+    bool ok = false;
+    std::string error;
+  };
+  Last_Call Last();
+
  private:
   struct Attempt_Result : Result {
     bool no_connection = false;     // out of reach: a retry at once would fail alike
@@ -65,4 +73,5 @@ class Upstream {
   std::function<std::int64_t()> now_;
   std::mutex mutex_;
   std::map<std::string, Source_State> sources_;  // by scheme and authority of the address
+  Last_Call last_;
 };

@@ -18,10 +18,13 @@
 #include "Application_Server.h"
 #include "Daily_Budget.h"
 #include "Disk_Cache.h"
+#include "Fleet_Store.h"
 #include "Geocoder.h"
+#include "Health.h"
 #include "Live_Sources.h"
 #include "Live_Store.h"
 #include "Open_Meteo.h"
+#include "Shared_Store.h"
 #include "Source_Choice.h"
 #include "Upstream.h"
 
@@ -45,7 +48,10 @@ void Usage(std::FILE* out) {
       "  --cache-dir DIR     the upstream cache (default $XDG_CACHE_HOME/cirrodyne-server)\n"
       "  --cache-memory N    bytes of upstream answers kept in memory (default %zu)\n"
       "  --cache-disk N      bytes of upstream answers kept in the cache folder (default %zu)\n"
-      "  --budget N          upstream attempts a day at most (default 5000)\n"
+      "  --store URL         where the upstream answers, the budget and the registrations\n"
+      "                      are kept: file: (default: this process and its cache folder),\n"
+      "                      redis://HOST:PORT/DB or unix:/SOCKET?db=N (shared by a fleet)\n"
+      "  --budget N          upstream attempts a day at most (default 5000; a fleet's in all)\n"
       "  --upstream-timeout S  seconds per upstream attempt (default 5)\n"
       "  --threads N         connections served at once (default by processors)\n"
       "  --watch-fd N        end when this inherited pipe closes (the application's)\n"
@@ -110,7 +116,7 @@ std::optional<Server_Options> Parse_Options(int argc, char** argv) {
     const char* v = nullptr;
     if (a == "--port" || a == "--clock" || a == "--data" || a == "--fixtures" || a == "--map" ||
         a == "--listen" || a == "--source" || a == "--upstream" || a == "--imagery" ||
-        a == "--geocoder" || a == "--cache-dir" || a == "--budget" || a == "--upstream-timeout" ||
+        a == "--geocoder" || a == "--cache-dir" || a == "--store" || a == "--budget" || a == "--upstream-timeout" ||
         a == "--watch-fd" || a == "--threads" || a == "--cache-memory" || a == "--cache-disk") {
       v = value();
       if (!v) return std::nullopt;
@@ -151,6 +157,10 @@ std::optional<Server_Options> Parse_Options(int argc, char** argv) {
     } else if (a == "--cache-memory" || a == "--cache-disk") {
       if (!Parse_Number(v, n) || n < 0) return fail("needs a number of bytes");
       (a == "--cache-memory" ? o.cache_memory : o.cache_disk) = static_cast<std::size_t>(n);
+    } else if (a == "--store") {
+      std::string why;
+      if (!Store_Url::Parse(v, why)) return fail(why.c_str());
+      o.store = v;
     } else if (a == "--budget") {
       if (!Parse_Number(v, n) || n < 0) return fail("needs a number of calls");
       o.budget = static_cast<long>(n);
@@ -219,6 +229,10 @@ int main(int argc, char** argv) {
     if (options->imagery.empty()) options->imagery = env;
     if (options->geocoder.empty()) options->geocoder = env;
   }
+  std::string store_error;
+  Store_Url store_url = *Store_Url::Parse(options->store, store_error);
+  if (store_url.kind == Store_Url::Kind::File && options->cache_dir.empty())
+    options->cache_dir = store_url.path;
   if (options->cache_dir.empty()) options->cache_dir = Default_Cache_Dir();
 
   City_Table table;
@@ -242,17 +256,31 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // A fleet shares the answers, the budget, the turn to call the upstream and the
+  // registrations; an instance that loses the store serves alone until it answers again. They
+  // outlive the server that uses them.
+  std::unique_ptr<Shared_Store> shared = Open_Shared_Store(store_url);
+  std::unique_ptr<Fleet_Registrations> registrations =
+      shared ? std::make_unique<Fleet_Registrations>(*shared) : nullptr;
   Application_Server server(*options, table, map);
   Server_Clock& clock = server.Clock();
 
   // The live sources, asked only when the source is live or auto.
   Upstream_Options up;
   up.timeout_seconds = options->upstream_timeout;
-  Daily_Budget budget(options->budget);
-  Upstream upstream(up, budget, [&clock] { return clock.Now(); });
-  Live_Store store(
-      upstream, [&clock] { return clock.Now(); },
-      std::make_unique<Disk_Cache>(options->cache_dir, options->cache_disk), options->cache_memory);
+  auto now = [&clock] { return clock.Now(); };
+  std::unique_ptr<Daily_Budget> budget =
+      shared ? std::make_unique<Fleet_Budget>(*shared, options->budget)
+             : std::make_unique<Daily_Budget>(options->budget);
+  std::unique_ptr<Kept_Store> lasting =
+      std::make_unique<Disk_Cache>(options->cache_dir, options->cache_disk);
+  if (shared) lasting = std::make_unique<Fleet_Answers>(*shared, std::move(lasting), now);
+  if (registrations) server.Control().Use_Registrations(registrations.get());
+  Upstream upstream(up, *budget, now);
+  Live_Store store(upstream, now, std::move(lasting), options->cache_memory);
+  store.Share(shared.get());
+  if (shared && !shared->Answers())
+    std::fprintf(stderr, "cirrodyne-server: starting alone; the store is asked again shortly\n");
   server.Show_Store(&store);
   Source_Bases bases = Source_Bases::Public();
   if (!options->upstream.empty()) bases.weather = options->upstream;
@@ -295,6 +323,13 @@ int main(int argc, char** argv) {
     choice->Started(answers);
     server.Choose_With(choice.get());
   }
+
+  // The health answer names the kind of store, not its address: it reaches every client.
+  const char* store_kind = store_url.kind == Store_Url::Kind::File ? "file" : "redis";
+  server.Set_Health([&server, &upstream, &shared, store_kind] {
+    return Health_Report(upstream, server.Source() == Weather_Source::Live, store_kind,
+                         shared.get());
+  });
 
   bool loopback = Is_Loopback(options->listen);
   server.Install_Routes(loopback && options->controls);

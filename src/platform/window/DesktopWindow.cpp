@@ -14,6 +14,8 @@
 #include <system_error>
 
 #include "platform/StartupTrace.h"
+#include "platform/access/Accessibility.h"
+#include "platform/access/FocusRing.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/FileChooser.h"
 #include "platform/services/SessionBus.h"
@@ -182,6 +184,14 @@ std::unique_ptr<DesktopWindow> DesktopWindow::adopt(Application& app, SDL_Window
       SDL_PushEvent(&e);
     });
   SDL_StartTextInput();
+  w->access_ = std::make_unique<Accessibility>(app);
+  w->access_->setMapper([raw = w.get()](const Rect& r) {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    raw->windowPosition(r.origin(), x0, y0);
+    raw->windowPosition({r.maxX(), r.maxY()}, x1, y1);
+    return Rect{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1 - x0),
+                static_cast<double>(y1 - y0)};
+  });
   w->shown_orientation_ = app.statusBarOrientation();
   w->updateTitle();
   w->present(true);
@@ -192,6 +202,7 @@ DesktopWindow::DesktopWindow(Application& app, SDL_Window* window)
     : app_(app), renderer_(Renderer::forApplication(app)), window_(window), surface_(window) {}
 
 DesktopWindow::~DesktopWindow() {
+  access_.reset();
   app_.loop().setWaker(nullptr);
   app_.setHasWindow(false);
   setFileChooserParent("");
@@ -263,6 +274,11 @@ void DesktopWindow::setFullscreen(bool on) {
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
   fullscreen_ = on;
   present(true);
+}
+
+void DesktopWindow::setTranslator(std::function<std::string(const std::string&)> translate) {
+  translate_ = std::move(translate);
+  if (access_) access_->setTranslator(translate_);
 }
 
 void DesktopWindow::setHelpShown(bool shown) {
@@ -404,7 +420,9 @@ bool DesktopWindow::present(bool force) {
   DamageRegion damage = renderer_.takeUnpresented();
   // The bars and the window's own panels are drawn with the whole window; a frame that only
   // changed in places is copied and shown in those places.
-  bool overlays = help_shown_ || !app_.chromeHint().empty();
+  Rect ring;
+  bool ringed = access_ && access_->ring(ring);
+  bool overlays = help_shown_ || !app_.chromeHint().empty() || ringed;
   bool all = force || fresh || overlays || surface_.width() != ow || surface_.height() != oh;
   if (!all && damage.empty()) return false;
   int w = renderer_.pixelWidth(), h = renderer_.pixelHeight();
@@ -415,6 +433,11 @@ bool DesktopWindow::present(bool force) {
   }
   // The frame is as large as the screen's place in the window: copied pixel for pixel.
   surface_.copy(frame, rects, box.x, box.y);
+  if (all && ringed) {
+    Rect px{box.x + ring.x * box.scale, box.y + ring.y * box.scale, ring.width * box.scale,
+            ring.height * box.scale};
+    paintFocusRing(surface_.cairo(), px, density());
+  }
   if (all) drawOverlays(box, surface_.width(), surface_.height());
   for (Rect& r : rects) r = {r.x + box.x, r.y + box.y, r.width, r.height};
   surface_.show(rects, all);
@@ -428,8 +451,22 @@ bool DesktopWindow::readPixels(int& width, int& height, std::vector<uint32_t>& p
   return surface_.readPixels(width, height, pixels);
 }
 
+std::string DesktopWindow::focusedName() const {
+  return access_ ? access_->focusedName() : "";
+}
+
+void DesktopWindow::followAccessibility() {
+  if (!access_) return;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  access_->update(x, y, focus_lost_at_ < 0);
+  if (access_->takeRingChanged()) present(true);
+}
+
 bool DesktopWindow::poll(double seconds) {
   if (closed_) return false;
+  // What the loop's calls changed since the last poll, before the wait.
+  followAccessibility();
   bool delivered = false;
   SDL_Event e;
   double limit = std::max(0.0, seconds);
@@ -453,11 +490,48 @@ bool DesktopWindow::poll(double seconds) {
     background_by_focus_ = true;
     app_.enterBackground();
   }
+  followAccessibility();
   present();
   return delivered;
 }
 
+bool DesktopWindow::handleFocusKey(const SDL_Event& e) {
+  SDL_Keycode key = e.key.keysym.sym;
+  if (!access_ || help_shown_ || (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) != 0) return false;
+  Accessibility::Key k;
+  switch (key) {
+    case SDLK_TAB:
+      k = Accessibility::Key::Tab;
+      break;
+    case SDLK_SPACE:
+      k = Accessibility::Key::Space;
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      k = Accessibility::Key::Return;
+      break;
+    case SDLK_LEFT:
+      k = Accessibility::Key::Left;
+      break;
+    case SDLK_RIGHT:
+      k = Accessibility::Key::Right;
+      break;
+    case SDLK_UP:
+      k = Accessibility::Key::Up;
+      break;
+    case SDLK_DOWN:
+      k = Accessibility::Key::Down;
+      break;
+    default:
+      return false;
+  }
+  if (!access_->handleKey(k, (e.key.keysym.mod & KMOD_SHIFT) != 0)) return false;
+  if (access_->takeRingChanged()) present(true);
+  return true;
+}
+
 void DesktopWindow::handleKey(const SDL_Event& e) {
+  if (handleFocusKey(e)) return;
   SDL_Keycode key = e.key.keysym.sym;
   bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
   if (key == SDLK_F1) {
@@ -581,6 +655,7 @@ void DesktopWindow::handle(const SDL_Event& e) {
       handleWheel(e);
       break;
     case SDL_TEXTINPUT:
+      if (access_ && access_->swallowText(e.text.text)) break;
       app_.typeText(e.text.text);
       break;
     case SDL_KEYDOWN:

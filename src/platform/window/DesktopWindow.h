@@ -19,6 +19,7 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform {
 
+class Accessibility;
 class Renderer;
 
 class DesktopWindow : public EventSource {
@@ -65,10 +66,10 @@ class DesktopWindow : public EventSource {
   bool isFullscreen() const { return fullscreen_; }
   void setFullscreen(bool on);
   bool helpShown() const { return help_shown_; }
+  // The name of the control that has the keyboard's focus, "" for none.
+  std::string focusedName() const;
   // The window's own texts (the list of keys) in the interface's language.
-  void setTranslator(std::function<std::string(const std::string&)> translate) {
-    translate_ = std::move(translate);
-  }
+  void setTranslator(std::function<std::string(const std::string&)> translate);
   void setHelpShown(bool shown);
   // What the window shows, read back from it: width, height and 0xRRGGBB pixels row by row.
   bool readPixels(int& width, int& height, std::vector<uint32_t>& pixels) const;
@@ -81,6 +82,10 @@ class DesktopWindow : public EventSource {
   void handle(const SDL_Event& e);
   void handleKey(const SDL_Event& e);
   void handleWheel(const SDL_Event& e);
+  // The keys of the keyboard's focus (Tab, Space, Return, arrows); true when the focus took it.
+  bool handleFocusKey(const SDL_Event& e);
+  // Brings the accessibility tree and the focus ring up to date with the screen.
+  void followAccessibility();
   // The window's shape changed: a wider window turns the device to landscape, a taller one back.
   void followShape(int w, int h);
   // Turns the device the way a window of w × h asks; false when the turn was refused.
@@ -128,6 +133,7 @@ class DesktopWindow : public EventSource {
   uint64_t last_present_ms_ = 0;
   std::string shown_title_;
   uint64_t presents_ = 0;
+  std::unique_ptr<Accessibility> access_;
 };
 
 // Whether a desktop display (X11 or Wayland) can be reached; false with one line in `error`

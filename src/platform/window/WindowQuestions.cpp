@@ -55,6 +55,7 @@ std::string WindowQuestions::windowFacts() const {
   d["fullscreen"] = Value(window_->isFullscreen());
   d["help"] = Value(window_->helpShown());
   d["frames"] = Value(static_cast<double>(window_->presentCount()));
+  d["focus"] = Value(window_->focusedName());
   Dict answer;
   answer["ok"] = Value(true);
   answer["window"] = Value(std::move(d));
