@@ -22,6 +22,7 @@
 #include "graphs/GraphicsBox.h"
 #include "home/Bottom_Panel.h"
 #include "home/Main_Form.h"
+#include "home/Update_Status.h"
 #include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/Config.h"
@@ -188,7 +189,7 @@ void Interface::Make_Update() {
 }
 
 void Interface::Update_Progress(int index, View* view, bool update_current, bool update_forecast) {
-  Update::Update_Progress(index, view, update_current, update_forecast);
+  Update_Status::Update_Progress(index, view, update_current, update_forecast);
 }
 
 void Interface::Send_Mail() {

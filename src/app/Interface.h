@@ -148,7 +148,7 @@ class Interface : public platform::View,
   // Closes the keyboard: the backdrop goes and the search field gives the keyboard up.
   void Keyboard_Remove();
 
-  // The update cycle's pass and status display (their work lives in Update).
+  // The update cycle's pass and status display (their work lives in Update and Update_Status).
   void Make_Update();
   void Update_Progress(int index, platform::View* view, bool update_current, bool update_forecast);
 

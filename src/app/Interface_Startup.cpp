@@ -22,6 +22,7 @@
 #include "graphs/GraphicsBox.h"
 #include "home/Bottom_Panel.h"
 #include "home/Main_Form.h"
+#include "home/Update_Status.h"
 #include "platform/Config.h"
 #include "platform/Later.h"
 #include "platform/PicturesAhead.h"
@@ -238,7 +239,7 @@ void Interface::Finish_Start() {
   main_form = std::make_unique<Main_Form>();
   main_form->Init_Main_Form();
   main_form->Draw_City();
-  update = std::make_unique<Update>();
+  update = std::make_unique<Update>(std::make_unique<Update_Status>());
 
   // The city list is always in editing mode, so its rows can be marked for deletion.
   if (city_select_view)

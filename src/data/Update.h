@@ -1,5 +1,6 @@
 // The update cycle: brings every city of the list up to date in turn, the city on screen first,
-// stores the answers, plays the update-done sound and fills the status display.
+// stores the answers and plays the update-done sound; what the screens show of it goes through
+// the Status_Display it is given.
 #pragma once
 
 #include <memory>
@@ -8,13 +9,10 @@
 
 #include "data/Cities.h"
 #include "data/MyConnection.h"
+#include "data/Status_Display.h"
 #include "data/Weather_Answers.h"
 #include "data/Weather_Provider.h"
 #include "platform/Later.h"
-
-namespace platform {
-class View;
-}
 
 class Update : public Connection_Requester {
  public:
@@ -27,15 +25,10 @@ class Update : public Connection_Requester {
   static constexpr const char* Detailed_Path = "detailed.php";
   static constexpr const char* Forecast_Path = "expanded_15.php";
 
-  // The status display's views inside its container.
-  static constexpr int Tag_Indicator = 800;
-  static constexpr int Tag_Status_Label = 801;
-  static constexpr int Tag_Failure_Mark = 802;
-  // The label of main_view that counts down to next_update.
-  static constexpr int Tag_Next_Update = 5000;
-
   static constexpr int Type_Current = 0;
   static constexpr int Type_Forecast = 1;
+
+  explicit Update(std::unique_ptr<Status_Display> display);
 
   // One pass of the polling loop; it schedules the next pass itself and never stops.
   void Make_Update();
@@ -49,10 +42,6 @@ class Update : public Connection_Requester {
   void Connection_Ready(const std::vector<uint8_t>* data) override;
   // "HH:MM:SS" of the whole seconds from `now` to `next`.
   static std::string Next_Update_String(double now, double next);
-  // Fills the status display (tags 800, 801, 802) of `view` for city `index`. It needs nothing of
-  // the update cycle, so the first frames show it before the cycle is made.
-  static void Update_Progress(int index, platform::View* view, bool update_current,
-                              bool update_forecast);
 
   // The parsers applied to a city record: one "Exception" alert for the first failed step, message
   // 7 for a rejected answer, the halt for an out-of-date build; true when the record was stored.
@@ -76,8 +65,6 @@ class Update : public Connection_Requester {
     bool exception_shown = false;
   };
   bool Apply(const Weather_Answers::Result& result, CityRecord& city, Answer_Alerts& alerts);
-  void Redraw(int index);
-  void Redraw_Enlarged(bool fifteen_days);
   void Schedule(double seconds, double tolerance = 0);
   // A pass sent a request since the server was last asked what its weather is; the first pass
   // asks too.
@@ -85,6 +72,7 @@ class Update : public Connection_Requester {
   static double Now();
   static Weather_Answers::Reading Reading_Now();
 
+  std::unique_ptr<Status_Display> display_;
   // Binds this component's delayed calls to it: they do nothing once it is gone.
   platform::Lifetime lifetime_;
 };

@@ -1,8 +1,8 @@
-// The satellite and radar viewer: frame download and cache, the frame loop, buttons and switches.
+// The satellite and radar viewer: start-up, the options screen, the frames shown, the frame loop,
+// buttons and switches.
 #include "satellite/Satellite.h"
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <new>
 #include <utility>
@@ -11,7 +11,6 @@
 #include "app/Globals.h"
 #include "app/Interface.h"
 #include "app/Localization.h"
-#include "data/Bounded_Download.h"
 #include "data/Cities.h"
 #include "data/Update.h"
 #include "format/Util.h"
@@ -29,15 +28,6 @@
 
 namespace {
 
-const char* const kSatelliteNames[Satellite::Frame_Count] = {
-    "Satellite_Map_8_hours", "Satellite_Map_6_hours", "Satellite_Map_4_hours",
-    "Satellite_Map_2_hours", "Satellite_Map"};
-const char* const kRadarNames[Satellite::Frame_Count] = {
-    "Radar_Map_120_minutes", "Radar_Map_90_minutes", "Radar_Map_60_minutes", "Radar_Map_30_minutes",
-    "Radar_Map"};
-// The radar request names without the country: "Radar_" + country + suffix.
-const char* const kRadarRequestSuffixes[Satellite::Frame_Count] = {
-    "-v3_120_minutes", "-v3_90_minutes", "-v3_60_minutes", "-v3_30_minutes", "-v3"};
 const char* const kSatelliteTitles[Satellite::Frame_Count] = {"-8 hours", "-6 hours", "-4 hours",
                                                               "-2 hours", "Current"};
 const char* const kRadarTitles[Satellite::Frame_Count] = {"-120 min", "-90 min", "-60 min",
@@ -52,27 +42,6 @@ constexpr platform::Rect kAutoPlayRect568{109, 212, 211, 49};
 
 bool Contains(const platform::Rect& r, platform::Point p) {
   return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
-}
-
-double Screen_Scale() {
-  platform::Application* app = platform::Application::currentOrNull();
-  return app ? app->screenScale() : platform::config().scale;
-}
-
-std::optional<std::string> Documents_Path(const std::string& name) {
-  std::optional<std::string> folder = platform::Files::documentsFolder();
-  if (!folder) return std::nullopt;
-  return *folder + "/" + name;
-}
-
-std::string Format_Coordinate(double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", value);
-  return buf;
-}
-
-std::string Frame_Key(const char* prefix, int frame) {
-  return std::string(prefix) + std::to_string(frame);
 }
 
 // Takes the touches of the satellite-radar switch or of the options screen's switches, in front
@@ -109,110 +78,19 @@ void Install_Touch_Area(platform::View* parent, std::function<bool(platform::Poi
   parent->addSubview(area);
 }
 
-template <class T>
-T* Find(platform::View* view, int tag) {
-  return view ? view->viewWithTag<T>(tag) : nullptr;
-}
-
 }  // namespace
 
 Satellite::~Satellite() = default;
 
-// ---------------------------------------------------------------------------------------------
-// Names, addresses and rules.
-
-std::optional<std::string> Satellite::Get_File_Name_Satellite(int frame) {
-  if (frame < 1 || frame > Frame_Count) return std::nullopt;
-  return kSatelliteNames[frame - 1];
+double Satellite::Screen_Scale() {
+  platform::Application* app = platform::Application::currentOrNull();
+  return app ? app->screenScale() : platform::config().scale;
 }
 
-std::optional<std::string> Satellite::Get_File_Name_Radar(int frame) {
-  if (frame < 1 || frame > Frame_Count) return std::nullopt;
-  return kRadarNames[frame - 1];
-}
-
-std::optional<std::string> Satellite::Get_File_Name_Radar(int frame, float latitude,
-                                                          float longitude) {
-  if (frame < 1 || frame > Frame_Count) return std::nullopt;
-  std::optional<std::string> country = Get_Country_Name(latitude, longitude);
-  if (!country) return std::nullopt;
-  return "Radar_" + *country + kRadarRequestSuffixes[frame - 1];
-}
-
-std::optional<std::string> Satellite::Get_Country_Name(float latitude, float longitude) {
-  auto inside = [&](double lat_min, double lat_max, double lon_min, double lon_max) {
-    return latitude >= lat_min && latitude <= lat_max && longitude >= lon_min &&
-           longitude <= lon_max;
-  };
-  if (inside(-44.5, -6, 106, 161)) return "Australia";
-  if (inside(22, 52, -126, -66)) return "USA";
-  if (inside(40, 70, -132, -52)) return "Canada";
-  return std::nullopt;
-}
-
-std::optional<std::string> Satellite::Cache_File_Name(const std::string& frame_name,
-                                                      const std::string& code) {
-  if (frame_name.empty() || code.empty()) return std::nullopt;
-  static const char* hex = "0123456789ABCDEF";
-  std::string safe;
-  for (unsigned char c : code) {
-    bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                 c == '-' || c == '_';
-    if (plain) {
-      safe += static_cast<char>(c);
-    } else {
-      safe += '%';
-      safe += hex[c >> 4];
-      safe += hex[c & 15];
-    }
-  }
-  return frame_name + "_" + safe + ".jpg";
-}
-
-bool Satellite::Is_Fresh(double date, double now) {
-  return date != -1 && now - date <= Frame_Max_Age;
-}
-
-int Satellite::Next_State(int s) {
-  return s >= Frame_Count ? 1 : s + 1;
-}
-
-int Satellite::Previous_State(int s) {
-  return s <= 1 ? Frame_Count : s - 1;
-}
-
-std::optional<std::string> Satellite::Frame_Address(int mode, int frame, float latitude,
-                                                    float longitude, bool high_resolution) {
-  if (mode == 1) {
-    std::optional<std::string> country = Get_Country_Name(latitude, longitude);
-    std::optional<std::string> name = Get_File_Name_Radar(frame, latitude, longitude);
-    if (!country || !name) return std::nullopt;
-    return platform::radarServerBase() + "show_radar_" + *country +
-           (high_resolution ? "_HD.php" : ".php") + "?image_name=" + *name +
-           "&lat=" + Format_Coordinate(latitude) + "&long=" + Format_Coordinate(longitude);
-  }
-  std::optional<std::string> name = Get_File_Name_Satellite(frame);
-  if (!name) return std::nullopt;
-  // The satellite server takes the latitude with its sign inverted.
-  return platform::satelliteServerBase() +
-         (high_resolution ? "show_satellite_HD.php?image_name="
-                          : "show_satellite.php?image_name=") +
-         *name + "&lat=" + Format_Coordinate(-static_cast<double>(latitude)) +
-         "&long=" + Format_Coordinate(longitude);
-}
-
-platform::Rect Satellite::Marker_Frame(platform::Rect marker, float latitude, double screen_scale) {
-  double f = screen_scale == 2.0 ? 2 : 1;
-  double lat = latitude;
-  if (lat > 0 && lat > 90 - 18 * f) {
-    marker.y = (std::trunc((90 - lat) * 1000 / 180) + 32) * 0.5 - marker.height / 2;
-  } else if (lat < 0 && lat < 18 * f - 90) {
-    marker.y = (std::trunc((-90 - lat) * 1000 / 180) + 432) * 0.5 - marker.height / 2;
-  } else {
-    marker.x = 148;
-    marker.y = 102;
-  }
-  return marker;
+std::optional<std::string> Satellite::Documents_Path(const std::string& name) {
+  std::optional<std::string> folder = platform::Files::documentsFolder();
+  if (!folder) return std::nullopt;
+  return *folder + "/" + name;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -315,240 +193,6 @@ platform::View* Satellite::Viewer() const {
 double Satellite::Now() const {
   platform::Application* app = platform::Application::currentOrNull();
   return app ? app->loop().now() : 0;
-}
-
-void Satellite::Set_City_Satellite_Date(int frame) {
-  Interface* iface = the_interface();
-  int index = Current_City();
-  if (!iface || index == No_City) return;
-  iface->cities->Set_Param_Double(index, Frame_Key("last_update_satellite_", frame), Now());
-}
-
-void Satellite::Set_City_Radar_Date(int frame) {
-  Interface* iface = the_interface();
-  int index = Current_City();
-  if (!iface || index == No_City) return;
-  iface->cities->Set_Param_Double(index, Frame_Key("last_update_radar_", frame), Now());
-}
-
-double Satellite::Get_City_Satellite_Date(int frame) {
-  Interface* iface = the_interface();
-  int index = Current_City();
-  if (!iface || index == No_City) return 0;
-  platform::Value v = iface->cities->Get_Param(index, Frame_Key("last_update_satellite_", frame));
-  return v.isNumber() ? v.asDouble() : 0;
-}
-
-double Satellite::Get_City_Radar_Date(int frame) {
-  Interface* iface = the_interface();
-  int index = Current_City();
-  if (!iface || index == No_City) return 0;
-  platform::Value v = iface->cities->Get_Param(index, Frame_Key("last_update_radar_", frame));
-  return v.isNumber() ? v.asDouble() : 0;
-}
-
-bool Satellite::Satellite_Exist() {
-  Interface* iface = the_interface();
-  int index = Current_City();
-  if (!iface || index == No_City) return false;
-  if (!Is_Fresh(Get_City_Satellite_Date(1), Now())) return false;
-  std::optional<std::string> code = iface->cities->Code(index);
-  if (!code) return false;
-  for (int frame = 1; frame <= Frame_Count; ++frame) {
-    std::optional<std::string> name = Cache_File_Name(*Get_File_Name_Satellite(frame), *code);
-    std::optional<std::string> path = name ? Documents_Path(*name) : std::nullopt;
-    if (!path || !platform::Image::fromFile(*path)) return false;
-  }
-  return true;
-}
-
-void Satellite::Delete_Satellite(int index) {
-  Interface* iface = the_interface();
-  if (!iface || !iface->cities) return;
-  std::optional<std::string> code = iface->cities->Code(index);
-  if (!code || code->empty()) return;
-  for (int frame = 1; frame <= Frame_Count; ++frame) {
-    std::optional<std::string> name = Cache_File_Name(*Get_File_Name_Satellite(frame), *code);
-    if (std::optional<std::string> path = name ? Documents_Path(*name) : std::nullopt)
-      platform::Files::remove(*path);
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Download and cache.
-
-void Satellite::Set_Progress(const std::string& detail) {
-  if (auto* label = Find<platform::Label>(Viewer(), Tag_Progress))
-    label->setText(Localized("Frame") + " " + std::to_string(download_frame) + " / 5  [ " + detail +
-                   " ]\n\n");
-}
-
-void Satellite::Start_Download() {
-  Hide_Point();
-  satellite_error.Set_Err(Connection_Errors::No_Error);
-  connection_retry = 0;
-  ++chain_;
-  Download();
-}
-
-void Satellite::Download() {
-  platform::View* viewer = Viewer();
-  if (auto* activity = Find<platform::ImageView>(viewer, Tag_Activity)) {
-    activity->setHidden(false);
-    activity->startAnimating();
-  }
-  if (auto* label = Find<platform::Label>(viewer, Tag_Progress)) label->setHidden(false);
-  Set_Progress(Localized("Sending request..."));
-  if (platform::View* panel = Find<platform::View>(viewer, Tag_Download_Panel))
-    panel->setHidden(false);
-
-  Interface* iface = the_interface();
-  int index = Current_City();
-  float latitude = 0, longitude = 0;
-  if (iface && index != No_City) {
-    latitude = iface->cities->Get_Latitude(index);
-    longitude = iface->cities->Get_Longitude(index);
-  }
-  int mode = iface ? iface->settings.satellite_mode : 0;
-  std::optional<std::string> address =
-      Frame_Address(mode, download_frame, latitude, longitude, Screen_Scale() == 2.0);
-
-  satellite_connection.reset();
-  download_size = -1;
-  platform::Application* app = platform::Application::currentOrNull();
-  if (app) app->setIdleTimerDisabled(true);
-  connection_busy = true;
-  if (!address) {
-    // A frame number outside 1 ... 5, or radar asked for a city outside the radar areas.
-    satellite_error.Set_Err(Error_Bad_Frame);
-    Stop_Animation();
-    Stop_Download();
-    return;
-  }
-  // No picture comes near the limit; a larger body is not a picture to keep.
-  satellite_connection =
-      Bounded_Download::Start(*address, Request_Timeout, platform::Image::Max_File_Bytes, this);
-  if (!satellite_connection) Download_Failed();
-}
-
-void Satellite::connectionDidReceiveResponse(platform::UrlConnection&, int64_t expected_length) {
-  download_size = expected_length;
-  download_data.reset();
-}
-
-void Satellite::connectionDidReceiveData(platform::UrlConnection&, std::span<const uint8_t> data) {
-  if (!Bounded_Download::Append(download_data, data, "Satellite")) return;
-  if (Find<platform::Label>(Viewer(), Tag_Progress) && download_size != 0)
-    Set_Progress(std::to_string(download_data->size() / 1024) + " K / " +
-                 std::to_string(download_size / 1024) + " K");
-}
-
-void Satellite::connectionDidFinishLoading(platform::UrlConnection& finished) {
-  // Anything but the whole picture is a failed attempt, which is retried.
-  if (!Bounded_Download::Complete(finished, download_data, download_size)) {
-    Download_Failed();
-    return;
-  }
-  Set_Progress(Localized("Unpacking..."));
-  platform::later(Save_Delay, lifetime_, [this, chain = chain_] {
-    if (chain_ == chain && connection_busy) Save_Content();
-  });
-  connection_retry = 0;
-}
-
-void Satellite::connectionDidFailWithError(platform::UrlConnection&, const std::string&) {
-  Download_Failed();
-}
-
-void Satellite::Download_Failed() {
-  ++connection_retry;
-  if (connection_retry >= Max_Attempts) {
-    satellite_error.Set_Err(Connection_Errors::Connection_Error);
-    animation = false;
-    Set_Buttons();
-    Stop_Animation();
-    Stop_Download();
-    return;
-  }
-  download_data.reset();
-  // A retry belongs to this download only: closing the viewer or switching the mode in the
-  // meantime ends the chain.
-  platform::later(Retry_Delay, lifetime_, [this, chain = chain_] {
-    if (chain_ == chain && connection_busy) Download();
-  });
-}
-
-void Satellite::Save_Content() {
-  if (!download_data) {
-    satellite_error.Set_Err(Error_No_Data);
-    Stop_Animation();
-    Stop_Download();
-    return;
-  }
-  if (download_frame < 1 || download_frame > Frame_Count) {
-    satellite_error.Set_Err(Error_Bad_Frame);
-    Stop_Animation();
-    Stop_Download();
-    return;
-  }
-  // A body that is no picture is not cached: the viewer would fetch it again and again, and the
-  // frame it replaced stays usable.
-  bool written = false;
-  std::optional<std::string> name = Frame_File(download_frame);
-  if (name && platform::Image::fromData(*download_data))
-    written = Save_to_File(&*download_data, *name);
-  download_data.reset();
-  if (!written) {
-    satellite_error.Set_Err(Error_Not_Stored);
-    Stop_Download();
-    Stop_Animation();
-    return;
-  }
-  Interface* iface = the_interface();
-  if (iface && iface->settings.satellite_mode == 1)
-    Set_City_Radar_Date(download_frame);
-  else
-    Set_City_Satellite_Date(download_frame);
-  Stop_Download();
-  if (iface && iface->settings.satellite_auto_play) {
-    ++download_frame;
-    if (download_frame < 6) {
-      ++chain_;
-      Download();
-    } else {
-      Show();
-      Satellite_Play();
-    }
-  } else {
-    Show();
-  }
-}
-
-bool Satellite::Save_to_File(const std::vector<uint8_t>* data, const std::string& name) {
-  if (!data || data->empty()) return false;
-  std::optional<std::string> path = Documents_Path(name);
-  if (!path) return false;
-  return platform::Files::writeAtomically(
-      *path, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
-}
-
-void Satellite::Stop_Download() {
-  ++chain_;
-  platform::Application* app = platform::Application::currentOrNull();
-  if (app) app->setIdleTimerDisabled(false);
-  satellite_connection.reset();
-  download_data.reset();
-  if (satellite_error.Is_Err())
-    platform::later(Alert_Delay, lifetime_, [this] { satellite_error.Error_Alert(); });
-  platform::View* viewer = Viewer();
-  if (platform::View* panel = Find<platform::View>(viewer, Tag_Download_Panel))
-    panel->setHidden(true);
-  if (auto* activity = Find<platform::ImageView>(viewer, Tag_Activity)) {
-    activity->stopAnimating();
-    activity->setHidden(true);
-  }
-  if (auto* label = Find<platform::Label>(viewer, Tag_Progress)) label->setHidden(true);
-  connection_busy = false;
 }
 
 // ---------------------------------------------------------------------------------------------

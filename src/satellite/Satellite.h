@@ -1,5 +1,7 @@
 // The satellite and radar viewer over the home form: five frames per city, fetched from the
-// picture servers, cached in the documents folder, shown, chosen and played as a loop.
+// picture servers, cached in the documents folder, shown, chosen and played as a loop. The viewer
+// is Satellite.cpp, the downloads and the cache Satellite_Download.cpp, the frames' names,
+// addresses and rules Satellite_Frames.cpp.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +14,11 @@
 #include "data/Connection_Errors.h"
 #include "platform/Geometry.h"
 #include "platform/Later.h"
+#include "platform/View.h"
 #include "platform/net/UrlConnection.h"
 
 namespace platform {
 class Button;
-class View;
 }  // namespace platform
 
 class Satellite : public platform::UrlConnectionDelegate {
@@ -172,6 +174,13 @@ class Satellite : public platform::UrlConnectionDelegate {
   void Set_Progress(const std::string& detail);
   platform::View* Viewer() const;
   double Now() const;
+  static double Screen_Scale();
+  static std::optional<std::string> Documents_Path(const std::string& name);
+  // The view of `tag` inside `view`, or nullptr when there is none (or no `view`).
+  template <class T>
+  static T* Find(platform::View* view, int tag) {
+    return view ? view->viewWithTag<T>(tag) : nullptr;
+  }
 
   // The frame step keeps the beat it has had since start-up (a second after it, then every
   // Frame_Step) but is only scheduled while the pictures play, so that a stopped loop wakes

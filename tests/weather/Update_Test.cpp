@@ -1,6 +1,7 @@
 // The update cycle: the order of the requests, the one update-done sound, what each kind of
 // answer does to the city and the status display.
 #include "Weather_Fixture.h"
+#include "home/Update_Status.h"
 #include "platform/ActivityIndicator.h"
 #include "platform/Label.h"
 
@@ -172,18 +173,18 @@ TEST_F(UpdateTest, AnAnswerOfOnlyTheMarkerGivesOneAlert) {
 TEST_F(UpdateTest, TheStatusDisplayShowsFailureProgressOrTheLastUpdate) {
   auto container = std::make_shared<platform::View>();
   auto indicator = std::make_shared<platform::ActivityIndicator>();
-  indicator->setTag(Update::Tag_Indicator);
+  indicator->setTag(Update_Status::Tag_Indicator);
   indicator->setFrame({5, 6, 20, 20});
   auto label = std::make_shared<platform::Label>();
-  label->setTag(Update::Tag_Status_Label);
+  label->setTag(Update_Status::Tag_Status_Label);
   auto mark = std::make_shared<platform::View>();
-  mark->setTag(Update::Tag_Failure_Mark);
+  mark->setTag(Update_Status::Tag_Failure_Mark);
   container->addSubview(indicator);
   container->addSubview(label);
   container->addSubview(mark);
 
   iface_->update_failed = true;
-  update().Update_Progress(0, container.get(), true, true);
+  Update_Status::Update_Progress(0, container.get(), true, true);
   EXPECT_EQ(label->text(), "Update failed");
   EXPECT_FALSE(mark->isHidden());
   EXPECT_TRUE(indicator->isHidden());
@@ -191,7 +192,7 @@ TEST_F(UpdateTest, TheStatusDisplayShowsFailureProgressOrTheLastUpdate) {
   EXPECT_EQ(label->frame().y, 393);
 
   iface_->update_failed = false;
-  update().Update_Progress(0, container.get(), true, true);
+  Update_Status::Update_Progress(0, container.get(), true, true);
   EXPECT_EQ(label->text(), "Update in progress");
   EXPECT_TRUE(mark->isHidden());
   EXPECT_FALSE(indicator->isHidden());
@@ -201,14 +202,14 @@ TEST_F(UpdateTest, TheStatusDisplayShowsFailureProgressOrTheLastUpdate) {
 
   cities().Set_Param_Double(0, "need_update_current", 0);
   city(0)["need_update_current"] = Value(false);
-  update().Update_Progress(0, container.get(), true, false);
+  Update_Status::Update_Progress(0, container.get(), true, false);
   EXPECT_EQ(label->text(), "Last update: Never");
   EXPECT_FALSE(indicator->isAnimating());
   EXPECT_EQ(label->textAlignment(), 0);
 
   cities().Set_Param_Double(0, "last_update_forecast", Start_Time);
   iface_->settings.active_form = Form_Graphs;
-  update().Update_Progress(0, container.get(), true, false);
+  Update_Status::Update_Progress(0, container.get(), true, false);
   EXPECT_EQ(label->text().rfind("Last update: ", 0), 0u) << label->text();
   EXPECT_NE(label->text(), "Last update: Never");
   EXPECT_EQ(label->textAlignment(), 2);
@@ -217,9 +218,9 @@ TEST_F(UpdateTest, TheStatusDisplayShowsFailureProgressOrTheLastUpdate) {
   EXPECT_EQ(label->frame().height, 17);
 
   // Without one of its three views the display is left alone.
-  container->viewWithTag(Update::Tag_Failure_Mark)->removeFromSuperview();
+  container->viewWithTag(Update_Status::Tag_Failure_Mark)->removeFromSuperview();
   label->setText("untouched");
-  update().Update_Progress(0, container.get(), true, true);
+  Update_Status::Update_Progress(0, container.get(), true, true);
   EXPECT_EQ(label->text(), "untouched");
 }
 

@@ -21,6 +21,7 @@
 #include "data/Update.h"
 #include "format/Util.h"
 #include "home/Bottom_Panel.h"
+#include "home/Update_Status.h"
 #include "platform/Application.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
@@ -108,7 +109,7 @@ class Weather_Fixture : public App_Test {
     i.cities->hooks.set_need_update_sound = [this] { iface_->need_update_sound = true; };
     i.cities->Add_Default_Cities();
     i.bottom_panel = std::make_unique<Bottom_Panel>();
-    i.update = std::make_unique<Update>();
+    i.update = std::make_unique<Update>(std::make_unique<Update_Status>());
     i.snd_update_done = std::make_unique<AudioFX>("Update_Done.aif");
     Set_Globals(iface_, nullptr, nullptr, nullptr, nullptr);
   }
