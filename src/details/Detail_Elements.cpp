@@ -180,8 +180,9 @@ std::string Spoken_Day(const std::string& date, std::optional<int> high, std::op
 
 std::string Spoken_Date(const platform::Value& date_time, const Util& util, int day_format) {
   if (date_time.isNil()) return "";
-  return util.DateToString(date_time.asDouble(), day_format != 0 ? Util::Pattern_Spoken_Day_First
-                                                                 : Util::Pattern_Spoken_Month_First);
+  return util.DateToString(date_time.asDouble(), day_format != 0
+                                                     ? Util::Pattern_Spoken_Day_First
+                                                     : Util::Pattern_Spoken_Month_First);
 }
 
 std::optional<int> Number(const platform::Value& v) {

@@ -86,11 +86,11 @@ void DetailedBox::Draw_Forecast_15_View() {
 
     // The block is pictures and short labels: it says its day as a whole.
     Value desc = value("description");
-    back->setAccessibilityLabel(Spoken_Day(
-        Spoken_Date(value("date_time"), util, s.day_format),
-        Temp_Number(value("temp_high"), util, s.temp_format),
-        Temp_Number(value("temp_low"), util, s.temp_format), Number(value("precip_prob")),
-        desc.isString() ? desc.asString() : ""));
+    back->setAccessibilityLabel(Spoken_Day(Spoken_Date(value("date_time"), util, s.day_format),
+                                           Temp_Number(value("temp_high"), util, s.temp_format),
+                                           Temp_Number(value("temp_low"), util, s.temp_format),
+                                           Number(value("precip_prob")),
+                                           desc.isString() ? desc.asString() : ""));
   }
 }
 

@@ -90,10 +90,10 @@ void DetailedBox::Draw_Detailed_48_View() {
 
     // The block is pictures and short labels: it says its day part as a whole.
     Value desc = value("description");
-    back->setAccessibilityLabel(Spoken_Part(
-        Spoken_Date(date_time, util, s.day_format), part_name->text(),
-        Temp_Number(value("temperature"), util, s.temp_format), Number(value("precip_prob")),
-        desc.isString() ? desc.asString() : ""));
+    back->setAccessibilityLabel(
+        Spoken_Part(Spoken_Date(date_time, util, s.day_format), part_name->text(),
+                    Temp_Number(value("temperature"), util, s.temp_format),
+                    Number(value("precip_prob")), desc.isString() ? desc.asString() : ""));
 
     for (const auto& child : page->subviews())
       if (child->tag() == tag + 70) child->setHidden(true);
@@ -179,27 +179,30 @@ void DetailedBox::Draw_Detailed_48_Big_View(bool first) {
     };
     platform::Label* caption = block.caption(170, block.at(6, -18, 64, 19), "Visibility");
     Value visibility = value("visibility");
-    line(caption, block.field(180, block.at(82, -18, 93, 19),
-                visibility.isNil()
-                    ? Localized("N/A")
-                    : Format("%g %s",
-                             static_cast<double>(util.Get_Distance(
-                                 static_cast<float>(visibility.asDouble()), s.dist_format)),
-                             util.Get_Distance_String(s.dist_format).c_str())));
+    line(caption,
+         block.field(180, block.at(82, -18, 93, 19),
+                     visibility.isNil()
+                         ? Localized("N/A")
+                         : Format("%g %s",
+                                  static_cast<double>(util.Get_Distance(
+                                      static_cast<float>(visibility.asDouble()), s.dist_format)),
+                                  util.Get_Distance_String(s.dist_format).c_str())));
 
     caption = block.caption(110, block.at(6, 0, 64, 19), "Wind");
     line(caption, block.field(120, block.at(82, 0, 93, 19),
-                     Wind_Text(value("wind_speed"), value("wind_direction"), util, s.speed_format)));
+                              Wind_Text(value("wind_speed"), value("wind_direction"), util,
+                                        s.speed_format)));
 
     caption = block.caption(130, block.at(179, -36, 78, 19), "Comfort");
     line(caption, block.field(140, block.at(268, -36, 42, 19),
-                     Temp_Text(value("comfort"), util, s.temp_format, Localized("N/A"))));
+                              Temp_Text(value("comfort"), util, s.temp_format, Localized("N/A"))));
 
     caption = block.caption(150, block.at(179, -18, 78, 19), "Humidity");
     line(caption, block.field(160, block.at(268, -18, 42, 19), Percent_Text(value("humidity"))));
 
     caption = block.caption(90, block.at(179, 0, 78, 19), "Dew Point");
-    line(caption, block.field(100, block.at(268, 0, 42, 19),
+    line(caption,
+         block.field(100, block.at(268, 0, 42, 19),
                      Temp_Text(value("dew_point"), util, s.temp_format, Localized("N/A"))));
 
     // The enlarged block says its day part as a whole, its other lines after the rest.

@@ -491,8 +491,8 @@ void Main_Form::Draw_Info() {
 
   // The box is read as one text: each title with its value.
   details::Spoken_Lines lines;
-  for (int tag : {Tag_Local_Time, Tag_Station, Tag_Sunrise, Tag_Sunset, Tag_Latitude,
-                  Tag_Longitude}) {
+  for (int tag :
+       {Tag_Local_Time, Tag_Station, Tag_Sunrise, Tag_Sunset, Tag_Latitude, Tag_Longitude}) {
     auto* title = info->viewWithTag<platform::Label>(Title_Of(tag));
     auto* value = info->viewWithTag<platform::Label>(tag);
     if (title && value) lines.emplace_back(title->text(), value->text());
