@@ -126,6 +126,75 @@ std::string Plain_Text(const platform::Value& v) {
   return {};
 }
 
+namespace {
+
+// Appends a part of a spoken text after a comma; an empty part adds nothing.
+void Add_Spoken(std::string& out, const std::string& part) {
+  if (part.empty()) return;
+  if (!out.empty()) out += ", ";
+  out += part;
+}
+
+std::string Spoken_Rest(std::optional<int> precip, const std::string& condition,
+                        const Spoken_Lines& more) {
+  std::string out;
+  if (precip) Add_Spoken(out, Format(Localized("%d%% chance of precipitation").c_str(), *precip));
+  Add_Spoken(out, condition);
+  Add_Spoken(out, Spoken_Captions(more));
+  return out;
+}
+
+}  // namespace
+
+std::string Spoken_Captions(const Spoken_Lines& lines) {
+  std::string out;
+  for (const auto& [caption, value] : lines)
+    if (!value.empty()) Add_Spoken(out, caption.empty() ? value : caption + ": " + value);
+  return out;
+}
+
+std::string Spoken_Part(const std::string& date, const std::string& part_name,
+                        std::optional<int> temperature, std::optional<int> precip,
+                        const std::string& condition, const Spoken_Lines& more) {
+  std::string out = date;
+  Add_Spoken(out, part_name);
+  if (temperature) Add_Spoken(out, Format(Localized("%d degrees").c_str(), *temperature));
+  Add_Spoken(out, Spoken_Rest(precip, condition, more));
+  return out;
+}
+
+std::string Spoken_Day(const std::string& date, std::optional<int> high, std::optional<int> low,
+                       std::optional<int> precip, const std::string& condition,
+                       const Spoken_Lines& more) {
+  std::string rest;
+  if (high && low)
+    rest = Format(Localized("high %d, low %d degrees").c_str(), *high, *low);
+  else if (high)
+    rest = Format(Localized("high %d degrees").c_str(), *high);
+  else if (low)
+    rest = Format(Localized("low %d degrees").c_str(), *low);
+  Add_Spoken(rest, Spoken_Rest(precip, condition, more));
+  if (date.empty() || rest.empty()) return date + rest;
+  return date + ": " + rest;
+}
+
+std::string Spoken_Date(const platform::Value& date_time, const Util& util, int day_format) {
+  if (date_time.isNil()) return "";
+  return util.DateToString(date_time.asDouble(), day_format != 0
+                                                     ? Util::Pattern_Spoken_Day_First
+                                                     : Util::Pattern_Spoken_Month_First);
+}
+
+std::optional<int> Number(const platform::Value& v) {
+  if (v.isNil()) return std::nullopt;
+  return v.asInt();
+}
+
+std::optional<int> Temp_Number(const platform::Value& v, const Util& util, int temp_format) {
+  if (v.isNil()) return std::nullopt;
+  return util.Get_Temp(v.asInt(), temp_format);
+}
+
 void Page_Header(platform::View* page, int image_tag, int label_tag, const std::string& title) {
   Image_Element(page, image_tag, {0, -7, 147, 65}, "Home_Back_Small.png");
   platform::Label* label = Label_Element(page, label_tag, {6, 4, 136, 50});

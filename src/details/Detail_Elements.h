@@ -2,7 +2,10 @@
 // by tag, and the value texts of the rows and blocks.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/ImageView.h"
@@ -69,6 +72,27 @@ std::string Percent_Text(const platform::Value& v);
 // "%d %@ %@": speed, unit and direction text; "N/A" without a speed.
 std::string Wind_Text(const platform::Value& speed, const platform::Value& direction,
                       const Util& util, int speed_format);
+// What a screen reader says of a block, in the interface language; empty parts and absent values
+// are left out. `more` is the block's other captions with the values beside them (the enlarged
+// block's), read after the rest. A day part: "December 6, Saturday, Morning, 50 degrees, 30%
+// chance of precipitation, Fog".
+using Spoken_Lines = std::vector<std::pair<std::string, std::string>>;
+std::string Spoken_Part(const std::string& date, const std::string& part_name,
+                        std::optional<int> temperature, std::optional<int> precip,
+                        const std::string& condition, const Spoken_Lines& more = {});
+// A day: "January 4, Monday: high 44, low 35 degrees, 0% chance of precipitation, Sunny".
+std::string Spoken_Day(const std::string& date, std::optional<int> high, std::optional<int> low,
+                       std::optional<int> precip, const std::string& condition,
+                       const Spoken_Lines& more = {});
+// Captions with their values, "Wind: 10 mph NW, Humidity: 80%"; a line without a value is left
+// out. Also what the city information box says.
+std::string Spoken_Captions(const Spoken_Lines& lines);
+// The date of a block as it is said, or "" without one.
+std::string Spoken_Date(const platform::Value& date_time, const Util& util, int day_format);
+// A stored whole number, or nothing; a temperature in the user's unit, or nothing.
+std::optional<int> Number(const platform::Value& v);
+std::optional<int> Temp_Number(const platform::Value& v, const Util& util, int temp_format);
+
 // A stored value shown as it is: text unchanged, a number in its shortest form; "N/A" when absent.
 std::string Plain_Text(const platform::Value& v);
 

@@ -61,7 +61,7 @@ void DetailedBox::Draw_Forecast_15_View() {
     int tag = Tag_First_Row + Tag_Row_Step * d;
     double y = 110 + Detailed_Row_Pitch * d;
 
-    Image_Element(page, tag, {0, y - 47, 147, 65}, "Detailed_Box.png");
+    platform::ImageView* back = Image_Element(page, tag, {0, y - 47, 147, 65}, "Detailed_Box.png");
     Set_Weather_Image(Image_Element(page, tag + 10, {10, y - 31, 62, 48}, "big_noreport.png"),
                       value("image"), util);
 
@@ -83,6 +83,14 @@ void DetailedBox::Draw_Forecast_15_View() {
     platform::Label* precip = Label_Element(page, tag + 70, {84, y, 60, 17});
     Label_Std_Properties(precip, 13, White, 2, Bold);
     precip->setText(Percent_Text(value("precip_prob")));
+
+    // The block is pictures and short labels: it says its day as a whole.
+    Value desc = value("description");
+    back->setAccessibilityLabel(Spoken_Day(Spoken_Date(value("date_time"), util, s.day_format),
+                                           Temp_Number(value("temp_high"), util, s.temp_format),
+                                           Temp_Number(value("temp_low"), util, s.temp_format),
+                                           Number(value("precip_prob")),
+                                           desc.isString() ? desc.asString() : ""));
   }
 }
 
@@ -104,7 +112,8 @@ void DetailedBox::Draw_Forecast_15_Big_View(bool first) {
     Big_Block block(blocks, d, portrait, tall);
     int tag = block.tag;
 
-    Image_Element(blocks, tag, block.at(0, -125, 320, 155), "Detailed_Big_Box.png");
+    platform::ImageView* back =
+        Image_Element(blocks, tag, block.at(0, -125, 320, 155), "Detailed_Big_Box.png");
     Set_Weather_Image(
         Image_Element(blocks, tag + 10, block.at(205, -141, 110, 85), "big_noreport.png"),
         value("image"), util);
@@ -127,9 +136,14 @@ void DetailedBox::Draw_Forecast_15_Big_View(bool first) {
     Value desc = value("description");
     description->setText(!high.isNil() && desc.isString() ? desc.asString() : "");
 
-    block.caption(70, block.at(8, -36, 62, 19), "Wind");
-    block.field(80, block.at(81, -36, 107, 19),
-                Wind_Text(value("wind_speed"), value("wind_direction"), util, s.speed_format));
+    Spoken_Lines more;
+    auto line = [&more](platform::Label* caption, platform::Label* field) {
+      more.emplace_back(caption->text(), field->text());
+    };
+    platform::Label* caption = block.caption(70, block.at(8, -36, 62, 19), "Wind");
+    line(caption, block.field(80, block.at(81, -36, 107, 19),
+                              Wind_Text(value("wind_speed"), value("wind_direction"), util,
+                                        s.speed_format)));
 
     block.caption(170, block.at(8, -18, 62, 19), "Precip.Pr");
     Value prob = value("precip_prob");
@@ -148,18 +162,24 @@ void DetailedBox::Draw_Forecast_15_Big_View(bool first) {
     }
     block.field(180, block.at(81, -18, 96, 19), precip);
 
-    block.caption(110, block.at(8, 0, 62, 19), "UV");
-    block.field(120, block.at(81, 0, 102, 19), Plain_Text(value("uv_index")));
+    caption = block.caption(110, block.at(8, 0, 62, 19), "UV");
+    line(caption, block.field(120, block.at(81, 0, 102, 19), Plain_Text(value("uv_index"))));
 
     block.caption(130, block.at(189, -36, 69, 19), "Night");
     block.field(140, block.at(267, -36, 45, 19),
                 Temp_Text(value("temp_low"), util, s.temp_format, Localized("N/A")));
 
-    block.caption(90, block.at(178, -18, 80, 19), "Humidity");
-    block.field(100, block.at(267, -18, 45, 19), Percent_Text(value("humidity")));
+    caption = block.caption(90, block.at(178, -18, 80, 19), "Humidity");
+    line(caption, block.field(100, block.at(267, -18, 45, 19), Percent_Text(value("humidity"))));
 
-    block.caption(150, block.at(189, 0, 69, 19), "Comfort");
-    block.field(160, block.at(267, 0, 45, 19),
-                Temp_Text(value("comfort"), util, s.temp_format, Localized("N/A")));
+    caption = block.caption(150, block.at(189, 0, 69, 19), "Comfort");
+    line(caption, block.field(160, block.at(267, 0, 45, 19),
+                              Temp_Text(value("comfort"), util, s.temp_format, Localized("N/A"))));
+
+    // The enlarged block says its day as a whole, its other lines after the rest.
+    back->setAccessibilityLabel(Spoken_Day(Spoken_Date(value("date_time"), util, s.day_format),
+                                           Temp_Number(high, util, s.temp_format),
+                                           Temp_Number(value("temp_low"), util, s.temp_format),
+                                           Number(prob), description->text(), more));
   }
 }

@@ -51,7 +51,7 @@ void DetailedBox::Draw_Detailed_48_View() {
     int tag = Tag_First_Row + Tag_Row_Step * i;
     double y = 107 + Detailed_Row_Pitch * i;
 
-    Image_Element(page, tag, {0, y - 44, 147, 65}, "Detailed_Box.png");
+    platform::ImageView* back = Image_Element(page, tag, {0, y - 44, 147, 65}, "Detailed_Box.png");
     Set_Weather_Image(Image_Element(page, tag + 10, {10, y - 28, 62, 48}, "big_cloudy.png"),
                       value("image"), util);
 
@@ -88,6 +88,13 @@ void DetailedBox::Draw_Detailed_48_View() {
     Label_Std_Properties(precip, 15, White, 2, Bold);
     precip->setText(Percent_Text(value("precip_prob")));
 
+    // The block is pictures and short labels: it says its day part as a whole.
+    Value desc = value("description");
+    back->setAccessibilityLabel(
+        Spoken_Part(Spoken_Date(date_time, util, s.day_format), part_name->text(),
+                    Temp_Number(value("temperature"), util, s.temp_format),
+                    Number(value("precip_prob")), desc.isString() ? desc.asString() : ""));
+
     for (const auto& child : page->subviews())
       if (child->tag() == tag + 70) child->setHidden(true);
   }
@@ -111,7 +118,8 @@ void DetailedBox::Draw_Detailed_48_Big_View(bool first) {
     Big_Block block(blocks, i, portrait, tall);
     int tag = block.tag;
 
-    Image_Element(blocks, tag, block.at(0, -125, 320, 155), "Detailed_Big_Box.png");
+    platform::ImageView* back =
+        Image_Element(blocks, tag, block.at(0, -125, 320, 155), "Detailed_Big_Box.png");
     Set_Weather_Image(
         Image_Element(blocks, tag + 10, block.at(205, -141, 110, 85), "big_cloudy.png"),
         value("image"), util);
@@ -165,30 +173,43 @@ void DetailedBox::Draw_Detailed_48_Big_View(bool first) {
       precip = Format("%d%%", prob.asInt());
     block.field(80, block.at(82, -36, 93, 19), precip);
 
-    block.caption(170, block.at(6, -18, 64, 19), "Visibility");
+    Spoken_Lines more;
+    auto line = [&more](platform::Label* caption, platform::Label* field) {
+      more.emplace_back(caption->text(), field->text());
+    };
+    platform::Label* caption = block.caption(170, block.at(6, -18, 64, 19), "Visibility");
     Value visibility = value("visibility");
-    block.field(180, block.at(82, -18, 93, 19),
-                visibility.isNil()
-                    ? Localized("N/A")
-                    : Format("%g %s",
-                             static_cast<double>(util.Get_Distance(
-                                 static_cast<float>(visibility.asDouble()), s.dist_format)),
-                             util.Get_Distance_String(s.dist_format).c_str()));
+    line(caption,
+         block.field(180, block.at(82, -18, 93, 19),
+                     visibility.isNil()
+                         ? Localized("N/A")
+                         : Format("%g %s",
+                                  static_cast<double>(util.Get_Distance(
+                                      static_cast<float>(visibility.asDouble()), s.dist_format)),
+                                  util.Get_Distance_String(s.dist_format).c_str())));
 
-    block.caption(110, block.at(6, 0, 64, 19), "Wind");
-    block.field(120, block.at(82, 0, 93, 19),
-                Wind_Text(value("wind_speed"), value("wind_direction"), util, s.speed_format));
+    caption = block.caption(110, block.at(6, 0, 64, 19), "Wind");
+    line(caption, block.field(120, block.at(82, 0, 93, 19),
+                              Wind_Text(value("wind_speed"), value("wind_direction"), util,
+                                        s.speed_format)));
 
-    block.caption(130, block.at(179, -36, 78, 19), "Comfort");
-    block.field(140, block.at(268, -36, 42, 19),
-                Temp_Text(value("comfort"), util, s.temp_format, Localized("N/A")));
+    caption = block.caption(130, block.at(179, -36, 78, 19), "Comfort");
+    line(caption, block.field(140, block.at(268, -36, 42, 19),
+                              Temp_Text(value("comfort"), util, s.temp_format, Localized("N/A"))));
 
-    block.caption(150, block.at(179, -18, 78, 19), "Humidity");
-    block.field(160, block.at(268, -18, 42, 19), Percent_Text(value("humidity")));
+    caption = block.caption(150, block.at(179, -18, 78, 19), "Humidity");
+    line(caption, block.field(160, block.at(268, -18, 42, 19), Percent_Text(value("humidity"))));
 
-    block.caption(90, block.at(179, 0, 78, 19), "Dew Point");
-    block.field(100, block.at(268, 0, 42, 19),
-                Temp_Text(value("dew_point"), util, s.temp_format, Localized("N/A")));
+    caption = block.caption(90, block.at(179, 0, 78, 19), "Dew Point");
+    line(caption,
+         block.field(100, block.at(268, 0, 42, 19),
+                     Temp_Text(value("dew_point"), util, s.temp_format, Localized("N/A"))));
+
+    // The enlarged block says its day part as a whole, its other lines after the rest.
+    back->setAccessibilityLabel(Spoken_Part(
+        Spoken_Date(date_time, util, s.day_format),
+        part.isNil() ? "" : util.GetPartOfDay(part.asInt()).value_or(""),
+        Temp_Number(temperature, util, s.temp_format), Number(prob), description->text(), more));
   }
   Remove_Elements_Above(blocks, Tag_Last_Block_48);
 }

@@ -60,6 +60,9 @@ class Util {
   // The 15-day rows and the blocks of the enlarged views, by day_format.
   static constexpr const char* Pattern_Block_Day_First = "d MMM '/' EEEE";
   static constexpr const char* Pattern_Block_Month_First = "MMM d '/' EEEE";
+  // The same dates as a screen reader says them, in full words, by day_format.
+  static constexpr const char* Pattern_Spoken_Day_First = "d MMMM, EEEE";
+  static constexpr const char* Pattern_Spoken_Month_First = "MMMM d, EEEE";
   // The captions under the graphs: date and weekday of the 48-hour page, day, month and weekday
   // of the 15-day page.
   static constexpr const char* Pattern_Graph_Date = "d MMM";

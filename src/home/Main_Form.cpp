@@ -10,6 +10,7 @@
 #include "app/Interface.h"
 #include "app/Localization.h"
 #include "data/Cities.h"
+#include "details/Detail_Elements.h"
 #include "details/DetailedBox.h"
 #include "format/Util.h"
 #include "graphs/GraphicsBox.h"
@@ -487,6 +488,16 @@ void Main_Form::Draw_Info() {
   }
   setText(info, Tag_Latitude, Latitude_Text(latitude));
   setText(info, Tag_Longitude, Longitude_Text(longitude));
+
+  // The box is read as one text: each title with its value.
+  details::Spoken_Lines lines;
+  for (int tag :
+       {Tag_Local_Time, Tag_Station, Tag_Sunrise, Tag_Sunset, Tag_Latitude, Tag_Longitude}) {
+    auto* title = info->viewWithTag<platform::Label>(Title_Of(tag));
+    auto* value = info->viewWithTag<platform::Label>(tag);
+    if (title && value) lines.emplace_back(title->text(), value->text());
+  }
+  info->setAccessibilityLabel(details::Spoken_Captions(lines));
 }
 
 void Main_Form::Close_Info_Box() {

@@ -278,6 +278,14 @@ TEST_F(AccessibilityEndToEnd, AScreenReaderHearsEveryScreenAndWorksItsControls) 
     EXPECT_EQ(weather["name"].get<std::string>().rfind(city + ", ", 0), 0u) << weather["name"];
     EXPECT_NE(weather["name"].get<std::string>().find(" degrees "), std::string::npos)
         << weather["name"];
+    // So does each block of the detailed box.
+    bool block = false;
+    eachNode(home, [&](const json& n) {
+      if (n["role"] == "image" &&
+          n["name"].get<std::string>().find("% chance of precipitation") != std::string::npos)
+        block = true;
+    });
+    EXPECT_TRUE(block) << home.dump();
     eachNode(home, [&](const json& n) {
       if (n["role"] == "push-button" || n["role"] == "toggle-button") {
         EXPECT_FALSE(n["name"].get<std::string>().empty())
@@ -418,13 +426,15 @@ TEST_F(AccessibilityEndToEnd, AScreenReaderHearsEveryScreenAndWorksItsControls) 
   json home = reader.tree();
   for (const char* name : {"Меню", "Поделиться", "Местоположение", "Информация о городе"})
     EXPECT_TRUE(findNode(home, name, "push-button").is_object()) << name << " in " << home.dump();
-  bool spoken = false;
+  bool spoken = false, block = false;
   eachNode(home, [&](const json& n) {
-    if (n["role"] == "panel" &&
-        n["name"].get<std::string>().find("температура ") != std::string::npos)
-      spoken = true;
+    std::string name = n["name"].get<std::string>();
+    if (n["role"] == "panel" && name.find("температура ") != std::string::npos) spoken = true;
+    if (n["role"] == "image" && name.find("вероятность осадков ") != std::string::npos)
+      block = true;
   });
   EXPECT_TRUE(spoken) << home.dump();
+  EXPECT_TRUE(block) << home.dump();
   ASSERT_TRUE(reader.act("Меню"));
   ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 1; }));
   ASSERT_TRUE(w.settled());
