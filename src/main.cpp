@@ -26,6 +26,7 @@
 #include "platform/services/SessionBus.h"
 #include "platform/window/DesktopIntegration.h"
 #include "platform/window/DesktopWindow.h"
+#include "platform/window/SessionEnd.h"
 #include "platform/window/WindowQuestions.h"
 
 namespace {
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
   if (!platform::config().drive) {
     platform::keepComposeTableCached();
     platform::prepareVideoEnvironment();
+    // Before the display starts, whose SDL would otherwise take SIGINT and SIGTERM for itself.
+    platform::watchEndSignals();
     useStartHeap(true);
   }
   platform::Config& c = platform::config();

@@ -29,20 +29,10 @@ namespace {
 
 using e2e::json;
 using e2e::waitFor;
+using e2e::xdotool;
 
 // Long enough for a loaded two-core machine running the sanitizer build.
 constexpr double kPatience = 60;
-
-// Runs xdotool with `args`; answers its first line of output.
-std::string xdotool(const std::vector<std::string>& args) {
-  e2e::Process p(test_support::Find_Program("xdotool"), args, true);
-  std::string first = p.readLine(kPatience);
-  std::string more;
-  while (!(more = p.readLine(kPatience)).empty()) {
-  }
-  p.wait(kPatience);
-  return first;
-}
 
 // The window as its inspector tells it, and the X side of it.
 class App_Window {

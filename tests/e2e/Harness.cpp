@@ -108,4 +108,14 @@ int Driver::quit() {
   return process_->wait(30);
 }
 
+std::string xdotool(const std::vector<std::string>& args) {
+  Process p(test_support::Find_Program("xdotool"), args, true);
+  std::string first = p.readLine(Patience);
+  std::string more;
+  while (!(more = p.readLine(Patience)).empty()) {
+  }
+  p.wait(Patience);
+  return first;
+}
+
 }  // namespace e2e

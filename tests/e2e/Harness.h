@@ -57,5 +57,7 @@ std::string makeTempDir(const std::string& prefix);
 // start goes straight to the forms.
 void declineTutorial(const std::string& data_dir);
 std::string binaryDir();
+// Runs xdotool with `args` on the display the environment names; answers its first line of output.
+std::string xdotool(const std::vector<std::string>& args);
 
 }  // namespace e2e

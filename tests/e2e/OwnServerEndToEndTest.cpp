@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +25,7 @@ namespace {
 
 using e2e::json;
 using e2e::waitFor;
+using e2e::xdotool;
 
 constexpr double kPatience = 60;
 
@@ -280,3 +283,75 @@ TEST_F(OwnServerWindow, TheWindowsTitleSaysSyntheticAndKillingTheWindowEndsItsSe
 }
 
 }  // namespace
+
+// However the session ends under the window (the window destroyed by another program, the
+// display server gone, a hang-up, a termination), what the person changed since the last save is
+// written, as a close does, and the own server ends with the program.
+TEST_F(OwnServerEndToEnd, NothingIsLostWhenTheSessionEndsUnderTheWindow) {
+  if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  if (test_support::Find_Program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  enum class End { WindowClosed, DisplayGone, Hangup, Terminate };
+  std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  int n = 0;
+  for (End how : {End::WindowClosed, End::DisplayGone, End::Hangup, End::Terminate}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    // Documents after a first start, its questions answered; the first of two cities shown.
+    std::string docs = home_ + "/docs" + std::to_string(++n);
+    {
+      e2e::Driver first(nullptr, {"--clock", "1765000000", "--location", "off"}, docs);
+      ASSERT_TRUE(first.cmd("advance 1")["ok"]);
+      for (int i = 0; i < 5 && !first.cmd("alert")["alert"].is_null(); ++i) {
+        first.cmd("press 0");
+        first.cmd("advance 3");
+      }
+      ASSERT_EQ(first.cmd("state")["state"]["city_count"], 2);
+      first.quit();
+    }
+    test_support::Private_Display display;
+    ASSERT_TRUE(display.start("1280x1024x24"));
+    setenv("DISPLAY", display.name().c_str(), 1);
+    e2e::Process app(
+        e2e::binaryDir() + "/src/cirrodyne",
+        withDocuments({"--inspect", "--location", "off", "--scale", "1"}, docs), true);
+    auto state = [&] {
+      app.writeLine("state");
+      json s = json::parse(app.readLine(kPatience), nullptr, false);
+      return s.is_object() ? s["state"] : json();
+    };
+    ASSERT_TRUE(waitFor([&] { return state()["ignoring_touches"] == false; }));
+    std::vector<int> servers = serversOf(app.pid());
+    ASSERT_EQ(servers.size(), 1u);
+    // The wheel over the flags turns to the second city: a change that only the next save keeps.
+    std::string id = xdotool({"search", "--sync", "--classname", "cirrodyne"});
+    ASSERT_FALSE(id.empty());
+    xdotool({"mousemove", "--window", id, "160", "448"});
+    xdotool({"click", "5"});
+    ASSERT_TRUE(waitFor([&] { return state()["current_city"] == 1; })) << state().dump();
+    switch (how) {
+      case End::WindowClosed:
+        xdotool({"windowclose", id});
+        break;
+      case End::DisplayGone:
+        display.stop();
+        break;
+      case End::Hangup:
+        kill(app.pid(), SIGHUP);
+        break;
+      case End::Terminate:
+        kill(app.pid(), SIGTERM);
+        break;
+    }
+    int code = app.wait(kPatience);
+    EXPECT_EQ(code, how == End::DisplayGone ? 1 : 0);
+    EXPECT_TRUE(waitFor([&] { return ended(servers[0]); })) << "server " << servers[0];
+    std::ifstream settings(docs + "/Settings8.tmp", std::ios::binary);
+    std::string record((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(record.size(), 268u);
+    int32_t current = 0;
+    std::memcpy(&current, record.data() + 32, sizeof current);  // the current city
+    EXPECT_EQ(current, 1);
+  }
+  if (!old.empty()) setenv("DISPLAY", old.c_str(), 1);
+}

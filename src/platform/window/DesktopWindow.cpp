@@ -19,6 +19,7 @@
 #include "platform/services/SessionBus.h"
 #include "platform/window/ChromePanels.h"
 #include "platform/window/DesktopIntegration.h"
+#include "platform/window/SessionEnd.h"
 
 namespace platform {
 
@@ -157,6 +158,7 @@ SDL_Window* DesktopWindow::make(Size s, double zoom, std::string& error) {
   SDL_SetWindowMinimumSize(window, kMinimumWindow, kMinimumWindow);
   setWindowIcon(window);
   setFileChooserParent(portalWindowName(window));
+  watchDisplay(window);
   return window;
 }
 
@@ -182,6 +184,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::adopt(Application& app, SDL_Window
       SDL_PushEvent(&e);
     });
   SDL_StartTextInput();
+  // However the session ends under the window, the person's files are written first.
+  setLastWords([&app] { app.terminate(); });
+  setEndSignalsToWindow(true);
   w->shown_orientation_ = app.statusBarOrientation();
   w->updateTitle();
   w->present(true);
@@ -192,6 +197,8 @@ DesktopWindow::DesktopWindow(Application& app, SDL_Window* window)
     : app_(app), renderer_(Renderer::forApplication(app)), window_(window), surface_(window) {}
 
 DesktopWindow::~DesktopWindow() {
+  setEndSignalsToWindow(false);
+  setLastWords(nullptr);
   app_.loop().setWaker(nullptr);
   app_.setHasWindow(false);
   setFileChooserParent("");
@@ -199,6 +206,10 @@ DesktopWindow::~DesktopWindow() {
   SDL_StopTextInput();
   if (help_picture_) cairo_surface_destroy(help_picture_);
   if (hint_picture_) cairo_surface_destroy(hint_picture_);
+  // A window destroyed from outside is left as it is: SDL would ask the display about it, and
+  // the errors would reach Xlib's own handler (which ends the process) as SDL gives the
+  // connection back. The process ends right after.
+  if (windowGone()) return;
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -445,6 +456,8 @@ bool DesktopWindow::poll(double seconds) {
     delivered = true;
     while (!closed_ && SDL_PollEvent(&e)) handle(e);
   }
+  // A window destroyed from outside may say so only in the errors about it.
+  if (!closed_ && windowGone()) end();
   if (closed_) return delivered;
   // Without focus for long the person has turned to something else: the application goes to
   // the background as a phone's would when another application comes to the front.
@@ -510,13 +523,16 @@ void DesktopWindow::handleWheel(const SDL_Event& e) {
 void DesktopWindow::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      closed_ = true;
+      end();
+      break;
+    case SDL_SYSWMEVENT:
+      if (isWindowDestroyed(e)) end();
       break;
     case SDL_WINDOWEVENT:
       if (e.window.windowID != windowId()) break;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          closed_ = true;
+          end();
           break;
         // Hidden and shown also come while the window is first mapped; only minimising and
         // restoring are the person's doing.
@@ -589,11 +605,14 @@ void DesktopWindow::handle(const SDL_Event& e) {
     default:
       break;
   }
-  if (closed_) {
-    // Closing the window ends the application as a phone ends it: its files are written.
-    app_.terminate();
-    app_.loop().stop();
-  }
+}
+
+void DesktopWindow::end() {
+  if (closed_) return;
+  closed_ = true;
+  // Closing the window ends the application as a phone ends it: its files are written.
+  app_.terminate();
+  app_.loop().stop();
 }
 
 int runWindow(Application& app, const std::function<void(DesktopWindow&)>& launch, double zoom,

@@ -79,6 +79,9 @@ class DesktopWindow : public EventSource {
  private:
   DesktopWindow(Application& app, SDL_Window* window);
   void handle(const SDL_Event& e);
+  // The window closes (its close button, the session's end, destroyed from outside): the
+  // application ends and its files are written.
+  void end();
   void handleKey(const SDL_Event& e);
   void handleWheel(const SDL_Event& e);
   // The window's shape changed: a wider window turns the device to landscape, a taller one back.
