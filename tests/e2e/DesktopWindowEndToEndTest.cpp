@@ -100,6 +100,13 @@ class App_Window {
     double y = v["screen_origin"][1].get<double>() + v["frame"][3].get<double>() / 2;
     click(x, y);
   }
+  // A click on button `index` of the alert on top.
+  void pressAlertButton(int index) {
+    json f = alert()["button_frames"][index];
+    ASSERT_TRUE(f.is_array()) << alert().dump();
+    click(f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2);
+  }
+  int pid() const { return process_->pid(); }
   // Wheel notches over screen point (x, y): button 4 up, 5 down, 6 left, 7 right.
   void wheel(double x, double y, int button, int notches) {
     ASSERT_TRUE(waitFor([&] { return state()["ignoring_touches"] == false; }));
@@ -426,6 +433,69 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
     EXPECT_DOUBLE_EQ(w.facts()["scale"].get<double>(), scale);
     EXPECT_TRUE(w.screenshot("home-" + std::to_string(scale) + "x"));
   }
+}
+
+// The processes that `parent` started and that are still there, zombies included.
+std::vector<std::string> childrenOf(int parent) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 4 > line.size()) continue;
+    if (std::atoi(line.c_str() + close + 4) == parent)
+      found.push_back(line.substr(line.find('(') + 1, close - line.find('(') - 1) + " " +
+                      line[close + 2]);
+  }
+  return found;
+}
+
+// On a desktop without a mail program or a browser (xdg-utils there, each finding nothing), a
+// click says what happened instead of nothing or a fault: Send by Mail shows the message to send
+// by hand, "Get More Apps!" the address; the helpers they started are collected.
+TEST_F(DesktopWindowEndToEnd, WithoutABrowserOrAMailProgramEveryClickSaysWhatHappened) {
+  std::string bin = e2e::makeTempDir("cirrodyne-no-programs");
+  for (const char* name : {"xdg-open", "xdg-email"}) {
+    std::ofstream f(bin + "/" + name);
+    f << "#!/bin/sh\nexit 3\n";  // xdg-utils' "no program for it"
+    f.close();
+    std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+  }
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+  e2e::Server server({}, 1765000000);
+  App_Window w(server, e2e::firstStartDocuments(&server));
+  ASSERT_TRUE(w.find());
+  ASSERT_TRUE(w.resize(320, 480));
+
+  w.clickView("tool_bar/310");
+  ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == "Share"; })) << w.alert().dump();
+  w.pressAlertButton(4);  // Send by Mail
+  ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == "Mail"; })) << w.alert().dump();
+  EXPECT_EQ(w.alert()["message"].get<std::string>().rfind("No mail program could be opened.", 0),
+            0u);
+  EXPECT_EQ(w.alert()["buttons"], json::array({"Ok", "Copy Text"}));
+  EXPECT_TRUE(w.screenshot("mail-by-hand"));
+  w.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return w.alert().is_null(); }));
+
+  w.clickView("tool_bar/320");
+  ASSERT_TRUE(waitFor([&] { return !w.view("main_menu_view/13").is_null(); }));
+  w.clickView("main_menu_view/13");
+  ASSERT_TRUE(waitFor([&] { return !w.view("about_view/38").is_null(); }));
+  w.clickView("about_view/38");  // Get More Apps!
+  ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == "Link"; })) << w.alert().dump();
+  EXPECT_EQ(w.alert()["message"].get<std::string>().rfind("No web browser could be opened.", 0),
+            0u);
+  EXPECT_TRUE(w.screenshot("no-browser"));
+  w.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return w.alert().is_null(); }));
+  // Every helper has ended and been collected: the window has no child left, not even a zombie.
+  EXPECT_TRUE(waitFor([&] { return childrenOf(w.pid()).empty(); }))
+      << ::testing::PrintToString(childrenOf(w.pid()));
+  setenv("PATH", old_path.c_str(), 1);
+  std::filesystem::remove_all(bin);
 }
 
 }  // namespace

@@ -54,6 +54,20 @@ void declineTutorial(const std::string& data_dir) {
   f.put('\0');
 }
 
+std::string firstStartDocuments(const Server* server, const std::string& data_dir) {
+  std::vector<std::string> args{"--lang", "en", "--tz", "UTC", "--location", "off"};
+  if (!server) args.insert(args.end(), {"--clock", "1765000000"});
+  Driver first(server, args, data_dir);
+  first.cmd("advance 1");
+  for (int i = 0; i < 5 && !first.cmd("alert")["alert"].is_null(); ++i) {
+    first.cmd("press 0");
+    first.cmd("advance 3");
+  }
+  std::string dir = first.dataDir();
+  first.quit();
+  return dir;
+}
+
 Server::Server(std::vector<std::string> extra, double clock)
     : test_support::Server_Process(std::move(extra), clock) {
   if (port() == 0) throw std::runtime_error("cirrodyne-server did not start: " + First_Line());

@@ -299,16 +299,7 @@ TEST_F(OwnServerEndToEnd, NothingIsLostWhenTheSessionEndsUnderTheWindow) {
     SCOPED_TRACE(static_cast<int>(how));
     // Documents after a first start, its questions answered; the first of two cities shown.
     std::string docs = home_ + "/docs" + std::to_string(++n);
-    {
-      e2e::Driver first(nullptr, {"--clock", "1765000000", "--location", "off"}, docs);
-      ASSERT_TRUE(first.cmd("advance 1")["ok"]);
-      for (int i = 0; i < 5 && !first.cmd("alert")["alert"].is_null(); ++i) {
-        first.cmd("press 0");
-        first.cmd("advance 3");
-      }
-      ASSERT_EQ(first.cmd("state")["state"]["city_count"], 2);
-      first.quit();
-    }
+    e2e::firstStartDocuments(nullptr, docs);
     test_support::Private_Display display;
     ASSERT_TRUE(display.start("1280x1024x24"));
     setenv("DISPLAY", display.name().c_str(), 1);
