@@ -169,6 +169,13 @@ class App_Window {
     return out;
   }
 
+  // The window's size as the X server has it.
+  json xSize() {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, std::stoul(id_), &a)) return json();
+    return json::array({a.width, a.height});
+  }
+
   // What the window shows, read back from the X server, as a PNG for the documentation.
   bool screenshot(const std::string& name) {
     XWindowAttributes a;
@@ -290,8 +297,21 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   EXPECT_GE(w.iconSide(), 48);
   EXPECT_EQ(w.windowClass(), "cirrodyne");
 
+  // At the screen's own size there is no bar beside it: the hint shows over the screen's foot,
+  // and the title names it before anything else.
+  ASSERT_TRUE(w.resize(320, 480));
+  ASSERT_TRUE(waitFor([&] { return w.facts()["hint"].is_array(); })) << w.facts().dump();
+  json over = w.facts()["hint"];
+  EXPECT_GE(over[0].get<double>(), 0);
+  EXPECT_LE(over[0].get<double>() + over[2].get<double>(), 320);
+  EXPECT_GT(over[1].get<double>(), 240);
+  EXPECT_LE(over[1].get<double>() + over[3].get<double>(), 480);
+  EXPECT_EQ(w.title().rfind("Cirrodyne \u2014 To turn the device", 0), 0u) << w.title();
+  EXPECT_TRUE(w.screenshot("rotation-step-own-size"));
+
   // The rotation step: the title and the bar below the screen name both ways to turn.
   ASSERT_TRUE(w.resize(400, 760));
+  ASSERT_TRUE(waitFor([&] { return w.facts()["hint"][1].get<double>() > 600; }));
   EXPECT_NE(w.title().find("wider than tall"), std::string::npos) << w.title();
   EXPECT_NE(w.title().find("Ctrl+Left"), std::string::npos) << w.title();
   EXPECT_NE(w.facts()["title"].get<std::string>().find("Ctrl+Left"), std::string::npos);
@@ -425,6 +445,18 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   EXPECT_TRUE(w.screenshot("keys"));
   w.key("Escape");
   ASSERT_TRUE(waitFor([&] { return w.facts()["help"] == false; }));
+
+  // Full screen on and off, with no window manager to grant it: once off, the window draws at
+  // the size the display has it.
+  json windowed = w.facts()["size"];
+  w.key("F11");
+  ASSERT_TRUE(waitFor([&] { return w.facts()["fullscreen"] == true; }));
+  w.key("F11");
+  ASSERT_TRUE(waitFor([&] {
+    json f = w.facts();
+    return f["fullscreen"] == false && f["size"] == w.xSize();
+  })) << w.facts().dump() << " " << w.xSize().dump();
+  EXPECT_EQ(w.facts()["size"], windowed);
 
   // The screen at its own size and at twice it: text, shapes and the button pictures are drawn
   // for the pixels they get (the pictures from their @2x files), never stretched.

@@ -205,7 +205,6 @@ DesktopWindow::~DesktopWindow() {
   renderer_.setPixelScale(0);
   SDL_StopTextInput();
   if (help_picture_) cairo_surface_destroy(help_picture_);
-  if (hint_picture_) cairo_surface_destroy(hint_picture_);
   // A window destroyed from outside is left as it is: SDL would ask the display about it, and
   // the errors would reach Xlib's own handler (which ends the process) as SDL gives the
   // connection back. The process ends right after.
@@ -262,8 +261,9 @@ void DesktopWindow::updateTitle() {
   // The icon badge has no place on a desktop but the title bar; nor has a step that asks the
   // person to turn the phone, which a desktop does with the window's shape or the keys.
   std::string t = badge != 0 ? "Cirrodyne (" + std::to_string(badge) + ")" : "Cirrodyne";
-  if (!app_.weatherNote().empty()) t += " \u2014 " + app_.weatherNote();
+  // The hint first: a title cut short keeps what the person must do.
   if (!app_.chromeHint().empty()) t += " \u2014 " + app_.chromeHint();
+  if (!app_.weatherNote().empty()) t += " \u2014 " + app_.weatherNote();
   if (t == shown_title_) return;
   shown_title_ = t;
   SDL_SetWindowTitle(window_, t.c_str());
@@ -271,8 +271,14 @@ void DesktopWindow::updateTitle() {
 
 void DesktopWindow::setFullscreen(bool on) {
   if (on == fullscreen_) return;
+  if (on) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
   fullscreen_ = on;
+  // Without a window manager the display never resized the window, and tells nothing when SDL
+  // gives up its full-screen size: the window is asked for its size before full screen again,
+  // so that SDL and the display agree on what is drawn.
+  if (!on && windowed_w_ > 0 && windowed_h_ > 0 && !maximized_)
+    SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
   present(true);
 }
 
@@ -339,35 +345,50 @@ bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
   // The hint of a step the window does differently from a phone, in the bars beside the screen
   // when they have room for it (the title always carries it).
   const std::string& hint = app_.chromeHint();
+  hint_shown_at_ = {};
   if (hint.empty()) {
     hint_text_.clear();
   } else {
+    if (hint != hint_text_ || text_scale != hint_scale_) {
+      hint_.clear();
+      hint_over_.clear();
+      hint_text_ = hint;
+      hint_scale_ = text_scale;
+    }
     int bar_h = std::max(box.y, oh - box.y - box.height);
     int bar_w = std::max(box.x, ow - box.x - box.width);
     bool below = bar_h >= bar_w;
-    int room = below ? ow : bar_w;
-    if (hint != hint_text_ || room != hint_for_width_ || text_scale != hint_scale_) {
-      if (hint_picture_) cairo_surface_destroy(hint_picture_);
-      hint_picture_ =
-          hintPanel(hint, std::max(1, room - 8), 13 * text_scale, density(), hint_w_, hint_h_);
-      hint_scale_ = text_scale;
-      hint_text_ = hint;
-      hint_for_width_ = room;
-    }
-    bool fits = below ? hint_h_ + 4 <= bar_h && hint_w_ <= ow : hint_w_ + 4 <= bar_w;
-    if (hint_picture_ && fits) {
-      SDL_Rect r{0, 0, hint_w_, hint_h_};
+    hint_.make(hint, below ? ow : bar_w, 13 * text_scale, density());
+    const HintPicture& p = hint_;
+    bool fits = below ? p.h + 4 <= bar_h && p.w <= ow : p.w + 4 <= bar_w;
+    if (p.picture && fits) {
+      int x = 0, y = 0;
       if (below) {
-        r.x = (ow - hint_w_) / 2;
-        r.y = box.y + box.height + (oh - box.y - box.height - hint_h_) / 2;
-        if (oh - box.y - box.height < hint_h_ + 4) r.y = (box.y - hint_h_) / 2;
+        x = (ow - p.w) / 2;
+        y = box.y + box.height + (oh - box.y - box.height - p.h) / 2;
+        if (oh - box.y - box.height < p.h + 4) y = (box.y - p.h) / 2;
       } else {
-        r.x = box.x + box.width + (ow - box.x - box.width - hint_w_) / 2;
-        if (ow - box.x - box.width < hint_w_ + 4) r.x = (box.x - hint_w_) / 2;
-        r.y = (oh - hint_h_) / 2;
+        x = box.x + box.width + (ow - box.x - box.width - p.w) / 2;
+        if (ow - box.x - box.width < p.w + 4) x = (box.x - p.w) / 2;
+        y = (oh - p.h) / 2;
       }
-      paintOver(surface_.cairo(), hint_picture_, r.x, r.y);
+      paintOver(surface_.cairo(), p.picture, x, y);
+      hint_shown_at_ = {static_cast<double>(x), static_cast<double>(y),
+                        static_cast<double>(p.w), static_cast<double>(p.h)};
       drawn = true;
+    } else {
+      // No room beside the screen (a window of the screen's own size): the hint goes over the
+      // foot of the screen, which the step keeps from taking clicks anyway.
+      hint_over_.make(hint, box.width, 13 * text_scale, density());
+      if (hint_over_.picture) {
+        int margin = static_cast<int>(std::lround(6 * box.scale));
+        int x = box.x + (box.width - hint_over_.w) / 2;
+        int y = box.y + box.height - hint_over_.h - margin;
+        paintOver(surface_.cairo(), hint_over_.picture, x, y);
+        hint_shown_at_ = {static_cast<double>(x), static_cast<double>(y),
+                          static_cast<double>(hint_over_.w), static_cast<double>(hint_over_.h)};
+        drawn = true;
+      }
     }
   }
   if (!help_shown_) return drawn;
@@ -383,6 +404,24 @@ bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
   SDL_Rect r{(ow - help_w_) / 2, std::max(0, (oh - help_h_) / 2), help_w_, help_h_};
   paintOver(surface_.cairo(), help_picture_, r.x, r.y);
   return true;
+}
+
+DesktopWindow::HintPicture::~HintPicture() {
+  clear();
+}
+
+void DesktopWindow::HintPicture::clear() {
+  if (picture) cairo_surface_destroy(picture);
+  picture = nullptr;
+  w = h = for_width = 0;
+}
+
+void DesktopWindow::HintPicture::make(const std::string& text, int room, double font_size,
+                                      double density) {
+  if (picture && room == for_width) return;
+  clear();
+  picture = hintPanel(text, std::max(1, room - 8), font_size, density, w, h);
+  for_width = room;
 }
 
 uint64_t DesktopWindow::untilNextFrame() const {

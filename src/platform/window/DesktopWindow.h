@@ -65,6 +65,8 @@ class DesktopWindow : public EventSource {
   bool isFullscreen() const { return fullscreen_; }
   void setFullscreen(bool on);
   bool helpShown() const { return help_shown_; }
+  // Where the step's hint was last drawn, in window pixels (empty when it was not).
+  Rect hintShownAt() const { return hint_shown_at_; }
   // The window's own texts (the list of keys) in the interface's language.
   void setTranslator(std::function<std::string(const std::string&)> translate) {
     translate_ = std::move(translate);
@@ -109,12 +111,24 @@ class DesktopWindow : public EventSource {
   cairo_surface_t* help_picture_ = nullptr;
   int help_w_ = 0, help_h_ = 0, help_for_width_ = 0, help_for_height_ = 0;
   double help_scale_ = 0, hint_scale_ = 0;
-  cairo_surface_t* hint_picture_ = nullptr;
-  int hint_w_ = 0, hint_h_ = 0;
+  // The step's hint laid out for the room it has: beside the screen, or over its foot.
+  struct HintPicture {
+    cairo_surface_t* picture = nullptr;
+    int w = 0, h = 0, for_width = 0;
+    HintPicture() = default;
+    HintPicture(const HintPicture&) = delete;
+    HintPicture& operator=(const HintPicture&) = delete;
+    ~HintPicture();
+    void clear();
+    void make(const std::string& text, int room, double font_size, double density);
+  };
+  HintPicture hint_, hint_over_;
+  Rect hint_shown_at_;
   std::string hint_text_;
-  int hint_for_width_ = 0;
   bool closed_ = false;
   bool fullscreen_ = false;
+  // The window's size before it went full screen.
+  int windowed_w_ = 0, windowed_h_ = 0;
   bool maximized_ = false;
   bool help_shown_ = false;
   std::function<std::string(const std::string&)> translate_;
