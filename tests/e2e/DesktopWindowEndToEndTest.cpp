@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,14 +38,16 @@ constexpr double kPatience = 60;
 // The window as its inspector tells it, and the X side of it.
 class App_Window {
  public:
-  App_Window(const e2e::Server& server, const std::string& data_dir) {
-    process_ = std::make_unique<e2e::Process>(
-        e2e::binaryDir() + "/src/cirrodyne",
-        std::vector<std::string>{"--inspect", "--data-dir", data_dir, "--server", server.base(),
-                                 "--sat-server", server.base() + "/sat/", "--radar-server",
-                                 server.base() + "/radar/", "--lang", "en", "--tz", "UTC",
-                                 "--location", "off", "--scale", "1"},
-        true);
+  // At the phone's own size, or (`fixed_scale` false) where the window was last time.
+  App_Window(const e2e::Server& server, const std::string& data_dir, bool fixed_scale = true) {
+    std::vector<std::string> args{"--inspect",      "--data-dir",   data_dir,
+                                  "--server",       server.base(),  "--sat-server",
+                                  server.base() + "/sat/",          "--radar-server",
+                                  server.base() + "/radar/",        "--lang",
+                                  "en",             "--tz",         "UTC",
+                                  "--location",     "off"};
+    if (fixed_scale) args.insert(args.end(), {"--scale", "1"});
+    process_ = std::make_unique<e2e::Process>(e2e::binaryDir() + "/src/cirrodyne", args, true);
     display_ = XOpenDisplay(nullptr);
   }
   ~App_Window() {
@@ -167,6 +170,29 @@ class App_Window {
       if (hint.res_class) XFree(hint.res_class);
     }
     return out;
+  }
+
+  // The window's place on the display as the X server has it.
+  json xPosition() {
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(display_, std::stoul(id_), DefaultRootWindow(display_), 0, 0, &x, &y,
+                          &child);
+    return json::array({x, y});
+  }
+  // The smallest size the window asks the window manager for.
+  json minimumSize() {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display_, std::stoul(id_), &hints, &supplied) ||
+        !(hints.flags & PMinSize))
+      return json();
+    return json::array({hints.min_width, hints.min_height});
+  }
+  // Finds the window without moving it.
+  bool findInPlace() {
+    id_ = xdotool({"search", "--sync", "--classname", "cirrodyne"});
+    return !id_.empty();
   }
 
   // The window's size as the X server has it.
@@ -457,6 +483,8 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
     return f["fullscreen"] == false && f["size"] == w.xSize();
   })) << w.facts().dump() << " " << w.xSize().dump();
   EXPECT_EQ(w.facts()["size"], windowed);
+  // Back in its corner, so that the larger sizes below stay on the display.
+  xdotool({"windowmove", w.id(), "0", "0"});
 
   // The screen at its own size and at twice it: text, shapes and the button pictures are drawn
   // for the pixels they get (the pictures from their @2x files), never stretched.
@@ -528,6 +556,65 @@ TEST_F(DesktopWindowEndToEnd, WithoutABrowserOrAMailProgramEveryClickSaysWhatHap
       << ::testing::PrintToString(childrenOf(w.pid()));
   setenv("PATH", old_path.c_str(), 1);
   std::filesystem::remove_all(bin);
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The window opens where and as the person left it: size, place and full screen, kept in the
+// cache folder; the first time at the largest whole scale within 80 % of the display's height.
+// It never asks to be smaller than the screen at the phone's own size.
+TEST_F(DesktopWindowEndToEnd, TheWindowOpensWhereItWasLeft) {
+  test_support::Private_Display tall;
+  ASSERT_TRUE(tall.start("1920x1200x24"));
+  setenv("DISPLAY", tall.name().c_str(), 1);
+  std::string cache = e2e::makeTempDir("cirrodyne-window-place");
+  std::string old_cache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  e2e::Server server({}, 1765000000);
+  std::string docs = e2e::firstStartDocuments(&server);
+  {
+    App_Window w(server, docs, false);
+    ASSERT_TRUE(w.findInPlace());
+    ASSERT_TRUE(waitFor([&] { return w.facts()["frames"].get<double>() > 0; }));
+    EXPECT_EQ(w.facts()["size"], json::array({640, 960}));
+    EXPECT_EQ(w.facts()["scale"], 2);
+    EXPECT_EQ(w.minimumSize(), json::array({320, 480}));
+    EXPECT_TRUE(w.screenshot("first-start"));
+    xdotool({"windowmove", w.id(), "130", "70"});
+    ASSERT_TRUE(w.resize(500, 900));
+    ASSERT_TRUE(waitFor([&] { return w.xPosition() == json::array({130, 70}); }));
+  }
+  std::string kept = fileText(cache + "/cirrodyne/window");
+  EXPECT_NE(kept.find("size 500 900\n"), std::string::npos) << kept;
+  {
+    App_Window w(server, docs, false);
+    ASSERT_TRUE(w.findInPlace());
+    ASSERT_TRUE(waitFor([&] { return w.facts()["size"] == json::array({500, 900}); }))
+        << w.facts().dump();
+    EXPECT_EQ(w.xPosition(), json::array({130, 70}));
+    w.key("F11");
+    ASSERT_TRUE(waitFor([&] { return w.facts()["fullscreen"] == true; }));
+  }
+  {
+    App_Window w(server, docs, false);
+    ASSERT_TRUE(w.findInPlace());
+    ASSERT_TRUE(waitFor([&] { return w.facts()["fullscreen"] == true; })) << w.facts().dump();
+    w.key("F11");
+    ASSERT_TRUE(waitFor([&] {
+      json f = w.facts();
+      return f["fullscreen"] == false && f["size"] == json::array({500, 900});
+    })) << w.facts().dump();
+  }
+  // The settings record keeps its bytes: nothing of the window is in it.
+  EXPECT_EQ(fileText(docs + "/Settings8.tmp").size(), 268u);
+  if (old_cache.empty())
+    unsetenv("XDG_CACHE_HOME");
+  else
+    setenv("XDG_CACHE_HOME", old_cache.c_str(), 1);
+  std::filesystem::remove_all(cache);
 }
 
 }  // namespace

@@ -20,13 +20,12 @@
 #include "platform/window/ChromePanels.h"
 #include "platform/window/DesktopIntegration.h"
 #include "platform/window/SessionEnd.h"
+#include "platform/window/WindowPlace.h"
 
 namespace platform {
 
 namespace {
 
-// Small enough for a corner of the desktop, large enough that the screen stays readable.
-constexpr int kMinimumWindow = 160;
 // How long a size asked for after a turn may take to arrive before the shape counts again.
 constexpr uint64_t kReshapeWait = 1000;
 // Points the content moves for one notch of a wheel.
@@ -55,6 +54,9 @@ void useUtf8Characters() {
 // The video subsystem that the display check started, kept for the window so that a process
 // starts SDL (and connects to the display) once.
 bool video_held = false;
+
+// The kept place the last window was made at, for its adoption to finish (full screen).
+std::optional<WindowPlace> kept_place;
 
 bool startVideo(std::string& error) {
   useUtf8Characters();
@@ -88,6 +90,28 @@ void releaseHeldVideo() {
   if (!video_held) return;
   video_held = false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Whether windows keep their place in the cache folder (the program's own window does; a test's
+// in-process window does not).
+bool keep_places = false;
+
+// The smallest window: the screen at the phone's own size, whose text is the smallest that reads
+// well; smaller, a window would only blur it.
+void setMinimumSize(SDL_Window* window, Size points) {
+  SDL_SetWindowMinimumSize(window, static_cast<int>(std::ceil(points.width)),
+                           static_cast<int>(std::ceil(points.height)));
+}
+
+// Whether the top of a window at (x, y), w wide, where it is taken to move it, shows on one of
+// the displays.
+bool onSomeDisplay(int x, int y, int w) {
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect b;
+    if (SDL_GetDisplayUsableBounds(i, &b) != 0) continue;
+    if (x < b.x + b.w && x + w > b.x && y >= b.y - 16 && y < b.y + b.h - 32) return true;
+  }
+  return false;
 }
 
 // A picture of the frame's premultiplied ARGB32 kind laid over the window's pixels at (x, y).
@@ -144,10 +168,28 @@ SDL_Window* DesktopWindow::make(Size s, double zoom, std::string& error) {
     video_held = false;
   else if (!startVideo(error))
     return nullptr;
-  double z = zoom > 0 ? zoom : displayDensity();
-  SDL_Window* window = SDL_CreateWindow("Cirrodyne", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        static_cast<int>(std::lround(s.width * z)),
-                                        static_cast<int>(std::lround(s.height * z)),
+  SDL_Rect usable{0, 0, 0, 0};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  // The first start fills most of the display's height with the screen at a whole scale (twice
+  // the phone's size on a 1200-pixel display), not the phone's size on any display.
+  double z = zoom > 0 ? zoom : firstWindowScale(s.height, usable.h);
+  int w = static_cast<int>(std::lround(s.width * z));
+  int h = static_cast<int>(std::lround(s.height * z));
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  // Where the window was when the program last ended, as long as it still fits a display.
+  std::optional<WindowPlace> place;
+  if (keep_places && zoom <= 0) place = WindowPlace::load();
+  if (place && (usable.w <= 0 || (place->width <= usable.w && place->height <= usable.h))) {
+    w = std::max(place->width, static_cast<int>(std::ceil(s.width)));
+    h = std::max(place->height, static_cast<int>(std::ceil(s.height)));
+    if (place->positioned && onSomeDisplay(place->x, place->y, w)) {
+      x = place->x;
+      y = place->y;
+    }
+  } else {
+    place.reset();
+  }
+  SDL_Window* window = SDL_CreateWindow("Cirrodyne", x, y, w, h,
                                         SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
   if (!window) {
     error = std::string(kNoDisplay) + " (" + SDL_GetError() + ")";
@@ -155,7 +197,8 @@ SDL_Window* DesktopWindow::make(Size s, double zoom, std::string& error) {
     return nullptr;
   }
   StartupTrace::shared().mark("window");
-  SDL_SetWindowMinimumSize(window, kMinimumWindow, kMinimumWindow);
+  setMinimumSize(window, s);
+  kept_place = place;
   setWindowIcon(window);
   setFileChooserParent(portalWindowName(window));
   watchDisplay(window);
@@ -185,11 +228,25 @@ std::unique_ptr<DesktopWindow> DesktopWindow::adopt(Application& app, SDL_Window
     });
   SDL_StartTextInput();
   // However the session ends under the window, the person's files are written first.
-  setLastWords([&app] { app.terminate(); });
+  DesktopWindow* self = w.get();
+  setLastWords([&app, self] {
+    self->keepPlace();
+    app.terminate();
+  });
   setEndSignalsToWindow(true);
   w->shown_orientation_ = app.statusBarOrientation();
+  w->noteSize();
+  w->notePosition();
   w->updateTitle();
   w->present(true);
+  if (kept_place) {
+    if (kept_place->maximized) SDL_MaximizeWindow(window);
+    if (kept_place->fullscreen) w->setFullscreen(true);
+    // Full screen returns to the size the window had before it.
+    w->windowed_w_ = kept_place->width;
+    w->windowed_h_ = kept_place->height;
+    kept_place.reset();
+  }
   return w;
 }
 
@@ -211,6 +268,36 @@ DesktopWindow::~DesktopWindow() {
   if (windowGone()) return;
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void DesktopWindow::keepPlaces(bool on) {
+  keep_places = on;
+}
+
+void DesktopWindow::noteSize() {
+  // A full-screen or maximised window's size is the display's, not one the person chose.
+  if (fullscreen_ || maximized_) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  place_.width = w;
+  place_.height = h;
+  place_.scale = letterbox().scale / density();
+}
+
+void DesktopWindow::notePosition() {
+  // Only X tells where a window is; a Wayland compositor places windows itself.
+  if (fullscreen_ || maximized_ || videoDriver() != "x11") return;
+  SDL_GetWindowPosition(window_, &place_.x, &place_.y);
+  place_.positioned = true;
+}
+
+void DesktopWindow::keepPlace() {
+  if (!keep_places || place_.width <= 0) return;
+  WindowPlace p = place_;
+  p.fullscreen = fullscreen_;
+  p.maximized = maximized_;
+  p.save();
 }
 
 uint32_t DesktopWindow::windowId() const {
@@ -305,6 +392,7 @@ bool DesktopWindow::turnToShape(int w, int h) {
     turned = app_.rotate(Application::LandscapeLeft);
   else if (want < 0 && app_.isLandscape())
     turned = app_.rotate(Application::Portrait);
+  if (shown_orientation_ != app_.statusBarOrientation()) setMinimumSize(window_, app_.screenSize());
   shown_orientation_ = app_.statusBarOrientation();
   return turned;
 }
@@ -331,8 +419,9 @@ void DesktopWindow::followTurn() {
   // The turned screen at the scale it was shown at before the turn.
   double sc = renderer_.pixelScale() / density();
   Size s = app_.screenSize();
-  int want_w = std::max(kMinimumWindow, static_cast<int>(std::lround(s.width * sc)));
-  int want_h = std::max(kMinimumWindow, static_cast<int>(std::lround(s.height * sc)));
+  setMinimumSize(window_, s);
+  int want_w = std::max(static_cast<int>(std::ceil(s.width)), static_cast<int>(std::lround(s.width * sc)));
+  int want_h = std::max(static_cast<int>(std::ceil(s.height)), static_cast<int>(std::lround(s.height * sc)));
   reshape_pending_ = true;
   reshape_asked_ms_ = SDL_GetTicks64();
   SDL_SetWindowSize(window_, want_w, want_h);
@@ -598,7 +687,11 @@ void DesktopWindow::handle(const SDL_Event& e) {
             app_.enterForeground();
           }
           break;
+        case SDL_WINDOWEVENT_MOVED:
+          notePosition();
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          noteSize();
           followShape(e.window.data1, e.window.data2);
           present(true);
           break;
@@ -649,6 +742,7 @@ void DesktopWindow::handle(const SDL_Event& e) {
 void DesktopWindow::end() {
   if (closed_) return;
   closed_ = true;
+  keepPlace();
   // Closing the window ends the application as a phone ends it: its files are written.
   app_.terminate();
   app_.loop().stop();

@@ -11,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
 #include "platform/window/Letterbox.h"
+#include "platform/window/WindowPlace.h"
 #include "platform/window/WindowSurface.h"
 
 struct SDL_Window;
@@ -34,6 +35,9 @@ class DesktopWindow : public EventSource {
   static SDL_Window* make(Size points, double zoom, std::string& error);
   static std::unique_ptr<DesktopWindow> adopt(Application& app, SDL_Window* window,
                                               std::string& error);
+  // Whether the windows made from now on open where the last one was (unless a zoom is given)
+  // and keep their place in the cache folder when they close. Off until turned on.
+  static void keepPlaces(bool on);
   ~DesktopWindow() override;
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -84,6 +88,10 @@ class DesktopWindow : public EventSource {
   // The window closes (its close button, the session's end, destroyed from outside): the
   // application ends and its files are written.
   void end();
+  // What the window's place is now, as the person left it; kept in the cache folder.
+  void noteSize();
+  void notePosition();
+  void keepPlace();
   void handleKey(const SDL_Event& e);
   void handleWheel(const SDL_Event& e);
   // The window's shape changed: a wider window turns the device to landscape, a taller one back.
@@ -122,6 +130,7 @@ class DesktopWindow : public EventSource {
     void clear();
     void make(const std::string& text, int room, double font_size, double density);
   };
+  WindowPlace place_;
   HintPicture hint_, hint_over_;
   Rect hint_shown_at_;
   std::string hint_text_;
