@@ -99,8 +99,9 @@ int runDriver(const platform::Config& c, double start, const platform::BundledSe
 int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
               platform::BundledServer& own) {
   // The window opens where it was last time, the first time at the largest whole scale that
-  // fits the display, unless the command line chose a scale. It can then be resized to any size, so its pictures are the scale-2 ones, which stay sharp when
-  // enlarged, unless scale 1 was asked for.
+  // fits the display, unless the command line chose a scale. It can then be resized to any size, so
+  // its pictures are the scale-2 ones, which stay sharp when enlarged, unless scale 1 was asked
+  // for.
   double zoom = parsed.scale_given ? c.scale : 0;
   // Without a scale on the command line the window opens where it was last time.
   platform::DesktopWindow::keepPlaces(!parsed.scale_given);

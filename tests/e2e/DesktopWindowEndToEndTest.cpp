@@ -19,6 +19,7 @@
 
 #include "e2e/Harness.h"
 #include "platform/window/Letterbox.h"
+#include "support/Private_Bus.h"
 #include "support/Private_Display.h"
 
 // Xlib last: its macros (None, Bool, Status) would otherwise rename what other headers declare.
@@ -40,12 +41,21 @@ class App_Window {
  public:
   // At the phone's own size, or (`fixed_scale` false) where the window was last time.
   App_Window(const e2e::Server& server, const std::string& data_dir, bool fixed_scale = true) {
-    std::vector<std::string> args{"--inspect",      "--data-dir",   data_dir,
-                                  "--server",       server.base(),  "--sat-server",
-                                  server.base() + "/sat/",          "--radar-server",
-                                  server.base() + "/radar/",        "--lang",
-                                  "en",             "--tz",         "UTC",
-                                  "--location",     "off"};
+    std::vector<std::string> args{"--inspect",
+                                  "--data-dir",
+                                  data_dir,
+                                  "--server",
+                                  server.base(),
+                                  "--sat-server",
+                                  server.base() + "/sat/",
+                                  "--radar-server",
+                                  server.base() + "/radar/",
+                                  "--lang",
+                                  "en",
+                                  "--tz",
+                                  "UTC",
+                                  "--location",
+                                  "off"};
     if (fixed_scale) args.insert(args.end(), {"--scale", "1"});
     process_ = std::make_unique<e2e::Process>(e2e::binaryDir() + "/src/cirrodyne", args, true);
     display_ = XOpenDisplay(nullptr);
@@ -481,7 +491,8 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   ASSERT_TRUE(waitFor([&] {
     json f = w.facts();
     return f["fullscreen"] == false && f["size"] == w.xSize();
-  })) << w.facts().dump() << " " << w.xSize().dump();
+  })) << w.facts().dump()
+      << " " << w.xSize().dump();
   EXPECT_EQ(w.facts()["size"], windowed);
   // Back in its corner, so that the larger sizes below stay on the display.
   xdotool({"windowmove", w.id(), "0", "0"});
@@ -592,8 +603,9 @@ TEST_F(DesktopWindowEndToEnd, TheWindowOpensWhereItWasLeft) {
   {
     App_Window w(server, docs, false);
     ASSERT_TRUE(w.findInPlace());
-    ASSERT_TRUE(waitFor([&] { return w.facts()["size"] == json::array({500, 900}); }))
-        << w.facts().dump();
+    ASSERT_TRUE(waitFor([&] {
+      return w.facts()["size"] == json::array({500, 900});
+    })) << w.facts().dump();
     EXPECT_EQ(w.xPosition(), json::array({130, 70}));
     w.key("F11");
     ASSERT_TRUE(waitFor([&] { return w.facts()["fullscreen"] == true; }));
@@ -615,6 +627,52 @@ TEST_F(DesktopWindowEndToEnd, TheWindowOpensWhereItWasLeft) {
   else
     setenv("XDG_CACHE_HOME", old_cache.c_str(), 1);
   std::filesystem::remove_all(cache);
+}
+
+// Docks that show a count on an application's icon hear the home temperature from the window
+// (com.canonical.Unity.LauncherEntry on the session bus, here a bus of the test's own).
+TEST_F(DesktopWindowEndToEnd, TheDockIconCountsTheHomeTemperature) {
+  test_support::Private_Bus bus;
+  if (test_support::Find_Program("dbus-monitor").empty()) GTEST_SKIP() << "no dbus-monitor";
+  ASSERT_TRUE(bus.start());
+  std::string old_bus =
+      std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  e2e::Process monitor(
+      test_support::Find_Program("dbus-monitor"),
+      {"--address", bus.address(), "type='signal',interface='com.canonical.Unity.LauncherEntry'"},
+      true);
+  ASSERT_FALSE(monitor.readLine(kPatience).empty());  // it listens
+  e2e::Server server({}, 1765000000);
+  App_Window w(server, e2e::firstStartDocuments(&server));
+  ASSERT_TRUE(w.find());
+  EXPECT_EQ(w.state()["badge"], 0);
+  // The home form's push button makes the shown city the home city, and its temperature the
+  // badge.
+  w.clickView("main_view/92");
+  ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == "Push notifications"; }))
+      << w.alert().dump();
+  w.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return w.state()["badge"] != 0; })) << w.state().dump();
+  int badge = w.state()["badge"].get<int>();
+  std::string uri, count, visible;
+  for (std::string line; (line = monitor.readLine(kPatience)).size() > 0;) {
+    if (line.find("string \"application://") != std::string::npos) uri = line;
+    if (line.find("int64") != std::string::npos) count = line.substr(line.find("int64") + 6);
+    if (line.find("boolean") != std::string::npos) {
+      visible = line.substr(line.find("boolean") + 8);
+      break;
+    }
+  }
+  EXPECT_NE(uri.find("\"application://org.cirrodyne.Cirrodyne.desktop\""), std::string::npos)
+      << uri;
+  EXPECT_EQ(count, std::to_string(badge));
+  EXPECT_EQ(visible, "true");
+  EXPECT_EQ(w.title().rfind("Cirrodyne (" + std::to_string(badge) + ")", 0), 0u) << w.title();
+  if (old_bus.empty())
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  else
+    setenv("DBUS_SESSION_BUS_ADDRESS", old_bus.c_str(), 1);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -303,9 +303,8 @@ TEST_F(OwnServerEndToEnd, NothingIsLostWhenTheSessionEndsUnderTheWindow) {
     test_support::Private_Display display;
     ASSERT_TRUE(display.start("1280x1024x24"));
     setenv("DISPLAY", display.name().c_str(), 1);
-    e2e::Process app(
-        e2e::binaryDir() + "/src/cirrodyne",
-        withDocuments({"--inspect", "--location", "off", "--scale", "1"}, docs), true);
+    e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                     withDocuments({"--inspect", "--location", "off", "--scale", "1"}, docs), true);
     auto state = [&] {
       app.writeLine("state");
       json s = json::parse(app.readLine(kPatience), nullptr, false);
@@ -338,7 +337,8 @@ TEST_F(OwnServerEndToEnd, NothingIsLostWhenTheSessionEndsUnderTheWindow) {
     EXPECT_EQ(code, how == End::DisplayGone ? 1 : 0);
     EXPECT_TRUE(waitFor([&] { return ended(servers[0]); })) << "server " << servers[0];
     std::ifstream settings(docs + "/Settings8.tmp", std::ios::binary);
-    std::string record((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    std::string record((std::istreambuf_iterator<char>(settings)),
+                       std::istreambuf_iterator<char>());
     ASSERT_EQ(record.size(), 268u);
     int32_t current = 0;
     std::memcpy(&current, record.data() + 32, sizeof current);  // the current city

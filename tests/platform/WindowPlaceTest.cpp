@@ -67,11 +67,8 @@ TEST(WindowPlace, TheFirstStartTakesTheLargestWholeScaleWithinFourFifthsOfTheDis
   };
   const Case cases[] = {
       {480, 1200, 2},  // 960 of 960
-      {480, 1199, 1},
-      {480, 1800, 3},
-      {480, 1799, 2},
-      {568, 1420, 2},
-      {480, 600, 1},  // the phone's size at least, however small the display
+      {480, 1199, 1}, {480, 1800, 3}, {480, 1799, 2},
+      {568, 1420, 2}, {480, 600, 1},  // the phone's size at least, however small the display
       {480, 0, 1},
   };
   for (const Case& c : cases)

@@ -189,8 +189,8 @@ SDL_Window* DesktopWindow::make(Size s, double zoom, std::string& error) {
   } else {
     place.reset();
   }
-  SDL_Window* window = SDL_CreateWindow("Cirrodyne", x, y, w, h,
-                                        SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+  SDL_Window* window =
+      SDL_CreateWindow("Cirrodyne", x, y, w, h, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
   if (!window) {
     error = std::string(kNoDisplay) + " (" + SDL_GetError() + ")";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -345,8 +345,10 @@ void DesktopWindow::windowPosition(Point p, int& x, int& y) const {
 
 void DesktopWindow::updateTitle() {
   int badge = app_.applicationIconBadgeNumber();
-  // The icon badge has no place on a desktop but the title bar; nor has a step that asks the
-  // person to turn the phone, which a desktop does with the window's shape or the keys.
+  // The icon badge goes to the docks that show a count on an icon and, for every other desktop,
+  // to the title bar; so does the hint of a step that asks the person to turn the phone, which a
+  // desktop does with the window's shape or the keys.
+  launcher_entry_.setCount(badge);
   std::string t = badge != 0 ? "Cirrodyne (" + std::to_string(badge) + ")" : "Cirrodyne";
   // The hint first: a title cut short keeps what the person must do.
   if (!app_.chromeHint().empty()) t += " \u2014 " + app_.chromeHint();
@@ -420,8 +422,10 @@ void DesktopWindow::followTurn() {
   double sc = renderer_.pixelScale() / density();
   Size s = app_.screenSize();
   setMinimumSize(window_, s);
-  int want_w = std::max(static_cast<int>(std::ceil(s.width)), static_cast<int>(std::lround(s.width * sc)));
-  int want_h = std::max(static_cast<int>(std::ceil(s.height)), static_cast<int>(std::lround(s.height * sc)));
+  int want_w =
+      std::max(static_cast<int>(std::ceil(s.width)), static_cast<int>(std::lround(s.width * sc)));
+  int want_h =
+      std::max(static_cast<int>(std::ceil(s.height)), static_cast<int>(std::lround(s.height * sc)));
   reshape_pending_ = true;
   reshape_asked_ms_ = SDL_GetTicks64();
   SDL_SetWindowSize(window_, want_w, want_h);
@@ -462,8 +466,8 @@ bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
         y = (oh - p.h) / 2;
       }
       paintOver(surface_.cairo(), p.picture, x, y);
-      hint_shown_at_ = {static_cast<double>(x), static_cast<double>(y),
-                        static_cast<double>(p.w), static_cast<double>(p.h)};
+      hint_shown_at_ = {static_cast<double>(x), static_cast<double>(y), static_cast<double>(p.w),
+                        static_cast<double>(p.h)};
       drawn = true;
     } else {
       // No room beside the screen (a window of the screen's own size): the hint goes over the

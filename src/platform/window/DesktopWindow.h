@@ -10,6 +10,7 @@
 
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
+#include "platform/services/LauncherEntry.h"
 #include "platform/window/Letterbox.h"
 #include "platform/window/WindowPlace.h"
 #include "platform/window/WindowSurface.h"
@@ -131,6 +132,8 @@ class DesktopWindow : public EventSource {
     void make(const std::string& text, int room, double font_size, double density);
   };
   WindowPlace place_;
+  // Named as the desktop entry is, which is the window's Wayland id too.
+  LauncherEntry launcher_entry_{"org.cirrodyne.Cirrodyne"};
   HintPicture hint_, hint_over_;
   Rect hint_shown_at_;
   std::string hint_text_;

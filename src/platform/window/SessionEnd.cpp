@@ -63,8 +63,8 @@ XErrorHandler previous_error = nullptr;
 
 int onXError(Display* display, XErrorEvent* e) {
   unsigned long w = watched_window.load();
-  bool about_window = w != 0 && e->resourceid == w &&
-                      (e->error_code == BadWindow || e->error_code == BadDrawable);
+  bool about_window =
+      w != 0 && e->resourceid == w && (e->error_code == BadWindow || e->error_code == BadDrawable);
   if (about_window) window_gone = true;
   // Once the window is gone, what is still asked of it (drawing, destroying) fails harmlessly.
   if (window_gone) return 0;
@@ -128,10 +128,10 @@ void watchDisplay(SDL_Window* window) {
   // SDL loads Xlib itself; its handlers are the process's.
   void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (!xlib) return;
-  auto set_error = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(
-      dlsym(xlib, "XSetErrorHandler"));
-  auto set_io_error = reinterpret_cast<XIOErrorHandler (*)(XIOErrorHandler)>(
-      dlsym(xlib, "XSetIOErrorHandler"));
+  auto set_error =
+      reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+  auto set_io_error =
+      reinterpret_cast<XIOErrorHandler (*)(XIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
   if (set_error) {
     XErrorHandler before = set_error(onXError);
     if (before != onXError) previous_error = before;

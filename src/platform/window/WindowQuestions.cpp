@@ -55,9 +55,10 @@ std::string WindowQuestions::windowFacts() const {
   d["fullscreen"] = Value(window_->isFullscreen());
   d["help"] = Value(window_->helpShown());
   Rect hint = window_->hintShownAt();
-  d["hint"] = hint.width > 0 ? Value(Array{Value(hint.x), Value(hint.y), Value(hint.width),
-                                           Value(hint.height)})
-                             : Value();
+  d["hint"] =
+      hint.width > 0
+          ? Value(Array{Value(hint.x), Value(hint.y), Value(hint.width), Value(hint.height)})
+          : Value();
   d["frames"] = Value(static_cast<double>(window_->presentCount()));
   Dict answer;
   answer["ok"] = Value(true);
