@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +113,12 @@ class App_Window {
     double x = v["screen_origin"][0].get<double>() + v["frame"][2].get<double>() / 2;
     double y = v["screen_origin"][1].get<double>() + v["frame"][3].get<double>() / 2;
     click(x, y);
+  }
+  // The pointer over screen point (x, y), without a click.
+  void pointAt(double x, double y) {
+    int px = 0, py = 0;
+    screenToWindow(x, y, px, py);
+    xdotool({"mousemove", "--window", id_, std::to_string(px), std::to_string(py)});
   }
   // A click on button `index` of the alert on top.
   void pressAlertButton(int index) {
@@ -426,6 +433,37 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 2; }));
   json list = w.view("city_select_view/22");
   ASSERT_GT(list["content_size"][1].get<double>(), list["frame"][3].get<double>());
+
+  // The first row dragged by its control (the row's right end) to below the second: the second
+  // moves up to make room, the third's place waits for it, and no two rows lie on each other.
+  {
+    double cx = list["screen_origin"][0].get<double>() + list["frame"][2].get<double>() - 20;
+    double cy = list["screen_origin"][1].get<double>() + 25;
+    ASSERT_TRUE(waitFor([&] { return w.state()["ignoring_touches"] == false; }));
+    w.pointAt(cx, cy);
+    xdotool({"mousedown", "1"});
+    for (int dy = 10; dy <= 90; dy += 10) w.pointAt(cx, cy + dy);
+    auto tops = [&] {
+      std::vector<double> out;
+      json tree = w.ask("tree city_select_view/22");
+      for (const json& cell : tree["view"]["subviews"])
+        if (cell["class"] == "TableViewCell") out.push_back(cell["frame"][1].get<double>());
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    ASSERT_TRUE(waitFor([&] {
+      std::vector<double> t = tops();
+      return t.size() >= 4 && t[0] == 0 && t[1] == 50 && t[2] == 90 && t[3] == 150;
+    })) << ::testing::PrintToString(tops());
+    EXPECT_TRUE(w.screenshot("reorder-drag"));
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(waitFor([&] {
+      std::vector<double> t = tops();
+      for (size_t i = 0; i < t.size(); ++i)
+        if (t[i] != 50.0 * static_cast<double>(i)) return false;
+      return true;
+    })) << ::testing::PrintToString(tops());
+  }
   double lx = list["screen_origin"][0].get<double>() + list["frame"][2].get<double>() / 2;
   double ly = list["screen_origin"][1].get<double>() + list["frame"][3].get<double>() / 2;
   w.wheel(lx, ly, 5, 4);
