@@ -75,6 +75,9 @@ bool startVideo(std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  // A Wayland window has no pixels of its own for SDL to hand out: they go to the compositor
+  // through SDL's renderer (OpenGL ES through EGL, in software where there is no GPU).
+  if (std::strcmp(driver, "wayland") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
   return true;
 }
 
@@ -210,7 +213,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::adopt(Application& app, SDL_Window
   auto w = std::unique_ptr<DesktopWindow>(new DesktopWindow(app, window));
   bool fresh = false;
   if (!w->surface_.acquire(fresh)) {
-    error = std::string("cirrodyne: cannot draw in the window (") + SDL_GetError() + ")";
+    std::string why = SDL_GetError();
+    if (why.empty()) why = "the " + w->videoDriver() + " display gave it no pixels";
+    error = "cirrodyne: cannot draw in the window (" + why +
+            "); run with --drive for the automation driver, which needs no display";
     return nullptr;
   }
   SDL_DisplayMode mode;

@@ -52,6 +52,7 @@ std::string WindowQuestions::windowFacts() const {
   d["scale"] = Value(box.scale);
   d["screen"] = Value(Array{Value(box.x), Value(box.y), Value(box.width), Value(box.height)});
   d["title"] = Value(window_->title());
+  d["driver"] = Value(window_->videoDriver());
   d["fullscreen"] = Value(window_->isFullscreen());
   d["help"] = Value(window_->helpShown());
   Rect hint = window_->hintShownAt();
