@@ -1,6 +1,6 @@
 // The window on Wayland without X: a headless wlroots compositor (sway), run as an unprivileged
 // user as compositors ask, shows the window drawn by SDL's Wayland driver, and grim's picture of
-// the compositor's output shows the screen.
+// the compositor's output shows the screen; when the compositor ends, nothing is lost.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -86,7 +86,7 @@ class WaylandWindowEndToEnd : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> saved_;
 };
 
-TEST_F(WaylandWindowEndToEnd, TheWindowOpensAndDrawsWithoutX) {
+TEST_F(WaylandWindowEndToEnd, TheWindowDrawsWithoutXAndNothingIsLostWhenTheCompositorEnds) {
   e2e::Server server({}, 1765000000);
   std::string docs = e2e::firstStartDocuments(&server);
   e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
@@ -130,8 +130,15 @@ TEST_F(WaylandWindowEndToEnd, TheWindowOpensAndDrawsWithoutX) {
     return ok && colours > 20;
   });
   EXPECT_TRUE(drawn) << "the window's screen is not in " << shot << " " << box.dump();
-  app.terminate();
+
+  // The compositor ends under the window (logout): the settings and the cities are written
+  // before the program ends. Taken away here, they are there again only if they were written.
+  std::filesystem::remove(docs + "/Settings8.tmp");
+  std::filesystem::remove(docs + "/Cities8.tmp");
+  compositor_->terminate();
   EXPECT_EQ(app.wait(e2e::Patience), 0);
+  EXPECT_EQ(std::filesystem::file_size(docs + "/Settings8.tmp"), 268u);
+  EXPECT_TRUE(std::filesystem::exists(docs + "/Cities8.tmp"));
 }
 
 }  // namespace
