@@ -24,6 +24,7 @@
 #include "platform/services/BundledServer.h"
 #include "platform/services/DesktopOpener.h"
 #include "platform/services/SessionBus.h"
+#include "platform/services/SessionManagerClient.h"
 #include "platform/window/DesktopIntegration.h"
 #include "platform/window/DesktopWindow.h"
 #include "platform/window/SessionEnd.h"
@@ -116,6 +117,7 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
   });
   std::vector<std::string> shown;
   std::unique_ptr<platform::WindowQuestions> questions;
+  std::unique_ptr<platform::SessionManagerClient> session;
   int code = platform::runWindow(
       app,
       [&](platform::DesktopWindow& window) {
@@ -132,6 +134,9 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
           platform::TextsAhead::rememberFirstFrame();
           useStartHeap(false);
         });
+        // The desktop's session manager, where one runs, tells the window when the session ends.
+        session = std::make_unique<platform::SessionManagerClient>("org.cirrodyne.Cirrodyne",
+                                                                   &platform::endWindowSoon);
         // A server named on the command line is asked what its weather is, for the title.
         if (parsed.server_given)
           platform::askServerSource(c.server,
@@ -150,6 +155,9 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
         if (platform::View* screen = app.window()) platform::decodeShownPictures(*screen, &shown);
         platform::StartupTrace::shared().mark("pictures");
       });
+  // The window has written what the session's end asked for.
+  if (session) session->saved();
+  session.reset();
   // What it would wait for has gone with the window.
   platform::setServerResolver(nullptr);
   return code;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/Harness.h"
+#include "support/Private_Bus.h"
 #include "support/Private_Display.h"
 
 namespace {
@@ -285,18 +286,35 @@ TEST_F(OwnServerWindow, TheWindowsTitleSaysSyntheticAndKillingTheWindowEndsItsSe
 }  // namespace
 
 // However the session ends under the window (the window destroyed by another program, the
-// display server gone, a hang-up, a termination), what the person changed since the last save is
-// written, as a close does, and the own server ends with the program.
+// display server gone, a hang-up, a termination, the session manager's end), what the person
+// changed since the last save is written, as a close does, and the own server ends with the
+// program.
 TEST_F(OwnServerEndToEnd, NothingIsLostWhenTheSessionEndsUnderTheWindow) {
   if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
   if (test_support::Find_Program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-  enum class End { WindowClosed, DisplayGone, Hangup, Terminate };
+  enum class End { WindowClosed, DisplayGone, Hangup, Terminate, SessionManager };
   std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
   int n = 0;
-  for (End how : {End::WindowClosed, End::DisplayGone, End::Hangup, End::Terminate}) {
+  const char* bus_before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::string old_bus = bus_before ? bus_before : "";
+  for (End how :
+       {End::WindowClosed, End::DisplayGone, End::Hangup, End::Terminate, End::SessionManager}) {
     SCOPED_TRACE(static_cast<int>(how));
+    // The desktop's session manager on a bus of the test's own, which ends the session when told.
+    test_support::Private_Bus bus;
+    std::unique_ptr<e2e::Process> manager;
+    if (how == End::SessionManager) {
+      ASSERT_TRUE(bus.start());
+      setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+      manager = std::make_unique<e2e::Process>(
+          "/usr/bin/python3",
+          std::vector<std::string>{std::string(CIRRODYNE_TEST_DATA) +
+                                   "/../support/session_manager_mock.py"},
+          true);
+      ASSERT_EQ(manager->readLine(kPatience), "ready");
+    }
     // Documents after a first start, its questions answered; the first of two cities shown.
     std::string docs = home_ + "/docs" + std::to_string(++n);
     e2e::firstStartDocuments(nullptr, docs);
@@ -332,6 +350,10 @@ TEST_F(OwnServerEndToEnd, NothingIsLostWhenTheSessionEndsUnderTheWindow) {
       case End::Terminate:
         kill(app.pid(), SIGTERM);
         break;
+      case End::SessionManager:
+        EXPECT_EQ(manager->readLine(kPatience), "registered org.cirrodyne.Cirrodyne");
+        manager->writeLine("end");
+        break;
     }
     int code = app.wait(kPatience);
     EXPECT_EQ(code, how == End::DisplayGone ? 1 : 0);
@@ -343,6 +365,13 @@ TEST_F(OwnServerEndToEnd, NothingIsLostWhenTheSessionEndsUnderTheWindow) {
     int32_t current = 0;
     std::memcpy(&current, record.data() + 32, sizeof current);  // the current city
     EXPECT_EQ(current, 1);
+    if (manager) {
+      // The manager heard that the program may end, and then that it had saved and ended.
+      EXPECT_EQ(manager->readLine(kPatience), "response True");
+      EXPECT_EQ(manager->readLine(kPatience), "response True");
+      setenv("DBUS_SESSION_BUS_ADDRESS", old_bus.c_str(), 1);
+      if (old_bus.empty()) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
   }
   if (!old.empty()) setenv("DISPLAY", old.c_str(), 1);
 }

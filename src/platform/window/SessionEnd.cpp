@@ -116,6 +116,12 @@ void setEndSignalsToWindow(bool window_open) {
   signals_to_window = window_open;
 }
 
+void endWindowSoon() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+
 void watchDisplay(SDL_Window* window) {
   window_gone = false;
   watched_window = 0;

@@ -20,6 +20,8 @@ void setLastWords(std::function<void()> words);
 void watchEndSignals();
 // Whether a window takes the signals' quit event.
 void setEndSignalsToWindow(bool window_open);
+// Closes the window as its close button does, from any thread (the session manager's).
+void endWindowSoon();
 
 // Watches the X connection of the window `x_window`: when it breaks the last words are said and
 // the process ends; when the window is destroyed from outside (by the window manager or a tool),
