@@ -299,9 +299,17 @@ void Application::scrollWheel(Point p, double dx, double dy) {
   View* hit = window_->hitTest(p);
   for (View* v = hit; v; v = v->superview()) {
     auto* sv = dynamic_cast<ScrollView*>(v);
-    if (!sv || !sv->canScroll(dx, dy)) continue;
-    sv->scrollByWheel(dx, dy);
-    return;
+    if (!sv) continue;
+    if (sv->canScroll(dx, dy)) {
+      sv->scrollByWheel(dx, dy);
+      return;
+    }
+    // A view that moves only sideways (the enlarged box) takes a plain wheel sideways, as the
+    // flags do.
+    if (dx == 0 && sv->canScroll(dy, 0) && !sv->canScroll(0, dy)) {
+      sv->scrollByWheel(dy, 0);
+      return;
+    }
   }
   Touch at = makeTouch(p, 1);
   for (View* v = hit; v; v = v->superview()) {

@@ -258,7 +258,9 @@ void ScrollView::endWheel(uint64_t generation) {
   // The finger lifts where it last was, at the moment it last moved, so the throw is the
   // wheel's speed and nothing more.
   last_time_ = wheel_last_;
+  ending_wheel_ = true;
   endDrag(end);
+  ending_wheel_ = false;
 }
 
 void ScrollView::decelerateStep(uint64_t generation) {

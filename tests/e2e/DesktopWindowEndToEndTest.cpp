@@ -381,6 +381,22 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   ASSERT_TRUE(waitFor([&] { return w.alert().is_null(); }));
   EXPECT_EQ(w.state()["show_tutorial_at_start"], true);
 
+  // One wheel notch over the graphs turns their page, and it stays turned.
+  int graph_page = w.state()["graphics_forecast_page"].get<int>();
+  w.wheel(240, 200, graph_page == 0 ? 5 : 4, 1);
+  ASSERT_TRUE(waitFor([&] { return w.state()["graphics_forecast_page"] == 1 - graph_page; }))
+      << w.state().dump();
+  // Once the page has settled: no new frame between two looks.
+  double frames = -1;
+  ASSERT_TRUE(waitFor([&] {
+    double now = w.facts()["frames"].get<double>();
+    bool still = now == frames;
+    frames = now;
+    if (!still) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return still;
+  }));
+  EXPECT_TRUE(w.screenshot("wheel-graphs-page"));
+
   // Taller again: portrait and the home form.
   ASSERT_TRUE(w.resize(480, 720));
   ASSERT_TRUE(waitFor([&] {

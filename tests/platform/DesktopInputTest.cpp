@@ -209,6 +209,19 @@ TEST_F(WheelTest, APagingViewTurnsOnePageTheWayTheWheelWent) {
   EXPECT_EQ(sv->contentOffset().x, 0);
 }
 
+// A view that moves only sideways takes the plain wheel sideways; one that moves both ways keeps
+// it up and down.
+TEST_F(WheelTest, APlainWheelMovesASidewaysViewSideways) {
+  auto sideways = addScroller({0, 0, 150, 200}, {600, 200}, false);
+  app.scrollWheel({50, 50}, 0, 40);
+  app.loop().runFor(2);
+  EXPECT_EQ(sideways->contentOffset(), (Point{40, 0}));
+  auto both = addScroller({0, 0, 150, 200}, {600, 600}, false);
+  app.scrollWheel({50, 50}, 0, 40);
+  app.loop().runFor(2);
+  EXPECT_EQ(both->contentOffset(), (Point{0, 40}));
+}
+
 TEST_F(WheelTest, TheInnermostViewThatCanMoveThatWayScrolls) {
   // A paging box sideways with a list inside it that scrolls up and down.
   auto pages = addScroller({0, 0, 150, 200}, {300, 200}, true);
