@@ -199,6 +199,20 @@ TEST_F(WheelTest, QuickNotchesThrowTheContentOnWithTheDragsDeceleration) {
   EXPECT_EQ(events.seen, (std::vector<std::string>{"begin", "end decelerating", "settled"}));
 }
 
+// A touchpad's fast swipe (large steps close together) throws the content no further than a
+// brisk finger's flick does: it settles as a touch fling would, not seconds later.
+TEST_F(WheelTest, AFastSwipeThrowsNoFurtherThanAFingersFlick) {
+  auto sv = addScroller({0, 0, 320, 400}, {320, 100000}, false);
+  notches({100, 100}, 0, 200, 10, 0.008);
+  double at_rest_of_wheel = sv->contentOffset().y;
+  app.loop().runFor(20);
+  EXPECT_FALSE(sv->isDecelerating());
+  double thrown = sv->contentOffset().y - at_rest_of_wheel;
+  EXPECT_GT(thrown, 0);
+  // A flick of 2500 points a second, decelerating by 0.998 a millisecond, goes some 1250 points.
+  EXPECT_LE(thrown, 1260);
+}
+
 TEST_F(WheelTest, APagingViewTurnsOnePageTheWayTheWheelWent) {
   auto sv = addScroller({0, 0, 150, 200}, {300, 200}, true);
   app.scrollWheel({50, 50}, 40, 0);
