@@ -24,8 +24,10 @@
 #include "platform/services/BundledServer.h"
 #include "platform/services/DesktopOpener.h"
 #include "platform/services/SessionBus.h"
+#include "platform/services/SessionManagerClient.h"
 #include "platform/window/DesktopIntegration.h"
 #include "platform/window/DesktopWindow.h"
+#include "platform/window/SessionEnd.h"
 #include "platform/window/WindowQuestions.h"
 
 namespace {
@@ -97,10 +99,13 @@ int runDriver(const platform::Config& c, double start, const platform::BundledSe
 
 int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
               platform::BundledServer& own) {
-  // The window opens at the display's density unless the command line chose a scale. It can
-  // then be resized to any size, so its pictures are the scale-2 ones, which stay sharp when
-  // enlarged, unless scale 1 was asked for.
+  // The window opens where it was last time, the first time at the largest whole scale that
+  // fits the display, unless the command line chose a scale. It can then be resized to any size, so
+  // its pictures are the scale-2 ones, which stay sharp when enlarged, unless scale 1 was asked
+  // for.
   double zoom = parsed.scale_given ? c.scale : 0;
+  // Without a scale on the command line the window opens where it was last time.
+  platform::DesktopWindow::keepPlaces(!parsed.scale_given);
   if (!parsed.scale_given) c.scale = 2;
   platform::Application app(std::make_unique<platform::RealClock>(), c.screen_height, c.scale);
   app.setOpener(platform::desktopOpener());
@@ -112,6 +117,7 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
   });
   std::vector<std::string> shown;
   std::unique_ptr<platform::WindowQuestions> questions;
+  std::unique_ptr<platform::SessionManagerClient> session;
   int code = platform::runWindow(
       app,
       [&](platform::DesktopWindow& window) {
@@ -128,6 +134,9 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
           platform::TextsAhead::rememberFirstFrame();
           useStartHeap(false);
         });
+        // The desktop's session manager, where one runs, tells the window when the session ends.
+        session = std::make_unique<platform::SessionManagerClient>("org.cirrodyne.Cirrodyne",
+                                                                   &platform::endWindowSoon);
         // A server named on the command line is asked what its weather is, for the title (and
         // again after each update pass).
         if (parsed.server_given)
@@ -148,6 +157,9 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
         if (platform::View* screen = app.window()) platform::decodeShownPictures(*screen, &shown);
         platform::StartupTrace::shared().mark("pictures");
       });
+  // The window has written what the session's end asked for.
+  if (session) session->saved();
+  session.reset();
   // What it would wait for has gone with the window.
   platform::setServerResolver(nullptr);
   return code;
@@ -175,6 +187,8 @@ int main(int argc, char** argv) {
   if (!platform::config().drive) {
     platform::keepComposeTableCached();
     platform::prepareVideoEnvironment();
+    // Before the display starts, whose SDL would otherwise take SIGINT and SIGTERM for itself.
+    platform::watchEndSignals();
     useStartHeap(true);
   }
   platform::Config& c = platform::config();

@@ -263,6 +263,12 @@ void GraphicsBox::scrollViewDidScroll(platform::ScrollView* scroll) {
 // to rest: waiting for the slow end of the deceleration would leave the graphs half way between
 // the pages, their icon row cut off, for seconds.
 void GraphicsBox::scrollViewDidEndDragging(platform::ScrollView* scroll, bool decelerate) {
+  // A wheel turns the page the way it went, however little: one notch is a page.
+  if (scroll && scroll->isEndingWheelDrag() && std::fabs(scroll->wheelMoved().y) >= 1 &&
+      std::fabs(scroll->wheelMoved().y) >= std::fabs(scroll->wheelMoved().x)) {
+    Move_To_Nearest_Position(scroll->wheelMoved().y > 0 ? Graph_Geometry::Page_15_Y : 0);
+    return;
+  }
   if (!decelerate) {
     Move_To_Nearest_Position();
   } else if (scroll) {

@@ -211,8 +211,10 @@ void Application::touchMove(Point p) {
   if (!target) return;
   double dx = p.x - touch_start_.x, dy = p.y - touch_start_.y;
   if (std::fabs(dx) > kDragThreshold || std::fabs(dy) > kDragThreshold) {
-    auto* table = dynamic_cast<TableView*>(target.get());
-    bool reordering = table && table->isReordering();
+    // A row's reorder control keeps the finger, whichever of the row's views it went down on.
+    bool reordering = false;
+    for (View* v = target.get(); v && !reordering; v = v->superview())
+      if (auto* table = dynamic_cast<TableView*>(v)) reordering = table->isReordering();
     for (View* v = target.get(); v && !reordering; v = v->superview()) {
       auto* sv = dynamic_cast<ScrollView*>(v);
       if (!sv || !sv->canScroll(dx, dy)) continue;
@@ -297,9 +299,17 @@ void Application::scrollWheel(Point p, double dx, double dy) {
   View* hit = window_->hitTest(p);
   for (View* v = hit; v; v = v->superview()) {
     auto* sv = dynamic_cast<ScrollView*>(v);
-    if (!sv || !sv->canScroll(dx, dy)) continue;
-    sv->scrollByWheel(dx, dy);
-    return;
+    if (!sv) continue;
+    if (sv->canScroll(dx, dy)) {
+      sv->scrollByWheel(dx, dy);
+      return;
+    }
+    // A view that moves only sideways (the enlarged box) takes a plain wheel sideways, as the
+    // flags do.
+    if (dx == 0 && sv->canScroll(dy, 0) && !sv->canScroll(0, dy)) {
+      sv->scrollByWheel(dy, 0);
+      return;
+    }
   }
   Touch at = makeTouch(p, 1);
   for (View* v = hit; v; v = v->superview()) {

@@ -332,6 +332,13 @@ std::string alert(Call& c) {
   Array b;
   for (auto& t : a->buttonTitles()) b.emplace_back(t);
   d["buttons"] = Value(std::move(b));
+  // Where each button is on the screen, for a test that presses it from outside the window.
+  Array frames;
+  for (int i = 0; i < static_cast<int>(a->buttonTitles().size()); ++i) {
+    Rect r = c.app.alertButtonFrame(*a, i);
+    frames.emplace_back(Array{Value(r.x), Value(r.y), Value(r.width), Value(r.height)});
+  }
+  d["button_frames"] = Value(std::move(frames));
   d["tag"] = a->tag();
   d["count"] = static_cast<int>(c.app.alerts().size());
   return ok({{"alert", Value(std::move(d))}});

@@ -18,6 +18,9 @@ constexpr double kAnimation = 0.3;
 constexpr double kWheelRest = 0.12;
 // The speed above which a drag's end turns a page.
 constexpr double kPageFlick = 300;
+// The fastest a wheel throws the content: a brisk finger's flick. A touchpad's fast swipe sends
+// large steps close together, which would throw the content for seconds.
+constexpr double kMaxWheelThrow = 2500;
 
 double now() {
   Application* app = Application::currentOrNull();
@@ -245,6 +248,8 @@ void ScrollView::endWheel(uint64_t generation) {
   velocity_ = wheel_velocity_;
   if (lock_axis_ == 1) velocity_.y = 0;
   if (lock_axis_ == 2) velocity_.x = 0;
+  if (double speed = std::hypot(velocity_.x, velocity_.y); speed > kMaxWheelThrow)
+    velocity_ = {velocity_.x * kMaxWheelThrow / speed, velocity_.y * kMaxWheelThrow / speed};
   // A page turns the way the wheel went, however gently: one notch is a small flick.
   if (paging_) {
     if (std::fabs(velocity_.x) <= kPageFlick && std::fabs(wheel_moved_.x) >= 1)
@@ -258,7 +263,9 @@ void ScrollView::endWheel(uint64_t generation) {
   // The finger lifts where it last was, at the moment it last moved, so the throw is the
   // wheel's speed and nothing more.
   last_time_ = wheel_last_;
+  ending_wheel_ = true;
   endDrag(end);
+  ending_wheel_ = false;
 }
 
 void ScrollView::decelerateStep(uint64_t generation) {

@@ -60,6 +60,10 @@ class ScrollView : public View {
 
   bool isDragging() const { return dragging_; }
   bool isDecelerating() const { return decelerating_; }
+  // While the delegate hears that a wheel's drag ended: how far the wheel moved the content
+  // (a delegate that turns pages turns one for any move, as the wheel's one notch asks).
+  bool isEndingWheelDrag() const { return ending_wheel_; }
+  Point wheelMoved() const { return wheel_moved_; }
   // Where the content will come to rest if nothing stops it: the present offset unless it is
   // decelerating after a drag.
   Point restingOffset() const;
@@ -109,6 +113,7 @@ class ScrollView : public View {
 
   bool dragging_ = false;
   bool decelerating_ = false;
+  bool ending_wheel_ = false;
   int lock_axis_ = 0;  // 0 free, 1 horizontal, 2 vertical
   Point drag_start_touch_;
   Point drag_start_offset_;

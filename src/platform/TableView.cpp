@@ -173,6 +173,16 @@ void TableView::touchesBegan(const Touch& touch) {
   }
 }
 
+int TableView::reorderTarget(int from, double top) {
+  double y = top + row_height_ / 2;
+  int to = std::clamp(static_cast<int>(std::floor(y / row_height_)), 0, numberOfRows() - 1);
+  IndexPath target{0, to};
+  if (table_delegate_)
+    target = table_delegate_->tableViewTargetIndexPathForMove(this, {0, from}, target);
+  // The delegate's answer is a row of this table.
+  return std::clamp(target.row, 0, numberOfRows() - 1);
+}
+
 void TableView::touchesMoved(const Touch& touch) {
   if (reorder_from_ < 0) return;
   Point p = touch.locationInView(this);
@@ -182,6 +192,18 @@ void TableView::touchesMoved(const Touch& touch) {
   Rect f = cell->frame();
   f.y = std::clamp(y, 0.0, std::max(0.0, max));
   cell->setFrame(f);
+  // The other rows make room where the dragged one would go, so no two rows lie on each other.
+  int to = reorderTarget(reorder_from_, y);
+  for (int i = 0; i < numberOfRows(); ++i) {
+    if (i == reorder_from_) continue;
+    int slot = i;
+    if (reorder_from_ < to && i > reorder_from_ && i <= to) slot = i - 1;
+    if (to < reorder_from_ && i >= to && i < reorder_from_) slot = i + 1;
+    auto& other = cells_[static_cast<size_t>(i)];
+    Rect o = other->frame();
+    o.y = slot * row_height_;
+    if (o != other->frame()) other->setFrame(o);
+  }
 }
 
 void TableView::touchesEnded(const Touch& touch) {
@@ -189,14 +211,7 @@ void TableView::touchesEnded(const Touch& touch) {
     int from = reorder_from_;
     reorder_from_ = -1;
     Point p = touch.locationInView(this);
-    double y = p.y + contentOffset().y - reorder_grab_ + row_height_ / 2;
-    int to = std::clamp(static_cast<int>(std::floor(y / row_height_)), 0, numberOfRows() - 1);
-    IndexPath target{0, to};
-    if (table_delegate_)
-      target = table_delegate_->tableViewTargetIndexPathForMove(this, {0, from}, target);
-    // The delegate's answer is a row of this table.
-    target.section = 0;
-    target.row = std::clamp(target.row, 0, numberOfRows() - 1);
+    IndexPath target{0, reorderTarget(from, p.y + contentOffset().y - reorder_grab_)};
     if (target.row != from && data_source_) {
       auto cell = cells_[static_cast<size_t>(from)];
       cells_.erase(cells_.begin() + from);

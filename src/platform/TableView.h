@@ -126,6 +126,9 @@ class TableView : public ScrollView {
 
  private:
   void layoutRows();
+  // The row a row dragged from `from` goes to with its top at `top` (content coordinates), as
+  // the delegate allows.
+  int reorderTarget(int from, double top);
 
   TableViewDataSource* data_source_ = nullptr;
   TableViewDelegate* table_delegate_ = nullptr;

@@ -207,3 +207,38 @@ TEST(Pictures, DecodeRejectsBrokenFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The height in pixels of the white text on the lower half of a desktop icon: the temperature.
+int temperatureHeight(const fs::path& icon) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(icon.c_str());
+  int rows = 0;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int top = -1, bottom = -1;
+    for (int y = h * 2 / 3; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+        bool white = (p >> 24) > 240 && ((p >> 16) & 0xFF) > 225 && ((p >> 8) & 0xFF) > 225 &&
+                     (p & 0xFF) > 225;
+        if (!white) continue;
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    rows = top < 0 ? 0 : bottom - top + 1;
+  }
+  cairo_surface_destroy(s);
+  return rows;
+}
+
+// Menus and docks show the icon at 48 pixels: its temperature must be big enough to read there,
+// at least ten pixels high.
+TEST(Pictures, TheSmallDesktopIconsTemperatureIsReadable) {
+  fs::path icon = Resources / "icons/hicolor/48x48/apps/org.cirrodyne.Cirrodyne.png";
+  EXPECT_GE(temperatureHeight(icon), 10);
+}
+
+}  // namespace

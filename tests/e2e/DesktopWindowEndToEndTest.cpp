@@ -7,17 +7,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/Harness.h"
 #include "platform/window/Letterbox.h"
+#include "support/Private_Bus.h"
 #include "support/Private_Display.h"
 
 // Xlib last: its macros (None, Bool, Status) would otherwise rename what other headers declare.
@@ -29,32 +32,33 @@ namespace {
 
 using e2e::json;
 using e2e::waitFor;
+using e2e::xdotool;
 
 // Long enough for a loaded two-core machine running the sanitizer build.
 constexpr double kPatience = 60;
 
-// Runs xdotool with `args`; answers its first line of output.
-std::string xdotool(const std::vector<std::string>& args) {
-  e2e::Process p(test_support::Find_Program("xdotool"), args, true);
-  std::string first = p.readLine(kPatience);
-  std::string more;
-  while (!(more = p.readLine(kPatience)).empty()) {
-  }
-  p.wait(kPatience);
-  return first;
-}
-
 // The window as its inspector tells it, and the X side of it.
 class App_Window {
  public:
-  App_Window(const e2e::Server& server, const std::string& data_dir) {
-    process_ = std::make_unique<e2e::Process>(
-        e2e::binaryDir() + "/src/cirrodyne",
-        std::vector<std::string>{"--inspect", "--data-dir", data_dir, "--server", server.base(),
-                                 "--sat-server", server.base() + "/sat/", "--radar-server",
-                                 server.base() + "/radar/", "--lang", "en", "--tz", "UTC",
-                                 "--location", "off", "--scale", "1"},
-        true);
+  // At the phone's own size, or (`fixed_scale` false) where the window was last time.
+  App_Window(const e2e::Server& server, const std::string& data_dir, bool fixed_scale = true) {
+    std::vector<std::string> args{"--inspect",
+                                  "--data-dir",
+                                  data_dir,
+                                  "--server",
+                                  server.base(),
+                                  "--sat-server",
+                                  server.base() + "/sat/",
+                                  "--radar-server",
+                                  server.base() + "/radar/",
+                                  "--lang",
+                                  "en",
+                                  "--tz",
+                                  "UTC",
+                                  "--location",
+                                  "off"};
+    if (fixed_scale) args.insert(args.end(), {"--scale", "1"});
+    process_ = std::make_unique<e2e::Process>(e2e::binaryDir() + "/src/cirrodyne", args, true);
     display_ = XOpenDisplay(nullptr);
   }
   ~App_Window() {
@@ -110,6 +114,19 @@ class App_Window {
     double y = v["screen_origin"][1].get<double>() + v["frame"][3].get<double>() / 2;
     click(x, y);
   }
+  // The pointer over screen point (x, y), without a click.
+  void pointAt(double x, double y) {
+    int px = 0, py = 0;
+    screenToWindow(x, y, px, py);
+    xdotool({"mousemove", "--window", id_, std::to_string(px), std::to_string(py)});
+  }
+  // A click on button `index` of the alert on top.
+  void pressAlertButton(int index) {
+    json f = alert()["button_frames"][index];
+    ASSERT_TRUE(f.is_array()) << alert().dump();
+    click(f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2);
+  }
+  int pid() const { return process_->pid(); }
   // Wheel notches over screen point (x, y): button 4 up, 5 down, 6 left, 7 right.
   void wheel(double x, double y, int button, int notches) {
     ASSERT_TRUE(waitFor([&] { return state()["ignoring_touches"] == false; }));
@@ -170,6 +187,36 @@ class App_Window {
       if (hint.res_class) XFree(hint.res_class);
     }
     return out;
+  }
+
+  // The window's place on the display as the X server has it.
+  json xPosition() {
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(display_, std::stoul(id_), DefaultRootWindow(display_), 0, 0, &x, &y,
+                          &child);
+    return json::array({x, y});
+  }
+  // The smallest size the window asks the window manager for.
+  json minimumSize() {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display_, std::stoul(id_), &hints, &supplied) ||
+        !(hints.flags & PMinSize))
+      return json();
+    return json::array({hints.min_width, hints.min_height});
+  }
+  // Finds the window without moving it.
+  bool findInPlace() {
+    id_ = xdotool({"search", "--sync", "--classname", "cirrodyne"});
+    return !id_.empty();
+  }
+
+  // The window's size as the X server has it.
+  json xSize() {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, std::stoul(id_), &a)) return json();
+    return json::array({a.width, a.height});
   }
 
   // What the window shows, read back from the X server, as a PNG for the documentation.
@@ -293,8 +340,21 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   EXPECT_GE(w.iconSide(), 48);
   EXPECT_EQ(w.windowClass(), "cirrodyne");
 
+  // At the screen's own size there is no bar beside it: the hint shows over the screen's foot,
+  // and the title names it before anything else.
+  ASSERT_TRUE(w.resize(320, 480));
+  ASSERT_TRUE(waitFor([&] { return w.facts()["hint"].is_array(); })) << w.facts().dump();
+  json over = w.facts()["hint"];
+  EXPECT_GE(over[0].get<double>(), 0);
+  EXPECT_LE(over[0].get<double>() + over[2].get<double>(), 320);
+  EXPECT_GT(over[1].get<double>(), 240);
+  EXPECT_LE(over[1].get<double>() + over[3].get<double>(), 480);
+  EXPECT_EQ(w.title().rfind("Cirrodyne \u2014 To turn the device", 0), 0u) << w.title();
+  EXPECT_TRUE(w.screenshot("rotation-step-own-size"));
+
   // The rotation step: the title and the bar below the screen name both ways to turn.
   ASSERT_TRUE(w.resize(400, 760));
+  ASSERT_TRUE(waitFor([&] { return w.facts()["hint"][1].get<double>() > 600; }));
   EXPECT_NE(w.title().find("wider than tall"), std::string::npos) << w.title();
   EXPECT_NE(w.title().find("Ctrl+Left"), std::string::npos) << w.title();
   EXPECT_NE(w.facts()["title"].get<std::string>().find("Ctrl+Left"), std::string::npos);
@@ -320,6 +380,22 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   w.key("Return");
   ASSERT_TRUE(waitFor([&] { return w.alert().is_null(); }));
   EXPECT_EQ(w.state()["show_tutorial_at_start"], true);
+
+  // One wheel notch over the graphs turns their page, and it stays turned.
+  int graph_page = w.state()["graphics_forecast_page"].get<int>();
+  w.wheel(240, 200, graph_page == 0 ? 5 : 4, 1);
+  ASSERT_TRUE(waitFor([&] { return w.state()["graphics_forecast_page"] == 1 - graph_page; }))
+      << w.state().dump();
+  // Once the page has settled: no new frame between two looks.
+  double frames = -1;
+  ASSERT_TRUE(waitFor([&] {
+    double now = w.facts()["frames"].get<double>();
+    bool still = now == frames;
+    frames = now;
+    if (!still) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return still;
+  }));
+  EXPECT_TRUE(w.screenshot("wheel-graphs-page"));
 
   // Taller again: portrait and the home form.
   ASSERT_TRUE(w.resize(480, 720));
@@ -373,6 +449,37 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 2; }));
   json list = w.view("city_select_view/22");
   ASSERT_GT(list["content_size"][1].get<double>(), list["frame"][3].get<double>());
+
+  // The first row dragged by its control (the row's right end) to below the second: the second
+  // moves up to make room, the third's place waits for it, and no two rows lie on each other.
+  {
+    double cx = list["screen_origin"][0].get<double>() + list["frame"][2].get<double>() - 20;
+    double cy = list["screen_origin"][1].get<double>() + 25;
+    ASSERT_TRUE(waitFor([&] { return w.state()["ignoring_touches"] == false; }));
+    w.pointAt(cx, cy);
+    xdotool({"mousedown", "1"});
+    for (int dy = 10; dy <= 90; dy += 10) w.pointAt(cx, cy + dy);
+    auto tops = [&] {
+      std::vector<double> out;
+      json tree = w.ask("tree city_select_view/22");
+      for (const json& cell : tree["view"]["subviews"])
+        if (cell["class"] == "TableViewCell") out.push_back(cell["frame"][1].get<double>());
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    ASSERT_TRUE(waitFor([&] {
+      std::vector<double> t = tops();
+      return t.size() >= 4 && t[0] == 0 && t[1] == 50 && t[2] == 90 && t[3] == 150;
+    })) << ::testing::PrintToString(tops());
+    EXPECT_TRUE(w.screenshot("reorder-drag"));
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(waitFor([&] {
+      std::vector<double> t = tops();
+      for (size_t i = 0; i < t.size(); ++i)
+        if (t[i] != 50.0 * static_cast<double>(i)) return false;
+      return true;
+    })) << ::testing::PrintToString(tops());
+  }
   double lx = list["screen_origin"][0].get<double>() + list["frame"][2].get<double>() / 2;
   double ly = list["screen_origin"][1].get<double>() + list["frame"][3].get<double>() / 2;
   w.wheel(lx, ly, 5, 4);
@@ -429,6 +536,21 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   w.key("Escape");
   ASSERT_TRUE(waitFor([&] { return w.facts()["help"] == false; }));
 
+  // Full screen on and off, with no window manager to grant it: once off, the window draws at
+  // the size the display has it.
+  json windowed = w.facts()["size"];
+  w.key("F11");
+  ASSERT_TRUE(waitFor([&] { return w.facts()["fullscreen"] == true; }));
+  w.key("F11");
+  ASSERT_TRUE(waitFor([&] {
+    json f = w.facts();
+    return f["fullscreen"] == false && f["size"] == w.xSize();
+  })) << w.facts().dump()
+      << " " << w.xSize().dump();
+  EXPECT_EQ(w.facts()["size"], windowed);
+  // Back in its corner, so that the larger sizes below stay on the display.
+  xdotool({"windowmove", w.id(), "0", "0"});
+
   // The screen at its own size and at twice it: text, shapes and the button pictures are drawn
   // for the pixels they get (the pictures from their @2x files), never stretched.
   for (int scale : {1, 2}) {
@@ -436,6 +558,175 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
     EXPECT_DOUBLE_EQ(w.facts()["scale"].get<double>(), scale);
     EXPECT_TRUE(w.screenshot("home-" + std::to_string(scale) + "x"));
   }
+}
+
+// The processes that `parent` started and that are still there, zombies included.
+std::vector<std::string> childrenOf(int parent) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 4 > line.size()) continue;
+    if (std::atoi(line.c_str() + close + 4) == parent)
+      found.push_back(line.substr(line.find('(') + 1, close - line.find('(') - 1) + " " +
+                      line[close + 2]);
+  }
+  return found;
+}
+
+// On a desktop without a mail program or a browser (xdg-utils there, each finding nothing), a
+// click says what happened instead of nothing or a fault: Send by Mail shows the message to send
+// by hand, "Get More Apps!" the address; the helpers they started are collected.
+TEST_F(DesktopWindowEndToEnd, WithoutABrowserOrAMailProgramEveryClickSaysWhatHappened) {
+  std::string bin = e2e::makeTempDir("cirrodyne-no-programs");
+  for (const char* name : {"xdg-open", "xdg-email"}) {
+    std::ofstream f(bin + "/" + name);
+    f << "#!/bin/sh\nexit 3\n";  // xdg-utils' "no program for it"
+    f.close();
+    std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+  }
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+  e2e::Server server({}, 1765000000);
+  App_Window w(server, e2e::firstStartDocuments(&server));
+  ASSERT_TRUE(w.find());
+  ASSERT_TRUE(w.resize(320, 480));
+
+  w.clickView("tool_bar/310");
+  ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == "Share"; })) << w.alert().dump();
+  w.pressAlertButton(4);  // Send by Mail
+  ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == "Mail"; })) << w.alert().dump();
+  EXPECT_EQ(w.alert()["message"].get<std::string>().rfind("No mail program could be opened.", 0),
+            0u);
+  EXPECT_EQ(w.alert()["buttons"], json::array({"Ok", "Copy Text"}));
+  EXPECT_TRUE(w.screenshot("mail-by-hand"));
+  w.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return w.alert().is_null(); }));
+
+  w.clickView("tool_bar/320");
+  ASSERT_TRUE(waitFor([&] { return !w.view("main_menu_view/13").is_null(); }));
+  w.clickView("main_menu_view/13");
+  ASSERT_TRUE(waitFor([&] { return !w.view("about_view/38").is_null(); }));
+  w.clickView("about_view/38");  // Get More Apps!
+  ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == "Link"; })) << w.alert().dump();
+  EXPECT_EQ(w.alert()["message"].get<std::string>().rfind("No web browser could be opened.", 0),
+            0u);
+  EXPECT_TRUE(w.screenshot("no-browser"));
+  w.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return w.alert().is_null(); }));
+  // Every helper has ended and been collected: the window has no child left, not even a zombie.
+  EXPECT_TRUE(waitFor([&] { return childrenOf(w.pid()).empty(); }))
+      << ::testing::PrintToString(childrenOf(w.pid()));
+  setenv("PATH", old_path.c_str(), 1);
+  std::filesystem::remove_all(bin);
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The window opens where and as the person left it: size, place and full screen, kept in the
+// cache folder; the first time at the largest whole scale within 80 % of the display's height.
+// It never asks to be smaller than the screen at the phone's own size.
+TEST_F(DesktopWindowEndToEnd, TheWindowOpensWhereItWasLeft) {
+  test_support::Private_Display tall;
+  ASSERT_TRUE(tall.start("1920x1200x24"));
+  setenv("DISPLAY", tall.name().c_str(), 1);
+  std::string cache = e2e::makeTempDir("cirrodyne-window-place");
+  std::string old_cache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  e2e::Server server({}, 1765000000);
+  std::string docs = e2e::firstStartDocuments(&server);
+  {
+    App_Window w(server, docs, false);
+    ASSERT_TRUE(w.findInPlace());
+    ASSERT_TRUE(waitFor([&] { return w.facts()["frames"].get<double>() > 0; }));
+    EXPECT_EQ(w.facts()["size"], json::array({640, 960}));
+    EXPECT_EQ(w.facts()["scale"], 2);
+    EXPECT_EQ(w.minimumSize(), json::array({320, 480}));
+    EXPECT_TRUE(w.screenshot("first-start"));
+    xdotool({"windowmove", w.id(), "130", "70"});
+    ASSERT_TRUE(w.resize(500, 900));
+    ASSERT_TRUE(waitFor([&] { return w.xPosition() == json::array({130, 70}); }));
+  }
+  std::string kept = fileText(cache + "/cirrodyne/window");
+  EXPECT_NE(kept.find("size 500 900\n"), std::string::npos) << kept;
+  {
+    App_Window w(server, docs, false);
+    ASSERT_TRUE(w.findInPlace());
+    ASSERT_TRUE(waitFor([&] {
+      return w.facts()["size"] == json::array({500, 900});
+    })) << w.facts().dump();
+    EXPECT_EQ(w.xPosition(), json::array({130, 70}));
+    w.key("F11");
+    ASSERT_TRUE(waitFor([&] { return w.facts()["fullscreen"] == true; }));
+  }
+  {
+    App_Window w(server, docs, false);
+    ASSERT_TRUE(w.findInPlace());
+    ASSERT_TRUE(waitFor([&] { return w.facts()["fullscreen"] == true; })) << w.facts().dump();
+    w.key("F11");
+    ASSERT_TRUE(waitFor([&] {
+      json f = w.facts();
+      return f["fullscreen"] == false && f["size"] == json::array({500, 900});
+    })) << w.facts().dump();
+  }
+  // The settings record keeps its bytes: nothing of the window is in it.
+  EXPECT_EQ(fileText(docs + "/Settings8.tmp").size(), 268u);
+  if (old_cache.empty())
+    unsetenv("XDG_CACHE_HOME");
+  else
+    setenv("XDG_CACHE_HOME", old_cache.c_str(), 1);
+  std::filesystem::remove_all(cache);
+}
+
+// Docks that show a count on an application's icon hear the home temperature from the window
+// (com.canonical.Unity.LauncherEntry on the session bus, here a bus of the test's own).
+TEST_F(DesktopWindowEndToEnd, TheDockIconCountsTheHomeTemperature) {
+  test_support::Private_Bus bus;
+  if (test_support::Find_Program("dbus-monitor").empty()) GTEST_SKIP() << "no dbus-monitor";
+  ASSERT_TRUE(bus.start());
+  std::string old_bus =
+      std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  e2e::Process monitor(
+      test_support::Find_Program("dbus-monitor"),
+      {"--address", bus.address(), "type='signal',interface='com.canonical.Unity.LauncherEntry'"},
+      true);
+  ASSERT_FALSE(monitor.readLine(kPatience).empty());  // it listens
+  e2e::Server server({}, 1765000000);
+  App_Window w(server, e2e::firstStartDocuments(&server));
+  ASSERT_TRUE(w.find());
+  EXPECT_EQ(w.state()["badge"], 0);
+  // The home form's push button makes the shown city the home city, and its temperature the
+  // badge.
+  w.clickView("main_view/92");
+  ASSERT_TRUE(waitFor([&] { return w.alert()["title"] == "Push notifications"; }))
+      << w.alert().dump();
+  w.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return w.state()["badge"] != 0; })) << w.state().dump();
+  int badge = w.state()["badge"].get<int>();
+  std::string uri, count, visible;
+  for (std::string line; (line = monitor.readLine(kPatience)).size() > 0;) {
+    if (line.find("string \"application://") != std::string::npos) uri = line;
+    if (line.find("int64") != std::string::npos) count = line.substr(line.find("int64") + 6);
+    if (line.find("boolean") != std::string::npos) {
+      visible = line.substr(line.find("boolean") + 8);
+      break;
+    }
+  }
+  EXPECT_NE(uri.find("\"application://org.cirrodyne.Cirrodyne.desktop\""), std::string::npos)
+      << uri;
+  EXPECT_EQ(count, std::to_string(badge));
+  EXPECT_EQ(visible, "true");
+  EXPECT_EQ(w.title().rfind("Cirrodyne (" + std::to_string(badge) + ")", 0), 0u) << w.title();
+  if (old_bus.empty())
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  else
+    setenv("DBUS_SESSION_BUS_ADDRESS", old_bus.c_str(), 1);
 }
 
 }  // namespace

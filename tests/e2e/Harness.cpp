@@ -54,6 +54,20 @@ void declineTutorial(const std::string& data_dir) {
   f.put('\0');
 }
 
+std::string firstStartDocuments(const Server* server, const std::string& data_dir) {
+  std::vector<std::string> args{"--lang", "en", "--tz", "UTC", "--location", "off"};
+  if (!server) args.insert(args.end(), {"--clock", "1765000000"});
+  Driver first(server, args, data_dir);
+  first.cmd("advance 1");
+  for (int i = 0; i < 5 && !first.cmd("alert")["alert"].is_null(); ++i) {
+    first.cmd("press 0");
+    first.cmd("advance 3");
+  }
+  std::string dir = first.dataDir();
+  first.quit();
+  return dir;
+}
+
 Server::Server(std::vector<std::string> extra, double clock)
     : test_support::Server_Process(std::move(extra), clock) {
   if (port() == 0) throw std::runtime_error("cirrodyne-server did not start: " + First_Line());
@@ -106,6 +120,16 @@ int Driver::quit() {
   process_->writeLine("quit");
   process_->readLine(30);
   return process_->wait(30);
+}
+
+std::string xdotool(const std::vector<std::string>& args) {
+  Process p(test_support::Find_Program("xdotool"), args, true);
+  std::string first = p.readLine(Patience);
+  std::string more;
+  while (!(more = p.readLine(Patience)).empty()) {
+  }
+  p.wait(Patience);
+  return first;
 }
 
 }  // namespace e2e

@@ -56,6 +56,11 @@ std::string makeTempDir(const std::string& prefix);
 // Marks the settings file in `data_dir` as one whose owner declined the tutorial, so that a later
 // start goes straight to the forms.
 void declineTutorial(const std::string& data_dir);
+// A documents folder after a first start (on `server`, or the driver's own without one) whose
+// questions were answered "No": the next start goes straight to the home form.
+std::string firstStartDocuments(const Server* server, const std::string& data_dir = "");
 std::string binaryDir();
+// Runs xdotool with `args` on the display the environment names; answers its first line of output.
+std::string xdotool(const std::vector<std::string>& args);
 
 }  // namespace e2e

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,12 +19,14 @@
 #include <vector>
 
 #include "e2e/Harness.h"
+#include "support/Private_Bus.h"
 #include "support/Private_Display.h"
 
 namespace {
 
 using e2e::json;
 using e2e::waitFor;
+using e2e::xdotool;
 
 constexpr double kPatience = 60;
 
@@ -280,3 +284,94 @@ TEST_F(OwnServerWindow, TheWindowsTitleSaysSyntheticAndKillingTheWindowEndsItsSe
 }
 
 }  // namespace
+
+// However the session ends under the window (the window destroyed by another program, the
+// display server gone, a hang-up, a termination, the session manager's end), what the person
+// changed since the last save is written, as a close does, and the own server ends with the
+// program.
+TEST_F(OwnServerEndToEnd, NothingIsLostWhenTheSessionEndsUnderTheWindow) {
+  if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  if (test_support::Find_Program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  enum class End { WindowClosed, DisplayGone, Hangup, Terminate, SessionManager };
+  std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  int n = 0;
+  const char* bus_before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::string old_bus = bus_before ? bus_before : "";
+  for (End how :
+       {End::WindowClosed, End::DisplayGone, End::Hangup, End::Terminate, End::SessionManager}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    // The desktop's session manager on a bus of the test's own, which ends the session when told.
+    test_support::Private_Bus bus;
+    std::unique_ptr<e2e::Process> manager;
+    if (how == End::SessionManager) {
+      ASSERT_TRUE(bus.start());
+      setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+      manager = std::make_unique<e2e::Process>(
+          "/usr/bin/python3",
+          std::vector<std::string>{std::string(CIRRODYNE_TEST_DATA) +
+                                   "/../support/session_manager_mock.py"},
+          true);
+      ASSERT_EQ(manager->readLine(kPatience), "ready");
+    }
+    // Documents after a first start, its questions answered; the first of two cities shown.
+    std::string docs = home_ + "/docs" + std::to_string(++n);
+    e2e::firstStartDocuments(nullptr, docs);
+    test_support::Private_Display display;
+    ASSERT_TRUE(display.start("1280x1024x24"));
+    setenv("DISPLAY", display.name().c_str(), 1);
+    e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                     withDocuments({"--inspect", "--location", "off", "--scale", "1"}, docs), true);
+    auto state = [&] {
+      app.writeLine("state");
+      json s = json::parse(app.readLine(kPatience), nullptr, false);
+      return s.is_object() ? s["state"] : json();
+    };
+    ASSERT_TRUE(waitFor([&] { return state()["ignoring_touches"] == false; }));
+    std::vector<int> servers = serversOf(app.pid());
+    ASSERT_EQ(servers.size(), 1u);
+    // The wheel over the flags turns to the second city: a change that only the next save keeps.
+    std::string id = xdotool({"search", "--sync", "--classname", "cirrodyne"});
+    ASSERT_FALSE(id.empty());
+    xdotool({"mousemove", "--window", id, "160", "448"});
+    xdotool({"click", "5"});
+    ASSERT_TRUE(waitFor([&] { return state()["current_city"] == 1; })) << state().dump();
+    switch (how) {
+      case End::WindowClosed:
+        xdotool({"windowclose", id});
+        break;
+      case End::DisplayGone:
+        display.stop();
+        break;
+      case End::Hangup:
+        kill(app.pid(), SIGHUP);
+        break;
+      case End::Terminate:
+        kill(app.pid(), SIGTERM);
+        break;
+      case End::SessionManager:
+        EXPECT_EQ(manager->readLine(kPatience), "registered org.cirrodyne.Cirrodyne");
+        manager->writeLine("end");
+        break;
+    }
+    int code = app.wait(kPatience);
+    EXPECT_EQ(code, how == End::DisplayGone ? 1 : 0);
+    EXPECT_TRUE(waitFor([&] { return ended(servers[0]); })) << "server " << servers[0];
+    std::ifstream settings(docs + "/Settings8.tmp", std::ios::binary);
+    std::string record((std::istreambuf_iterator<char>(settings)),
+                       std::istreambuf_iterator<char>());
+    ASSERT_EQ(record.size(), 268u);
+    int32_t current = 0;
+    std::memcpy(&current, record.data() + 32, sizeof current);  // the current city
+    EXPECT_EQ(current, 1);
+    if (manager) {
+      // The manager heard that the program may end, and then that it had saved and ended.
+      EXPECT_EQ(manager->readLine(kPatience), "response True");
+      EXPECT_EQ(manager->readLine(kPatience), "response True");
+      setenv("DBUS_SESSION_BUS_ADDRESS", old_bus.c_str(), 1);
+      if (old_bus.empty()) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+  }
+  if (!old.empty()) setenv("DISPLAY", old.c_str(), 1);
+}

@@ -359,6 +359,26 @@ TEST_F(GraphsTest, ADragLetGoOfInMotionSnapsToItsPageAtOnce) {
   }
 }
 
+// One notch of the wheel turns the page the way it went, and the page stays: a wheel's small move
+// is no drag to spring back from.
+TEST_F(GraphsTest, OneWheelNotchTurnsThePage) {
+  Start();
+  Give_Forecast();
+  Show_Graphs();
+  box().setContentSize({565, 554});
+  box().setContentOffset({0, 0});
+  iface().settings.graphics_forecast_page = 0;
+  platform::Point o = box().originOnScreen();
+  platform::Point over{o.x + 200, o.y + 100};
+  for (double notch : {40.0, -40.0, 1.0}) {
+    app().scrollWheel(over, 0, notch);
+    Run(1);
+    double page_y = notch > 0 ? 287 : 0;
+    EXPECT_EQ(box().contentOffset(), (platform::Point{0, page_y})) << notch;
+    EXPECT_EQ(iface().settings.graphics_forecast_page, notch > 0 ? 1 : 0) << notch;
+  }
+}
+
 // ---- Taps -----------------------------------------------------------------------------------
 
 class GraphsTapTest : public GraphsTest {

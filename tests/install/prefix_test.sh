@@ -75,5 +75,11 @@ for program in cirrodyne cirrodyne-server; do
     grep -q -- "$option" "$tmp/$program.txt" || fail "$program.1 does not describe $option"
   done
 done
+# The page says what the program does now: it starts its own server, and nothing is lost when the
+# session ends.
+tr -s ' \n' '  ' <"$tmp/cirrodyne.txt" | sed 's/\xe2\x80\x90 //g; s/- //g' >"$tmp/cirrodyne.flat"
+for said in "starts its own cirrodyne-server(1)" "its session ends"; do
+  grep -qF "$said" "$tmp/cirrodyne.flat" || fail "cirrodyne.1 does not say \"$said\""
+done
 
 "$(dirname "$0")/first_start.sh" "$root"

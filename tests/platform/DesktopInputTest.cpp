@@ -199,6 +199,20 @@ TEST_F(WheelTest, QuickNotchesThrowTheContentOnWithTheDragsDeceleration) {
   EXPECT_EQ(events.seen, (std::vector<std::string>{"begin", "end decelerating", "settled"}));
 }
 
+// A touchpad's fast swipe (large steps close together) throws the content no further than a
+// brisk finger's flick does: it settles as a touch fling would, not seconds later.
+TEST_F(WheelTest, AFastSwipeThrowsNoFurtherThanAFingersFlick) {
+  auto sv = addScroller({0, 0, 320, 400}, {320, 100000}, false);
+  notches({100, 100}, 0, 200, 10, 0.008);
+  double at_rest_of_wheel = sv->contentOffset().y;
+  app.loop().runFor(20);
+  EXPECT_FALSE(sv->isDecelerating());
+  double thrown = sv->contentOffset().y - at_rest_of_wheel;
+  EXPECT_GT(thrown, 0);
+  // A flick of 2500 points a second, decelerating by 0.998 a millisecond, goes some 1250 points.
+  EXPECT_LE(thrown, 1260);
+}
+
 TEST_F(WheelTest, APagingViewTurnsOnePageTheWayTheWheelWent) {
   auto sv = addScroller({0, 0, 150, 200}, {300, 200}, true);
   app.scrollWheel({50, 50}, 40, 0);
@@ -207,6 +221,19 @@ TEST_F(WheelTest, APagingViewTurnsOnePageTheWayTheWheelWent) {
   app.scrollWheel({50, 50}, -5, 0);
   app.loop().runFor(2);
   EXPECT_EQ(sv->contentOffset().x, 0);
+}
+
+// A view that moves only sideways takes the plain wheel sideways; one that moves both ways keeps
+// it up and down.
+TEST_F(WheelTest, APlainWheelMovesASidewaysViewSideways) {
+  auto sideways = addScroller({0, 0, 150, 200}, {600, 200}, false);
+  app.scrollWheel({50, 50}, 0, 40);
+  app.loop().runFor(2);
+  EXPECT_EQ(sideways->contentOffset(), (Point{40, 0}));
+  auto both = addScroller({0, 0, 150, 200}, {600, 600}, false);
+  app.scrollWheel({50, 50}, 0, 40);
+  app.loop().runFor(2);
+  EXPECT_EQ(both->contentOffset(), (Point{0, 40}));
 }
 
 TEST_F(WheelTest, TheInnermostViewThatCanMoveThatWayScrolls) {

@@ -255,6 +255,55 @@ TEST_F(TouchTest, TableRowsAreSelectedByTapAndReorderedByTheirControl) {
   app.loop().runFor(1);
 }
 
+// While a row is dragged the others make room where it would go, down and up, and no two rows
+// but the dragged one lie on each other.
+TEST_F(TouchTest, WhileARowIsDraggedTheOthersMakeRoom) {
+  Rows rows;
+  auto table = std::make_shared<TableView>(Rect{0, 0, 320, 400});
+  table->setDataSource(&rows);
+  table->setTableDelegate(&rows);
+  table->setRowHeight(50);
+  app.window()->addSubview(table);
+  table->setEditing(true, false);
+  table->reloadData();
+  auto tops = [&] {
+    std::vector<double> out;
+    for (int r = 0; r < table->numberOfRows(); ++r)
+      out.push_back(table->cellForRowAtIndexPath({0, r})->frame().y);
+    return out;
+  };
+  struct Case {
+    double finger_y;             // row 0's control is grabbed at 25
+    std::vector<double> others;  // rows 1..3
+  };
+  const Case down[] = {
+      {25, {50, 100, 150}},                       // not moved
+      {49, {50, 100, 150}},                       // one below half a row: still its own place
+      {50, {0, 100, 150}},                        // half a row: row 1 moves up
+      {125, {0, 50, 150}},  {175, {0, 50, 100}},  // at the end
+      {400, {0, 50, 100}},                        // beyond it
+  };
+  app.touchDown({300, 25});
+  for (const Case& c : down) {
+    app.touchMove({300, c.finger_y});
+    std::vector<double> t = tops();
+    EXPECT_EQ(std::vector<double>(t.begin() + 1, t.end()), c.others) << c.finger_y;
+  }
+  // Back to where it was: the rows go back too.
+  app.touchMove({300, 25});
+  EXPECT_EQ(tops(), (std::vector<double>{0, 50, 100, 150}));
+  app.touchUp({300, 25});
+  EXPECT_EQ(rows.names, (std::vector<std::string>{"a", "b", "c", "d"}));
+
+  // Row 3 dragged up to the top: the rows above it move down.
+  app.touchDown({300, 175});
+  app.touchMove({300, 20});
+  EXPECT_EQ(tops(), (std::vector<double>{50, 100, 150, 0}));
+  app.touchUp({300, 20});
+  EXPECT_EQ(rows.names, (std::vector<std::string>{"d", "a", "b", "c"}));
+  EXPECT_EQ(tops(), (std::vector<double>{0, 50, 100, 150}));
+}
+
 }  // namespace
 
 namespace {

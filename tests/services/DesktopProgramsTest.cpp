@@ -579,3 +579,29 @@ TEST_F(DesktopProgramsTest, AnOpenPortalDialogLetsTheLoopSleep) {
 }
 
 }  // namespace
+
+// Send by Mail without a mail program goes the support mail's way: the text to send by hand
+// with Copy Text, the message kept in the outbox, and no fault reported.
+TEST_F(DesktopProgramsTest, SendByMailWithoutAMailProgramShowsTheMessageAndKeepsIt) {
+  fake("xdg-email", 3);  // xdg-email's "no mail program"
+  Sheet_Done done;
+  auto sheet = makeSheet(done);
+  sheet->present();
+  app().topAlert()->press(4);
+  settle();
+  AlertView* shown = app().topAlert();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->title(), "Mail");
+  EXPECT_EQ(shown->message().rfind("No mail program could be opened.", 0), 0u) << shown->message();
+  EXPECT_NE(shown->message().find("Subject: Cirrodyne"), std::string::npos);
+  EXPECT_EQ(shown->buttonTitles(), (std::vector<std::string>{"Ok", "Copy Text"}));
+  shown->press(0);
+  settle();
+  ASSERT_EQ(done.calls, 1);
+  EXPECT_TRUE(done.completed);
+  EXPECT_TRUE(sheet->lastError().empty());
+  int kept = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Folder()))
+    kept += e.path().extension() == ".eml";
+  EXPECT_EQ(kept, 1);
+}

@@ -1663,8 +1663,11 @@ void watermark() {
 }
 
 // The application icon on a 128-point square: a rounded night-blue tile with the partly cloudy
-// picture and a temperature. `icon_art` is the tile without its shadow.
-void icon_art(cairo_t* c, double ww, double hh, const std::string& svg, const Box& ink) {
+// picture and a temperature. `icon_art` is the tile without its shadow. A `small` icon (48 pixels,
+// where menus and docks show it) has a smaller picture and a temperature twice the size, which
+// would otherwise be some seven pixels high.
+void icon_art(cairo_t* c, double ww, double hh, const std::string& svg, const Box& ink,
+              bool small = false) {
   rounded_rect(c, 6, 6, ww - 12, hh - 12, 26);
   cairo_save(c);
   cairo_clip_preserve(c);
@@ -1686,15 +1689,17 @@ void icon_art(cairo_t* c, double ww, double hh, const std::string& svg, const Bo
   cairo_set_line_width(c, 1);
   cairo_stroke(c);
   cairo_save(c);
-  cairo_translate(c, 0, -4);
-  place_icon(c, svg, ink, ww, hh, 2.6, 16);
+  cairo_translate(c, 0, small ? -22 : -4);
+  place_icon(c, svg, ink, ww, hh, small ? 1.9 : 2.6, 16);
   cairo_restore(c);
-  text_centered(c, "23\xC2\xB0", ww / 2, 108, 20, true, White);
+  text_centered(c, "23\xC2\xB0", ww / 2 + (small ? 5 : 0), small ? 112 : 108, small ? 44 : 20, true,
+                White);
 }
 
-void icon_with_shadow(cairo_t* cr, double w, double h, const std::string& svg, const Box& ink) {
+void icon_with_shadow(cairo_t* cr, double w, double h, const std::string& svg, const Box& ink,
+                      bool small = false) {
   with_shadow(cr, w, h, 4, 0, 2, {0, 0, 0.1, 0.45},
-              [&](cairo_t* c, double ww, double hh) { icon_art(c, ww, hh, svg, ink); });
+              [&](cairo_t* c, double ww, double hh) { icon_art(c, ww, hh, svg, ink, small); });
 }
 
 // The desktop's copies of the icon: hicolor PNG files at the sizes menus and docks ask for, and a
@@ -1707,7 +1712,7 @@ void desktop_icons(const std::string& icon_dir, const std::string& svg, const Bo
         icon_dir + "/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
     std::filesystem::create_directories(dir);
     cairo_surface_t* s = render(128, 128, size / 128.0, [&](cairo_t* cr, double w, double h) {
-      icon_with_shadow(cr, w, h, svg, ink);
+      icon_with_shadow(cr, w, h, svg, ink, size <= 48);
     });
     std::string path = dir + "/" + id + ".png";
     if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS)

@@ -1,36 +1,17 @@
 // Opens web addresses through xdg-open, without a shell.
 #include "platform/services/DesktopOpener.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <vector>
+#include <utility>
 
 #include "platform/Log.h"
-
-extern char** environ;
+#include "platform/services/ChildProcess.h"
+#include "platform/services/Choices.h"
+#include "platform/services/Clipboard.h"
 
 namespace platform {
 
 namespace {
-
-std::vector<pid_t>& children() {
-  static std::vector<pid_t> list;
-  return list;
-}
-
-// Collects openers that have ended, so none is left behind as a zombie.
-void reapChildren() {
-  auto& list = children();
-  std::erase_if(list, [](pid_t pid) {
-    int status = 0;
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    return r == pid || (r < 0 && errno == ECHILD);
-  });
-}
 
 bool webAddress(const std::string& url) {
   bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
@@ -41,29 +22,30 @@ bool webAddress(const std::string& url) {
 
 }  // namespace
 
-pid_t openWithDesktop(const std::string& url) {
-  reapChildren();
+void openWithDesktop(const std::string& url, std::function<void(bool opened)> done) {
   if (!webAddress(url)) {
     log("openWithDesktop refused: not a web address");
-    return -1;
+    if (done) done(false);
+    return;
   }
-  std::string program = "xdg-open";
-  std::string argument = url;
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t pid = -1;
-  int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (error != 0) {
-    static bool told = false;
-    if (!told) log(std::string("openWithDesktop: cannot start xdg-open: ") + std::strerror(error));
-    told = true;
-    return -1;
-  }
-  children().push_back(pid);
-  return pid;
+  // xdg-open answers 0 once a browser has the address; 3 when it finds none, 4 when it failed.
+  runChild({"xdg-open", url}, "", [done = std::move(done)](const ChildResult& r) {
+    if (!r.started) log("openWithDesktop: cannot start xdg-open");
+    if (done) done(r.started && r.exit_code == 0);
+  });
 }
 
 std::function<void(const std::string&)> desktopOpener() {
-  return [](const std::string& url) { openWithDesktop(url); };
+  return [](const std::string& url) {
+    openWithDesktop(url, [url](bool opened) {
+      if (opened) return;
+      showChoices("Link",
+                  "No web browser could be opened. Please open this address yourself:\n\n" + url,
+                  "Ok", {"Copy Address"}, [url](int index) {
+                    if (index == 1) copyTextToClipboard(url);
+                  });
+    });
+  };
 }
 
 }  // namespace platform

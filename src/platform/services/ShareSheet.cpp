@@ -12,7 +12,7 @@
 #include "platform/services/Choices.h"
 #include "platform/services/Clipboard.h"
 #include "platform/services/FileChooser.h"
-#include "platform/services/MailProgram.h"
+#include "platform/services/MailComposer.h"
 #include "platform/services/ServiceSupport.h"
 
 namespace platform {
@@ -25,6 +25,9 @@ struct ShareSheet::State {
   std::string error;
   bool cancelled = false;
   std::weak_ptr<AlertView> sheet;
+  // The mail being handed on, and who hears how it went.
+  std::unique_ptr<MailComposer> mail;
+  std::unique_ptr<MailComposeDelegate> mail_ending;
 
   std::string textFor(const std::string& activity) const {
     return provider ? provider(activity) : text;
@@ -86,21 +89,30 @@ void perform(const std::shared_ptr<ShareSheet::State>& state, const std::string&
     return;
   }
   if (activity == ShareSheet::ActivityTypeMail) {
-    MailDraft draft;
-    draft.subject = "Cirrodyne";
-    draft.body = state->textFor(activity);
-    if (state->png) {
-      std::string path = folder ? *folder + "/" + pictureName() : "";
-      if (path.empty() || !Files::writeAtomically(path, bytes(*state->png))) {
-        state->complete(activity, false, "the picture could not be written for the mail");
-        return;
+    // The mail goes the way the support mail goes: to the mail program, else shown to be sent by
+    // hand with its text to copy, and kept in the outbox.
+    struct Ending : MailComposeDelegate {
+      std::weak_ptr<ShareSheet::State> state;
+      std::string activity;
+      void mailComposeControllerDidFinish(MailComposer&, MailComposeResult result,
+                                          const std::string& error) override {
+        auto s = state.lock();
+        if (!s) return;
+        bool sent = result == MailComposeResult::Saved || result == MailComposeResult::Sent;
+        if (result == MailComposeResult::Cancelled) s->cancelled = true;
+        s->complete(result == MailComposeResult::Cancelled ? "" : activity, sent, error);
       }
-      draft.attachments.push_back(path);
-    }
-    openMailProgram(draft, [weak, activity](bool opened) {
-      if (auto s = weak.lock())
-        s->complete(activity, opened, "no mail program could be opened (xdg-email)");
-    });
+    };
+    auto ending = std::make_unique<Ending>();
+    ending->state = weak;
+    ending->activity = activity;
+    state->mail = std::make_unique<MailComposer>();
+    state->mail_ending = std::move(ending);
+    state->mail->setDelegate(state->mail_ending.get());
+    state->mail->setSubject("Cirrodyne");
+    state->mail->setMessageBody(state->textFor(activity), false);
+    if (state->png) state->mail->addAttachmentData(*state->png, "image/png", pictureName());
+    state->mail->present();
   }
 }
 

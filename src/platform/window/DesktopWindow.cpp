@@ -21,13 +21,13 @@
 #include "platform/services/SessionBus.h"
 #include "platform/window/ChromePanels.h"
 #include "platform/window/DesktopIntegration.h"
+#include "platform/window/SessionEnd.h"
+#include "platform/window/WindowPlace.h"
 
 namespace platform {
 
 namespace {
 
-// Small enough for a corner of the desktop, large enough that the screen stays readable.
-constexpr int kMinimumWindow = 160;
 // How long a size asked for after a turn may take to arrive before the shape counts again.
 constexpr uint64_t kReshapeWait = 1000;
 // Points the content moves for one notch of a wheel.
@@ -57,6 +57,9 @@ void useUtf8Characters() {
 // starts SDL (and connects to the display) once.
 bool video_held = false;
 
+// The kept place the last window was made at, for its adoption to finish (full screen).
+std::optional<WindowPlace> kept_place;
+
 bool startVideo(std::string& error) {
   useUtf8Characters();
   prepareVideoEnvironment();
@@ -74,6 +77,9 @@ bool startVideo(std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  // A Wayland window has no pixels of its own for SDL to hand out: they go to the compositor
+  // through SDL's renderer (OpenGL ES through EGL, in software where there is no GPU).
+  if (std::strcmp(driver, "wayland") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
   return true;
 }
 
@@ -89,6 +95,28 @@ void releaseHeldVideo() {
   if (!video_held) return;
   video_held = false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Whether windows keep their place in the cache folder (the program's own window does; a test's
+// in-process window does not).
+bool keep_places = false;
+
+// The smallest window: the screen at the phone's own size, whose text is the smallest that reads
+// well; smaller, a window would only blur it.
+void setMinimumSize(SDL_Window* window, Size points) {
+  SDL_SetWindowMinimumSize(window, static_cast<int>(std::ceil(points.width)),
+                           static_cast<int>(std::ceil(points.height)));
+}
+
+// Whether the top of a window at (x, y), w wide, where it is taken to move it, shows on one of
+// the displays.
+bool onSomeDisplay(int x, int y, int w) {
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect b;
+    if (SDL_GetDisplayUsableBounds(i, &b) != 0) continue;
+    if (x < b.x + b.w && x + w > b.x && y >= b.y - 16 && y < b.y + b.h - 32) return true;
+  }
+  return false;
 }
 
 // A picture of the frame's premultiplied ARGB32 kind laid over the window's pixels at (x, y).
@@ -145,20 +173,40 @@ SDL_Window* DesktopWindow::make(Size s, double zoom, std::string& error) {
     video_held = false;
   else if (!startVideo(error))
     return nullptr;
-  double z = zoom > 0 ? zoom : displayDensity();
-  SDL_Window* window = SDL_CreateWindow("Cirrodyne", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        static_cast<int>(std::lround(s.width * z)),
-                                        static_cast<int>(std::lround(s.height * z)),
-                                        SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+  SDL_Rect usable{0, 0, 0, 0};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  // The first start fills most of the display's height with the screen at a whole scale (twice
+  // the phone's size on a 1200-pixel display), not the phone's size on any display.
+  double z = zoom > 0 ? zoom : firstWindowScale(s.height, usable.h);
+  int w = static_cast<int>(std::lround(s.width * z));
+  int h = static_cast<int>(std::lround(s.height * z));
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  // Where the window was when the program last ended, as long as it still fits a display.
+  std::optional<WindowPlace> place;
+  if (keep_places && zoom <= 0) place = WindowPlace::load();
+  if (place && (usable.w <= 0 || (place->width <= usable.w && place->height <= usable.h))) {
+    w = std::max(place->width, static_cast<int>(std::ceil(s.width)));
+    h = std::max(place->height, static_cast<int>(std::ceil(s.height)));
+    if (place->positioned && onSomeDisplay(place->x, place->y, w)) {
+      x = place->x;
+      y = place->y;
+    }
+  } else {
+    place.reset();
+  }
+  SDL_Window* window =
+      SDL_CreateWindow("Cirrodyne", x, y, w, h, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
   if (!window) {
     error = std::string(kNoDisplay) + " (" + SDL_GetError() + ")";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   StartupTrace::shared().mark("window");
-  SDL_SetWindowMinimumSize(window, kMinimumWindow, kMinimumWindow);
+  setMinimumSize(window, s);
+  kept_place = place;
   setWindowIcon(window);
   setFileChooserParent(portalWindowName(window));
+  watchDisplay(window);
   return window;
 }
 
@@ -167,7 +215,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::adopt(Application& app, SDL_Window
   auto w = std::unique_ptr<DesktopWindow>(new DesktopWindow(app, window));
   bool fresh = false;
   if (!w->surface_.acquire(fresh)) {
-    error = std::string("cirrodyne: cannot draw in the window (") + SDL_GetError() + ")";
+    std::string why = SDL_GetError();
+    if (why.empty()) why = "the " + w->videoDriver() + " display gave it no pixels";
+    error = "cirrodyne: cannot draw in the window (" + why +
+            "); run with --drive for the automation driver, which needs no display";
     return nullptr;
   }
   SDL_DisplayMode mode;
@@ -192,9 +243,26 @@ std::unique_ptr<DesktopWindow> DesktopWindow::adopt(Application& app, SDL_Window
     return Rect{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1 - x0),
                 static_cast<double>(y1 - y0)};
   });
+  // However the session ends under the window, the person's files are written first.
+  DesktopWindow* self = w.get();
+  setLastWords([&app, self] {
+    self->keepPlace();
+    app.terminate();
+  });
+  setEndSignalsToWindow(true);
   w->shown_orientation_ = app.statusBarOrientation();
+  w->noteSize();
+  w->notePosition();
   w->updateTitle();
   w->present(true);
+  if (kept_place) {
+    if (kept_place->maximized) SDL_MaximizeWindow(window);
+    if (kept_place->fullscreen) w->setFullscreen(true);
+    // Full screen returns to the size the window had before it.
+    w->windowed_w_ = kept_place->width;
+    w->windowed_h_ = kept_place->height;
+    kept_place.reset();
+  }
   return w;
 }
 
@@ -202,6 +270,8 @@ DesktopWindow::DesktopWindow(Application& app, SDL_Window* window)
     : app_(app), renderer_(Renderer::forApplication(app)), window_(window), surface_(window) {}
 
 DesktopWindow::~DesktopWindow() {
+  setEndSignalsToWindow(false);
+  setLastWords(nullptr);
   access_.reset();
   app_.loop().setWaker(nullptr);
   app_.setHasWindow(false);
@@ -209,9 +279,42 @@ DesktopWindow::~DesktopWindow() {
   renderer_.setPixelScale(0);
   SDL_StopTextInput();
   if (help_picture_) cairo_surface_destroy(help_picture_);
-  if (hint_picture_) cairo_surface_destroy(hint_picture_);
+  // A window destroyed from outside is left as it is: SDL would ask the display about it, and
+  // the errors would reach Xlib's own handler (which ends the process) as SDL gives the
+  // connection back. The process ends right after.
+  if (windowGone()) return;
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void DesktopWindow::keepPlaces(bool on) {
+  keep_places = on;
+}
+
+void DesktopWindow::noteSize() {
+  // A full-screen or maximised window's size is the display's, not one the person chose.
+  if (fullscreen_ || maximized_) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  place_.width = w;
+  place_.height = h;
+  place_.scale = letterbox().scale / density();
+}
+
+void DesktopWindow::notePosition() {
+  // Only X tells where a window is; a Wayland compositor places windows itself.
+  if (fullscreen_ || maximized_ || videoDriver() != "x11") return;
+  SDL_GetWindowPosition(window_, &place_.x, &place_.y);
+  place_.positioned = true;
+}
+
+void DesktopWindow::keepPlace() {
+  if (!keep_places || place_.width <= 0) return;
+  WindowPlace p = place_;
+  p.fullscreen = fullscreen_;
+  p.maximized = maximized_;
+  p.save();
 }
 
 uint32_t DesktopWindow::windowId() const {
@@ -259,11 +362,14 @@ void DesktopWindow::windowPosition(Point p, int& x, int& y) const {
 
 void DesktopWindow::updateTitle() {
   int badge = app_.applicationIconBadgeNumber();
-  // The icon badge has no place on a desktop but the title bar; nor has a step that asks the
-  // person to turn the phone, which a desktop does with the window's shape or the keys.
+  // The icon badge goes to the docks that show a count on an icon and, for every other desktop,
+  // to the title bar; so does the hint of a step that asks the person to turn the phone, which a
+  // desktop does with the window's shape or the keys.
+  launcher_entry_.setCount(badge);
   std::string t = badge != 0 ? "Cirrodyne (" + std::to_string(badge) + ")" : "Cirrodyne";
-  if (!app_.weatherNote().empty()) t += " \u2014 " + app_.weatherNote();
+  // The hint first: a title cut short keeps what the person must do.
   if (!app_.chromeHint().empty()) t += " \u2014 " + app_.chromeHint();
+  if (!app_.weatherNote().empty()) t += " \u2014 " + app_.weatherNote();
   if (t == shown_title_) return;
   shown_title_ = t;
   SDL_SetWindowTitle(window_, t.c_str());
@@ -271,8 +377,14 @@ void DesktopWindow::updateTitle() {
 
 void DesktopWindow::setFullscreen(bool on) {
   if (on == fullscreen_) return;
+  if (on) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
   fullscreen_ = on;
+  // Without a window manager the display never resized the window, and tells nothing when SDL
+  // gives up its full-screen size: the window is asked for its size before full screen again,
+  // so that SDL and the display agree on what is drawn.
+  if (!on && windowed_w_ > 0 && windowed_h_ > 0 && !maximized_)
+    SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
   present(true);
 }
 
@@ -304,6 +416,7 @@ bool DesktopWindow::turnToShape(int w, int h) {
     turned = app_.rotate(Application::LandscapeLeft);
   else if (want < 0 && app_.isLandscape())
     turned = app_.rotate(Application::Portrait);
+  if (shown_orientation_ != app_.statusBarOrientation()) setMinimumSize(window_, app_.screenSize());
   shown_orientation_ = app_.statusBarOrientation();
   return turned;
 }
@@ -330,8 +443,11 @@ void DesktopWindow::followTurn() {
   // The turned screen at the scale it was shown at before the turn.
   double sc = renderer_.pixelScale() / density();
   Size s = app_.screenSize();
-  int want_w = std::max(kMinimumWindow, static_cast<int>(std::lround(s.width * sc)));
-  int want_h = std::max(kMinimumWindow, static_cast<int>(std::lround(s.height * sc)));
+  setMinimumSize(window_, s);
+  int want_w =
+      std::max(static_cast<int>(std::ceil(s.width)), static_cast<int>(std::lround(s.width * sc)));
+  int want_h =
+      std::max(static_cast<int>(std::ceil(s.height)), static_cast<int>(std::lround(s.height * sc)));
   reshape_pending_ = true;
   reshape_asked_ms_ = SDL_GetTicks64();
   SDL_SetWindowSize(window_, want_w, want_h);
@@ -344,35 +460,50 @@ bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
   // The hint of a step the window does differently from a phone, in the bars beside the screen
   // when they have room for it (the title always carries it).
   const std::string& hint = app_.chromeHint();
+  hint_shown_at_ = {};
   if (hint.empty()) {
     hint_text_.clear();
   } else {
+    if (hint != hint_text_ || text_scale != hint_scale_) {
+      hint_.clear();
+      hint_over_.clear();
+      hint_text_ = hint;
+      hint_scale_ = text_scale;
+    }
     int bar_h = std::max(box.y, oh - box.y - box.height);
     int bar_w = std::max(box.x, ow - box.x - box.width);
     bool below = bar_h >= bar_w;
-    int room = below ? ow : bar_w;
-    if (hint != hint_text_ || room != hint_for_width_ || text_scale != hint_scale_) {
-      if (hint_picture_) cairo_surface_destroy(hint_picture_);
-      hint_picture_ =
-          hintPanel(hint, std::max(1, room - 8), 13 * text_scale, density(), hint_w_, hint_h_);
-      hint_scale_ = text_scale;
-      hint_text_ = hint;
-      hint_for_width_ = room;
-    }
-    bool fits = below ? hint_h_ + 4 <= bar_h && hint_w_ <= ow : hint_w_ + 4 <= bar_w;
-    if (hint_picture_ && fits) {
-      SDL_Rect r{0, 0, hint_w_, hint_h_};
+    hint_.make(hint, below ? ow : bar_w, 13 * text_scale, density());
+    const HintPicture& p = hint_;
+    bool fits = below ? p.h + 4 <= bar_h && p.w <= ow : p.w + 4 <= bar_w;
+    if (p.picture && fits) {
+      int x = 0, y = 0;
       if (below) {
-        r.x = (ow - hint_w_) / 2;
-        r.y = box.y + box.height + (oh - box.y - box.height - hint_h_) / 2;
-        if (oh - box.y - box.height < hint_h_ + 4) r.y = (box.y - hint_h_) / 2;
+        x = (ow - p.w) / 2;
+        y = box.y + box.height + (oh - box.y - box.height - p.h) / 2;
+        if (oh - box.y - box.height < p.h + 4) y = (box.y - p.h) / 2;
       } else {
-        r.x = box.x + box.width + (ow - box.x - box.width - hint_w_) / 2;
-        if (ow - box.x - box.width < hint_w_ + 4) r.x = (box.x - hint_w_) / 2;
-        r.y = (oh - hint_h_) / 2;
+        x = box.x + box.width + (ow - box.x - box.width - p.w) / 2;
+        if (ow - box.x - box.width < p.w + 4) x = (box.x - p.w) / 2;
+        y = (oh - p.h) / 2;
       }
-      paintOver(surface_.cairo(), hint_picture_, r.x, r.y);
+      paintOver(surface_.cairo(), p.picture, x, y);
+      hint_shown_at_ = {static_cast<double>(x), static_cast<double>(y), static_cast<double>(p.w),
+                        static_cast<double>(p.h)};
       drawn = true;
+    } else {
+      // No room beside the screen (a window of the screen's own size): the hint goes over the
+      // foot of the screen, which the step keeps from taking clicks anyway.
+      hint_over_.make(hint, box.width, 13 * text_scale, density());
+      if (hint_over_.picture) {
+        int margin = static_cast<int>(std::lround(6 * box.scale));
+        int x = box.x + (box.width - hint_over_.w) / 2;
+        int y = box.y + box.height - hint_over_.h - margin;
+        paintOver(surface_.cairo(), hint_over_.picture, x, y);
+        hint_shown_at_ = {static_cast<double>(x), static_cast<double>(y),
+                          static_cast<double>(hint_over_.w), static_cast<double>(hint_over_.h)};
+        drawn = true;
+      }
     }
   }
   if (!help_shown_) return drawn;
@@ -388,6 +519,24 @@ bool DesktopWindow::drawOverlays(const Letterbox& box, int ow, int oh) {
   SDL_Rect r{(ow - help_w_) / 2, std::max(0, (oh - help_h_) / 2), help_w_, help_h_};
   paintOver(surface_.cairo(), help_picture_, r.x, r.y);
   return true;
+}
+
+DesktopWindow::HintPicture::~HintPicture() {
+  clear();
+}
+
+void DesktopWindow::HintPicture::clear() {
+  if (picture) cairo_surface_destroy(picture);
+  picture = nullptr;
+  w = h = for_width = 0;
+}
+
+void DesktopWindow::HintPicture::make(const std::string& text, int room, double font_size,
+                                      double density) {
+  if (picture && room == for_width) return;
+  clear();
+  picture = hintPanel(text, std::max(1, room - 8), font_size, density, w, h);
+  for_width = room;
 }
 
 uint64_t DesktopWindow::untilNextFrame() const {
@@ -482,6 +631,8 @@ bool DesktopWindow::poll(double seconds) {
     delivered = true;
     while (!closed_ && SDL_PollEvent(&e)) handle(e);
   }
+  // A window destroyed from outside may say so only in the errors about it.
+  if (!closed_ && windowGone()) end();
   if (closed_) return delivered;
   // Without focus for long the person has turned to something else: the application goes to
   // the background as a phone's would when another application comes to the front.
@@ -584,13 +735,16 @@ void DesktopWindow::handleWheel(const SDL_Event& e) {
 void DesktopWindow::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      closed_ = true;
+      end();
+      break;
+    case SDL_SYSWMEVENT:
+      if (isWindowDestroyed(e)) end();
       break;
     case SDL_WINDOWEVENT:
       if (e.window.windowID != windowId()) break;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          closed_ = true;
+          end();
           break;
         // Hidden and shown also come while the window is first mapped; only minimising and
         // restoring are the person's doing.
@@ -617,7 +771,11 @@ void DesktopWindow::handle(const SDL_Event& e) {
             app_.enterForeground();
           }
           break;
+        case SDL_WINDOWEVENT_MOVED:
+          notePosition();
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          noteSize();
           followShape(e.window.data1, e.window.data2);
           present(true);
           break;
@@ -664,11 +822,15 @@ void DesktopWindow::handle(const SDL_Event& e) {
     default:
       break;
   }
-  if (closed_) {
-    // Closing the window ends the application as a phone ends it: its files are written.
-    app_.terminate();
-    app_.loop().stop();
-  }
+}
+
+void DesktopWindow::end() {
+  if (closed_) return;
+  closed_ = true;
+  keepPlace();
+  // Closing the window ends the application as a phone ends it: its files are written.
+  app_.terminate();
+  app_.loop().stop();
 }
 
 int runWindow(Application& app, const std::function<void(DesktopWindow&)>& launch, double zoom,

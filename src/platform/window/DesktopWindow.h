@@ -10,7 +10,9 @@
 
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
+#include "platform/services/LauncherEntry.h"
 #include "platform/window/Letterbox.h"
+#include "platform/window/WindowPlace.h"
 #include "platform/window/WindowSurface.h"
 
 struct SDL_Window;
@@ -35,6 +37,9 @@ class DesktopWindow : public EventSource {
   static SDL_Window* make(Size points, double zoom, std::string& error);
   static std::unique_ptr<DesktopWindow> adopt(Application& app, SDL_Window* window,
                                               std::string& error);
+  // Whether the windows made from now on open where the last one was (unless a zoom is given)
+  // and keep their place in the cache folder when they close. Off until turned on.
+  static void keepPlaces(bool on);
   ~DesktopWindow() override;
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -68,6 +73,8 @@ class DesktopWindow : public EventSource {
   bool helpShown() const { return help_shown_; }
   // The name of the control that has the keyboard's focus, "" for none.
   std::string focusedName() const;
+  // Where the step's hint was last drawn, in window pixels (empty when it was not).
+  Rect hintShownAt() const { return hint_shown_at_; }
   // The window's own texts (the list of keys) in the interface's language.
   void setTranslator(std::function<std::string(const std::string&)> translate);
   void setHelpShown(bool shown);
@@ -80,6 +87,13 @@ class DesktopWindow : public EventSource {
  private:
   DesktopWindow(Application& app, SDL_Window* window);
   void handle(const SDL_Event& e);
+  // The window closes (its close button, the session's end, destroyed from outside): the
+  // application ends and its files are written.
+  void end();
+  // What the window's place is now, as the person left it; kept in the cache folder.
+  void noteSize();
+  void notePosition();
+  void keepPlace();
   void handleKey(const SDL_Event& e);
   void handleWheel(const SDL_Event& e);
   // The keys of the keyboard's focus (Tab, Space, Return, arrows); true when the focus took it.
@@ -111,12 +125,27 @@ class DesktopWindow : public EventSource {
   cairo_surface_t* help_picture_ = nullptr;
   int help_w_ = 0, help_h_ = 0, help_for_width_ = 0, help_for_height_ = 0;
   double help_scale_ = 0, hint_scale_ = 0;
-  cairo_surface_t* hint_picture_ = nullptr;
-  int hint_w_ = 0, hint_h_ = 0;
+  // The step's hint laid out for the room it has: beside the screen, or over its foot.
+  struct HintPicture {
+    cairo_surface_t* picture = nullptr;
+    int w = 0, h = 0, for_width = 0;
+    HintPicture() = default;
+    HintPicture(const HintPicture&) = delete;
+    HintPicture& operator=(const HintPicture&) = delete;
+    ~HintPicture();
+    void clear();
+    void make(const std::string& text, int room, double font_size, double density);
+  };
+  WindowPlace place_;
+  // Named as the desktop entry is, which is the window's Wayland id too.
+  LauncherEntry launcher_entry_{"org.cirrodyne.Cirrodyne"};
+  HintPicture hint_, hint_over_;
+  Rect hint_shown_at_;
   std::string hint_text_;
-  int hint_for_width_ = 0;
   bool closed_ = false;
   bool fullscreen_ = false;
+  // The window's size before it went full screen.
+  int windowed_w_ = 0, windowed_h_ = 0;
   bool maximized_ = false;
   bool help_shown_ = false;
   std::function<std::string(const std::string&)> translate_;

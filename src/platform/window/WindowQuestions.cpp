@@ -52,8 +52,14 @@ std::string WindowQuestions::windowFacts() const {
   d["scale"] = Value(box.scale);
   d["screen"] = Value(Array{Value(box.x), Value(box.y), Value(box.width), Value(box.height)});
   d["title"] = Value(window_->title());
+  d["driver"] = Value(window_->videoDriver());
   d["fullscreen"] = Value(window_->isFullscreen());
   d["help"] = Value(window_->helpShown());
+  Rect hint = window_->hintShownAt();
+  d["hint"] =
+      hint.width > 0
+          ? Value(Array{Value(hint.x), Value(hint.y), Value(hint.width), Value(hint.height)})
+          : Value();
   d["frames"] = Value(static_cast<double>(window_->presentCount()));
   d["focus"] = Value(window_->focusedName());
   Dict answer;

@@ -1,0 +1,144 @@
+// The window on Wayland without X: a headless wlroots compositor (sway), run as an unprivileged
+// user as compositors ask, shows the window drawn by SDL's Wayland driver, and grim's picture of
+// the compositor's output shows the screen; when the compositor ends, nothing is lost.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/Harness.h"
+
+namespace {
+
+using e2e::json;
+using e2e::waitFor;
+
+// nobody, whom the compositor runs as when the test runs as root.
+constexpr int kNobody = 65534;
+
+class WaylandWindowEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"sway", "grim"})
+      if (test_support::Find_Program(program).empty())
+        GTEST_SKIP() << program << " is not installed";
+    runtime_ = e2e::makeTempDir("cirrodyne-wayland");
+    std::ofstream(runtime_ + "/sway.conf")
+        << "output HEADLESS-1 resolution 1280x1024\ndefault_border none\n";
+    std::vector<std::string> args;
+    std::string program = test_support::Find_Program("env");
+    if (geteuid() == 0) {
+      // sway refuses root: the folder is handed to nobody, who runs it.
+      if (chown(runtime_.c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "cannot hand over";
+      program = test_support::Find_Program("setpriv");
+      args = {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+              "--clear-groups", test_support::Find_Program("env")};
+    }
+    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+    for (const std::string& a :
+         {std::string("-i"), std::string("PATH=/usr/bin:/bin"), "XDG_RUNTIME_DIR=" + runtime_,
+          std::string("WLR_BACKENDS=headless"), std::string("WLR_LIBINPUT_NO_DEVICES=1"),
+          std::string("WLR_RENDERER=pixman"), test_support::Find_Program("sway"), std::string("-c"),
+          runtime_ + "/sway.conf"})
+      args.push_back(a);
+    compositor_ = std::make_unique<e2e::Process>(program, args, false);
+    ASSERT_TRUE(waitFor([&] { return !socketName().empty(); })) << "sway did not start";
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"})
+      saved_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+    unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", socketName().c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_)
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    if (compositor_) compositor_->terminate();
+    compositor_.reset();
+    std::error_code ec;
+    if (!runtime_.empty()) std::filesystem::remove_all(runtime_, ec);
+  }
+  // The compositor's socket in the runtime folder, once it listens.
+  std::string socketName() const {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime_, ec)) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos &&
+          entry.is_socket(ec))
+        return name;
+    }
+    return "";
+  }
+
+  std::string runtime_;
+  std::unique_ptr<e2e::Process> compositor_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(WaylandWindowEndToEnd, TheWindowDrawsWithoutXAndNothingIsLostWhenTheCompositorEnds) {
+  e2e::Server server({}, 1765000000);
+  std::string docs = e2e::firstStartDocuments(&server);
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                   {"--inspect", "--data-dir", docs, "--server", server.base(), "--sat-server",
+                    server.base() + "/sat/", "--radar-server", server.base() + "/radar/", "--lang",
+                    "en", "--tz", "UTC", "--location", "off", "--scale", "1"},
+                   true);
+  auto facts = [&] {
+    app.writeLine("window");
+    json f = json::parse(app.readLine(e2e::Patience), nullptr, false);
+    return f.is_object() ? f["window"] : json();
+  };
+  ASSERT_TRUE(waitFor([&] { return facts()["frames"].is_number() && facts()["frames"] > 1; }))
+      << facts().dump();
+  EXPECT_EQ(facts()["driver"], "wayland");
+
+  // The compositor's output as grim takes it: the home form's sky, not the compositor's own
+  // empty background, in the middle of the window's screen.
+  std::string shot = e2e::binaryDir() + "/desktop-screenshots/wayland.png";
+  std::filesystem::create_directories(e2e::binaryDir() + "/desktop-screenshots");
+  json box = facts()["screen"];
+  bool drawn = waitFor([&] {
+    e2e::Process grim(test_support::Find_Program("grim"), {shot}, false);
+    if (grim.wait(e2e::Patience) != 0) return false;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(shot.c_str());
+    bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    int colours = 0;
+    if (ok) {
+      int w = cairo_image_surface_get_width(s), stride = cairo_image_surface_get_stride(s);
+      const unsigned char* data = cairo_image_surface_get_data(s);
+      // Along the middle row: a drawn screen has many colours, an empty output one.
+      std::vector<uint32_t> seen;
+      int y = cairo_image_surface_get_height(s) / 2;
+      for (int x = 0; x < w; x += 4) {
+        uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+        if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
+      }
+      colours = static_cast<int>(seen.size());
+    }
+    cairo_surface_destroy(s);
+    return ok && colours > 20;
+  });
+  EXPECT_TRUE(drawn) << "the window's screen is not in " << shot << " " << box.dump();
+
+  // The compositor ends under the window (logout): the settings and the cities are written
+  // before the program ends. Taken away here, they are there again only if they were written.
+  std::filesystem::remove(docs + "/Settings8.tmp");
+  std::filesystem::remove(docs + "/Cities8.tmp");
+  compositor_->terminate();
+  EXPECT_EQ(app.wait(e2e::Patience), 0);
+  EXPECT_EQ(std::filesystem::file_size(docs + "/Settings8.tmp"), 268u);
+  EXPECT_TRUE(std::filesystem::exists(docs + "/Cities8.tmp"));
+}
+
+}  // namespace
