@@ -313,7 +313,6 @@ int main(int argc, char** argv) {
   // The child waits for the counter to be opened on it before it starts the program.
   int go[2];
   if (pipe2(go, O_CLOEXEC) != 0) return 2;
-  const double started = Now();
   pid_t child = fork();
   if (child < 0) return 2;
   if (child == 0) {
@@ -335,6 +334,10 @@ int main(int argc, char** argv) {
   }
   setpgid(child, child);
   Switch_Counter switches(child);
+  // The program's time starts when it is let go. Opening the counter may take 10-20 ms (the
+  // first such counter on the machine turns the kernel's scheduler hooks on), which is the
+  // probe's time, not the program's.
+  const double started = Now();
   close(go[0]);
   close(go[1]);
   close(trace[1]);
