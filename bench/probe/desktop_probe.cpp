@@ -1,7 +1,8 @@
 // desktop-probe: starts one desktop program on the X display of $DISPLAY and measures it as a
 // person would notice: how long until its first window is mapped, how long until the milestones
 // it reports (Cirrodyne's start-up trace: its first frame, its first frame with stored weather),
-// its peak memory and threads, and, once it has settled, what it costs while nobody touches it.
+// its peak memory and threads (with those of the programs it starts, such as its own server),
+// and, once it has settled, what it costs while nobody touches it.
 // Prints one line of name=value pairs; bench/desktop runs it for each program and round.
 //
 //   desktop-probe [--settle S] [--idle S] [--timeout S] [--weather] [--log FILE] -- PROGRAM ARGS
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -206,11 +208,63 @@ long Window_Pid(Display* dpy, Window w) {
   return pid;
 }
 
+// The processes a program started (its own server, say), and theirs: what the kernel lists as
+// the children of each of its threads.
+std::vector<pid_t> Descendants(pid_t pid) {
+  std::vector<pid_t> found, todo{pid};
+  while (!todo.empty() && found.size() < 64) {
+    pid_t p = todo.back();
+    todo.pop_back();
+    std::string dir = "/proc/" + std::to_string(p) + "/task";
+    DIR* d = opendir(dir.c_str());
+    if (!d) continue;
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::istringstream kids(Read(dir + "/" + e->d_name + "/children"));
+      for (long k; kids >> k;) {
+        found.push_back(static_cast<pid_t>(k));
+        todo.push_back(static_cast<pid_t>(k));
+      }
+    }
+    closedir(d);
+  }
+  return found;
+}
+
+// Peak memory and threads of the program and of what it started, each process on its own (its
+// VmHWM) and the threads of all of them at one moment.
 struct Sample {
-  long peak_threads = 0;
+  long peak_threads = 0;           // of the program and its descendants together
+  long program_threads = 0;        // of the program alone
+  long descendant_threads = 0;     // of its descendants together
+  std::vector<std::pair<pid_t, long>> hwm_kb;  // each process's VmHWM, the program's first
   void Take(pid_t pid) {
-    long t = Status_Field(Read("/proc/" + std::to_string(pid) + "/status"), "Threads:");
-    peak_threads = std::max(peak_threads, t);
+    std::vector<pid_t> all = Descendants(pid);
+    all.insert(all.begin(), pid);
+    long threads = 0, others = 0;
+    for (pid_t p : all) {
+      std::string status = Read("/proc/" + std::to_string(p) + "/status");
+      long t = std::max(0L, Status_Field(status, "Threads:"));
+      long hwm = Status_Field(status, "VmHWM:");
+      threads += t;
+      if (p == pid)
+        program_threads = std::max(program_threads, t);
+      else
+        others += t;
+      auto at = std::find_if(hwm_kb.begin(), hwm_kb.end(), [p](const auto& e) { return e.first == p; });
+      if (at == hwm_kb.end())
+        hwm_kb.emplace_back(p, hwm);
+      else
+        at->second = std::max(at->second, hwm);
+    }
+    peak_threads = std::max(peak_threads, threads);
+    descendant_threads = std::max(descendant_threads, others);
+  }
+  double Program_Mb() const { return hwm_kb.empty() ? -1 : static_cast<double>(hwm_kb[0].second) / 1024; }
+  double Descendants_Mb() const {
+    long kb = 0;
+    for (std::size_t i = 1; i < hwm_kb.size(); ++i) kb += std::max(0L, hwm_kb[i].second);
+    return static_cast<double>(kb) / 1024;
   }
 };
 
@@ -259,7 +313,6 @@ int main(int argc, char** argv) {
   // The child waits for the counter to be opened on it before it starts the program.
   int go[2];
   if (pipe2(go, O_CLOEXEC) != 0) return 2;
-  const double started = Now();
   pid_t child = fork();
   if (child < 0) return 2;
   if (child == 0) {
@@ -281,12 +334,20 @@ int main(int argc, char** argv) {
   }
   setpgid(child, child);
   Switch_Counter switches(child);
+  // The program's time starts when it is let go. Opening the counter may take 10-20 ms (the
+  // first such counter on the machine turns the kernel's scheduler hooks on), which is the
+  // probe's time, not the program's.
+  const double started = Now();
   close(go[0]);
   close(go[1]);
   close(trace[1]);
   close(log);
 
   double first_window = -1, first_frame = -1, weather_frame = -1;
+  // The start's other milestones, for reading where its time went.
+  const char* const steps[] = {"main", "display", "window", "launched", "pictures"};
+  double step_at[std::size(steps)];
+  std::fill(std::begin(step_at), std::end(step_at), -1.0);
   Sample sample;
   std::string pending;
   auto done = [&] { return first_window >= 0 && (!o.weather || weather_frame >= 0); };
@@ -315,6 +376,8 @@ int main(int argc, char** argv) {
         std::string name = line.substr(0, space);
         if (name == "frame" && first_frame < 0) first_frame = at;
         if (name == "weather-frame" && weather_frame < 0) weather_frame = at;
+        for (std::size_t k = 0; k < std::size(steps); ++k)
+          if (name == steps[k] && step_at[k] < 0) step_at[k] = at;
       }
     }
   };
@@ -356,19 +419,25 @@ int main(int argc, char** argv) {
       idle_wakeups = static_cast<double>(Switches_Between(sw0, sw1)) / seconds;
     }
   }
-  std::string status = Read("/proc/" + std::to_string(child) + "/status");
-  double peak_mb = static_cast<double>(Status_Field(status, "VmHWM:")) / 1024;
+  sample.Take(child);
   bool alive = Alive(child);
   Stop(child);
   XCloseDisplay(dpy);
 
   auto ms = [](double s) { return s < 0 ? -1.0 : s * 1000; };
+  double program_mb = alive ? sample.Program_Mb() : -1.0;
+  double descendants_mb = alive ? sample.Descendants_Mb() : -1.0;
   std::printf(
       "ok=%d first_window_ms=%.1f first_frame_ms=%.1f weather_frame_ms=%.1f peak_rss_mb=%.1f "
-      "peak_threads=%ld idle_cpu_percent=%.3f idle_wakeups_per_s=%.2f start_cpu_ms=%.0f "
-      "wakeups_from=%s\n",
+      "peak_threads=%ld program_rss_mb=%.1f program_threads=%ld children=%zu children_rss_mb=%.1f "
+      "children_threads=%ld idle_cpu_percent=%.3f idle_wakeups_per_s=%.2f start_cpu_ms=%.0f "
+      "wakeups_from=%s",
       ready && alive ? 1 : 0, ms(first_window), ms(first_frame), ms(weather_frame),
-      alive ? peak_mb : -1.0, sample.peak_threads, idle_cpu, idle_wakeups, ms(ready_cpu),
+      alive ? program_mb + descendants_mb : -1.0, sample.peak_threads, program_mb,
+      sample.program_threads, sample.hwm_kb.empty() ? 0 : sample.hwm_kb.size() - 1,
+      descendants_mb, sample.descendant_threads, idle_cpu, idle_wakeups, ms(ready_cpu),
       switches.Source());
+  for (std::size_t k = 0; k < std::size(steps); ++k) std::printf(" at_%s_ms=%.1f", steps[k], ms(step_at[k]));
+  std::printf("\n");
   return ready && alive ? 0 : 1;
 }

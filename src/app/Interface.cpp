@@ -181,11 +181,12 @@ void Interface::Open_City_Info() {
 
 void Interface::Make_Update() {
   // A later start asks for the first pass before the update cycle's object is made; the pass then
-  // comes at the loop's next turn, as every later one does.
+  // comes at the loop's next turn (in the window, once the first frame is out), not a pass's
+  // interval later: a city without stored weather would wait that long for its first answer.
   if (update)
     update->Make_Update();
   else
-    platform::later(0.2, weak_from_this(), [this] { Make_Update(); });
+    platform::later(0, weak_from_this(), [this] { Make_Update(); });
 }
 
 void Interface::Update_Progress(int index, View* view, bool update_current, bool update_forecast) {

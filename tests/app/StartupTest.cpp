@@ -354,6 +354,18 @@ TEST_F(AppTest, FirstUpdatePassWaitsForTheUpdateCycle) {
   EXPECT_EQ(app().loop().pendingCalls(), before + 1);
 }
 
+TEST_F(AppTest, LaterStartAsksForTheCityOnScreenAtTheLoopsFirstTurn) {
+  Settings stored = Stored_Record(Form_Home);
+  stored.next_update = 0;
+  Write_File(Prefs::Settings_File, &stored, Settings::Size);
+  Interface& iface = Start();
+  ASSERT_NE(iface.update, nullptr);
+  EXPECT_FALSE(iface.state()["connection_update_busy"].asBool()) << "nothing is asked while starting";
+  // Well before a pass's interval: the first pass has run and the city on screen is asked for.
+  app().loop().runFor(0.01);
+  EXPECT_TRUE(iface.state()["connection_update_busy"].asBool());
+}
+
 TEST_F(AppTest, TerminateWritesTheRecord) {
   Start();
   app().terminate();
