@@ -1,4 +1,6 @@
-// The home form.
+// The home form: its texts, the home screen's lines and the big temperature. The information
+// box is opened and drawn in Main_Form_Info.cpp, the satellite overlay in Main_Form_Satellite.cpp,
+// the touches on the globe and the carousel are read in Main_Form_Touches.cpp.
 #include "home/Main_Form.h"
 
 #include <cmath>
@@ -6,26 +8,26 @@
 #include <cstdlib>
 
 #include "app/Globals.h"
-#include "app/Hints.h"
 #include "app/Interface.h"
 #include "app/Localization.h"
 #include "data/Cities.h"
-#include "details/Detail_Elements.h"
 #include "details/DetailedBox.h"
 #include "format/Util.h"
 #include "graphs/GraphicsBox.h"
 #include "home/Bottom_Panel.h"
-#include "platform/Animation.h"
+#include "home/Main_Form_Internal.h"
 #include "platform/Application.h"
 #include "platform/Button.h"
-#include "platform/Dates.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
 #include "platform/StartupTrace.h"
 #include "platform/TextService.h"
 #include "push/Notifications.h"
 #include "satellite/Earth.h"
-#include "satellite/Satellite.h"
+
+using home_internal::currentIndex;
+using home_internal::notAvailable;
+using home_internal::setText;
 
 namespace {
 
@@ -33,39 +35,12 @@ using platform::Value;
 
 constexpr const char* Degree = "\xC2\xB0";
 
-// The globe area: this rectangle of the home view within the disc of touchInGlobe.
-constexpr platform::Rect Globe_Rect{160, 76, 160, 318};
-constexpr platform::Rect Carousel_Rect{0, 416, 320, 64};
-constexpr platform::Rect Carousel_Rect_Tall{0, 501, 320, 64};
-
-// The overlay of the satellite viewer grows into place.
-constexpr double Satellite_Show_Delay = 0.01;
-constexpr double Satellite_Animation = 0.4;
-
 platform::View* findNamed(platform::View* view, const std::string& name) {
   if (!view) return nullptr;
   if (view->name() == name) return view;
   for (auto& child : view->subviews())
     if (auto* found = findNamed(child.get(), name)) return found;
   return nullptr;
-}
-
-double now() {
-  platform::Application* app = platform::Application::currentOrNull();
-  return app ? app->loop().now() : 0;
-}
-
-int currentIndex(Interface& iface) {
-  return iface.bottom_panel ? iface.bottom_panel->Get_Current_Index() : Cities::No_Index;
-}
-
-void setText(platform::View* container, int tag, const std::string& text) {
-  if (!container) return;
-  if (auto* label = container->viewWithTag<platform::Label>(tag)) label->setText(text);
-}
-
-std::string notAvailable() {
-  return Localized("N/A");
 }
 
 void moveX(platform::View* view, double x) {
@@ -90,6 +65,23 @@ double placeGlyph(platform::ImageView* view, const std::string& picture, double 
 }
 
 }  // namespace
+
+namespace home_internal {
+
+int currentIndex(Interface& iface) {
+  return iface.bottom_panel ? iface.bottom_panel->Get_Current_Index() : Cities::No_Index;
+}
+
+void setText(platform::View* container, int tag, const std::string& text) {
+  if (!container) return;
+  if (auto* label = container->viewWithTag<platform::Label>(tag)) label->setText(text);
+}
+
+std::string notAvailable() {
+  return Localized("N/A");
+}
+
+}  // namespace home_internal
 
 // ---------------------------------------------------------------------------------------------
 // Texts.
@@ -401,319 +393,6 @@ void Main_Form::Goto_City() {
   platform::Point p = iface->util->LatLon_To_XY(latitude, longitude);
   earth.Set_Point(p);
   earth.Draw_Point(p);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Information box.
-
-void Main_Form::Open_Info() {
-  Interface* iface = the_interface();
-  if (!iface) return;
-  iface->sub_form = Sub_Info_Box;
-  if (iface->empty_view && iface->context_view) {
-    iface->context_view->addSubview(iface->empty_view);
-    iface->empty_view->setFrame({0, 0, 960, 960});
-    iface->empty_view->setBackgroundColor(platform::Color::black());
-    iface->empty_view->setAlpha(0.7);
-    iface->empty_view->setUserInteractionEnabled(false);
-  }
-  if (iface->info_view && iface->context_view) {
-    iface->context_view->addSubview(iface->info_view);
-    platform::Rect f = iface->info_view->frame();
-    f.y = 40;
-    iface->info_view->setFrame(f);
-  }
-  Draw_Info();
-}
-
-void Main_Form::Draw_Info() {
-  Interface* iface = the_interface();
-  if (!iface || !iface->cities || !iface->util || !iface->info_view) return;
-  int i = currentIndex(*iface);
-  if (i == Cities::No_Index) return;
-  Cities& cities = *iface->cities;
-  const Util& util = *iface->util;
-  const Settings& s = iface->settings;
-  platform::View* info = iface->info_view.get();
-
-  Value offset = cities.Get_Param(i, "date_time");
-  double local = now() + offset.asDouble();
-  const char* pattern = s.day_format != 0
-                            ? (s.time_format != 0 ? Util::Pattern_Local_Day_First_24
-                                                  : Util::Pattern_Local_Day_First_12)
-                            : (s.time_format != 0 ? Util::Pattern_Local_Month_First_24
-                                                  : Util::Pattern_Local_Month_First_12);
-  setText(info, Tag_Local_Time, offset.isNil() ? "" : util.DateToString(local, pattern));
-
-  Value city = cities.Get_Param(i, "observation_city");
-  Value state = cities.Get_Param(i, "observation_state");
-  Value country = cities.Get_Param(i, "observation_country");
-  std::string station;
-  if (!city.isNil() && !state.isNil() && !country.isNil() && !state.asString().empty())
-    station = city.asString() + ", " + state.asString() + ", " + country.asString();
-  else if (!city.isNil() && !country.isNil())
-    station = city.asString() + ", " + country.asString();
-  setText(info, Tag_Station, station);
-
-  float latitude = cities.Get_Latitude(i);
-  float longitude = cities.Get_Longitude(i);
-  if (!offset.isNil()) {
-    for (bool sunrise : {true, false}) {
-      int m = sunrise ? util.Get_Sunrise_Time(local, latitude, longitude)
-                      : util.Get_Sunset_Time(local, latitude, longitude);
-      int tag = sunrise ? Tag_Sunrise : Tag_Sunset;
-      if (m == Util::No_Sun_Event) {
-        setText(info, tag, notAvailable());
-        continue;
-      }
-      platform::DateComponents c = platform::Dates::components(local);
-      c.hour = m / 60;
-      c.minute = m % 60;
-      c.second = 0;
-      std::optional<double> d = platform::Dates::date(c);
-      if (!d) {
-        setText(info, tag, notAvailable());
-        continue;
-      }
-      // The event's minutes are counted in UTC; the device's offset brings them to its clock.
-      int zone = Offset_From_Zone_Text(util.DateToString(*d, "Z"));
-      // The city's offset holds the device clock's few seconds of error besides the zone; the
-      // event is a whole minute, so the offset is taken to whole minutes too, or the shown
-      // minute would drop by one whenever the device clock is ahead.
-      double city_offset = std::round(offset.asDouble() / 60) * 60;
-      setText(
-          info, tag,
-          util.DateToString(*d + city_offset + zone, s.time_format != 0 ? "HH':'mm" : "hh':'mm a"));
-    }
-  }
-  setText(info, Tag_Latitude, Latitude_Text(latitude));
-  setText(info, Tag_Longitude, Longitude_Text(longitude));
-
-  // The box is read as one text: each title with its value.
-  details::Spoken_Lines lines;
-  for (int tag :
-       {Tag_Local_Time, Tag_Station, Tag_Sunrise, Tag_Sunset, Tag_Latitude, Tag_Longitude}) {
-    auto* title = info->viewWithTag<platform::Label>(Title_Of(tag));
-    auto* value = info->viewWithTag<platform::Label>(tag);
-    if (title && value) lines.emplace_back(title->text(), value->text());
-  }
-  info->setAccessibilityLabel(details::Spoken_Captions(lines));
-}
-
-void Main_Form::Close_Info_Box() {
-  Interface* iface = the_interface();
-  if (!iface) return;
-  if (iface->empty_view) {
-    iface->empty_view->removeFromSuperview();
-    iface->empty_view->setAlpha(1.0);
-    iface->empty_view->setUserInteractionEnabled(true);
-  }
-  if (iface->info_view) iface->info_view->removeFromSuperview();
-  if (Hints* hints = iface->hints()) hints->Show_Hint();
-  iface->sub_form = Sub_None;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Satellite overlay.
-
-void Main_Form::Open_Satellite() {
-  earth_touch = false;
-  earth_rotate = false;
-  Interface* iface = the_interface();
-  if (!iface) return;
-  if (platform::View* backdrop = iface->empty_view.get()) {
-    backdrop->setBackgroundColor(platform::Color::clear());
-    backdrop->setAlpha(1.0);
-    if (!backdrop->superview() && iface->city_view) iface->city_view->addSubview(iface->empty_view);
-    backdrop->setFrame({0, 0, 960, 960});
-  }
-  iface->sub_form = Sub_Satellite;
-  if (platform::View* overlay = iface->satellite_view.get()) {
-    overlay->setHidden(true);
-    overlay->setFrame({0, 0, 1, 1});
-    if (!overlay->superview() && iface->empty_view)
-      iface->empty_view->addSubview(iface->satellite_view);
-  }
-  Set_Image();
-  if (iface->satellite) iface->satellite->First_Show_Satellite();
-  // The home form's component shows it, whichever of its objects (the view or the component)
-  // opened it.
-  platform::later(Satellite_Show_Delay, iface->weak_from_this(), [iface] {
-    if (iface->main_form) iface->main_form->Show_Satellite();
-  });
-}
-
-void Main_Form::Set_Image() {
-  Interface* iface = the_interface();
-  if (!iface || !iface->cities || !iface->util || !iface->satellite_view) return;
-  std::shared_ptr<platform::Image> map = platform::Image::named("Map_1000_500.jpg");
-  if (!map) return;
-  int i = currentIndex(*iface);
-  platform::Point p = iface->util->LatLong_to_Point(iface->cities->Get_Latitude(i),
-                                                    iface->cities->Get_Longitude(i), {1000, 500});
-  // The rectangle is in points of the map; the picture may have twice as many pixels.
-  double k = map->pixelWidth() / 1000.0;
-  std::shared_ptr<platform::Image> crop =
-      map->crop({(p.x - 75) * k, (p.y - 50) * k, 150 * k, 100 * k});
-  if (!crop) return;
-  platform::Application* app = platform::Application::currentOrNull();
-  std::shared_ptr<platform::Image> picture =
-      crop->scaledTo({300, 200}, app ? app->screenScale() : 1);
-  if (auto* view = iface->satellite_view->viewWithTag<platform::ImageView>(Tag_Satellite_Map))
-    view->setImage(picture);
-}
-
-void Main_Form::Show_Satellite() {
-  Interface* iface = the_interface();
-  if (!iface || !iface->satellite_view) return;
-  platform::View& overlay = *iface->satellite_view;
-  double d = platform::Application::tallScreen() ? 30 : 0;
-  overlay.setFrame({0, 34 + d, 320, 395});
-  overlay.setHidden(false);
-  platform::Animation scale;
-  scale.kind = platform::Animation::Kind::Scale;
-  scale.timing = platform::Animation::Timing::Linear;
-  scale.duration = Satellite_Animation;
-  scale.from = {0.1, 0.1};
-  scale.to = {1.0, 1.0};
-  overlay.addAnimation("animateScale", std::move(scale));
-  platform::Animation move;
-  move.kind = platform::Animation::Kind::Translation;
-  move.timing = platform::Animation::Timing::Linear;
-  move.duration = Satellite_Animation;
-  move.from = {90, -44};
-  move.to = {0, 0};
-  overlay.addAnimation("animateMove", std::move(move));
-}
-
-void Main_Form::Close_Satellite() {
-  Interface* iface = the_interface();
-  if (!iface) return;
-  iface->sub_form = Sub_None;
-  if (iface->satellite_view) iface->satellite_view->removeFromSuperview();
-  if (iface->empty_view) iface->empty_view->removeFromSuperview();
-  if (Hints* hints = iface->hints()) hints->Show_Hint();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Touches.
-
-bool Main_Form::touchInGlobe(platform::Point p) {
-  int dx = static_cast<int>(320 - p.x);
-  int dy = static_cast<int>(259 - p.y);
-  return dx * dx + dy * dy < 24337;
-}
-
-bool Main_Form::In_Globe_Area(platform::Point p) const {
-  return platform::CGRectContainsPoint(Globe_Rect, p) && touchInGlobe(p);
-}
-
-bool Main_Form::In_Carousel_Area(platform::Point p) const {
-  return platform::CGRectContainsPoint(
-      platform::Application::tallScreen() ? Carousel_Rect_Tall : Carousel_Rect, p);
-}
-
-void Main_Form::touchBegan(platform::Point p, int) {
-  Interface* iface = the_interface();
-  if (!iface) return;
-  if (iface->sub_form == Sub_Info_Box) {
-    if (iface->main_form) iface->main_form->Close_Info_Box();
-    return;
-  }
-  if (iface->sub_form != Sub_None) return;
-  earth_touch = false;
-  panel_touch = false;
-  earth_rotate = false;
-  if (In_Globe_Area(p)) {
-    earth_touch = true;
-    if (iface->earth) {
-      // A touch on a spinning globe stops it.
-      if (!iface->earth->Is_Stopped()) {
-        iface->earth->Stop();
-        earth_rotate = true;
-      }
-      iface->earth->Scroll_Location_From(p);
-    }
-  } else if (In_Carousel_Area(p)) {
-    panel_touch = true;
-    if (iface->bottom_panel) iface->bottom_panel->Move_Location_From(p);
-  }
-}
-
-void Main_Form::touchMoved(platform::Point p) {
-  Interface* iface = the_interface();
-  if (!iface) return;
-  if (iface->sub_form == Sub_Info_Box) {
-    if (iface->main_form) iface->main_form->Close_Info_Box();
-    return;
-  }
-  if (iface->sub_form != Sub_None) return;
-  if (In_Carousel_Area(p) && panel_touch) {
-    if (iface->bottom_panel) iface->bottom_panel->Move_Location_To(p);
-  } else if (In_Globe_Area(p) && earth_touch) {
-    if (iface->earth) iface->earth->Scroll_Location_To(p);
-    earth_rotate = true;
-  } else if (panel_touch) {
-    // The drag has left the carousel: it goes on with the momentum of its last step.
-    panel_touch = false;
-    if (iface->bottom_panel) iface->bottom_panel->Release_Location(p);
-  } else if (earth_touch) {
-    earth_touch = false;
-    if (iface->earth) iface->earth->Scroll_Release(p);
-  }
-}
-
-void Main_Form::touchEnded(platform::Point p, int tap_count) {
-  Interface* iface = the_interface();
-  if (!iface || iface->sub_form != Sub_None) return;
-  if (earth_rotate && earth_touch) {
-    earth_rotate = false;
-    earth_touch = false;
-    if (iface->earth) iface->earth->Scroll_Release(p);
-  } else if (earth_touch) {
-    // A tap on the still globe.
-    if (iface->settings.double_tap == 0 || tap_count == 2) Open_Satellite();
-  } else if (panel_touch) {
-    panel_touch = false;
-    if (iface->bottom_panel) iface->bottom_panel->Release_Location(p);
-  }
-}
-
-platform::View* Main_Form::hitTest(platform::Point p) {
-  platform::View* hit = View::hitTest(p);
-  Interface* iface = the_interface();
-  if (hit && iface && iface->sub_form == Sub_Info_Box) return this;
-  return hit;
-}
-
-void Main_Form::touchesBegan(const platform::Touch& touch) {
-  touchBegan(touch.locationInView(this), touch.tap_count);
-}
-
-void Main_Form::touchesMoved(const platform::Touch& touch) {
-  touchMoved(touch.locationInView(this));
-}
-
-void Main_Form::touchesEnded(const platform::Touch& touch) {
-  touchEnded(touch.locationInView(this), touch.tap_count);
-}
-
-int Main_Form::wheelDragAxes(platform::Point p) const {
-  Interface* iface = the_interface();
-  if (!iface || iface->sub_form != Sub_None) return Wheel_None;
-  if (In_Carousel_Area(p)) return Wheel_Sideways;
-  return In_Globe_Area(p) ? Wheel_Both : Wheel_None;
-}
-
-// A touch taken over elsewhere lets go of the globe or the carousel without counting as a tap.
-void Main_Form::touchesCancelled(const platform::Touch& touch) {
-  Interface* iface = the_interface();
-  platform::Point p = touch.locationInView(this);
-  if (panel_touch && iface && iface->bottom_panel) iface->bottom_panel->Release_Location(p);
-  if (earth_touch && iface && iface->earth) iface->earth->Scroll_Release(p);
-  earth_touch = false;
-  panel_touch = false;
-  earth_rotate = false;
 }
 
 void Main_Form::Connect_Outlets() {
