@@ -59,16 +59,20 @@ void BM_Draw_15_Day_Page(benchmark::State& state) {
 }
 BENCHMARK(BM_Draw_15_Day_Page)->Unit(benchmark::kMillisecond);
 
-// The same page with contents it has not drawn before: no shadow is kept from the last drawing.
-void BM_Draw_15_Day_Page_New_Contents(benchmark::State& state) {
+// A page with contents it has not drawn before: no shadow is kept from the last drawing.
+void drawNewContents(benchmark::State& state, void (GraphicsBox::*draw)()) {
   Graphs graphs;
   GraphicsBox* box = the_graphics_box();
   for (auto _ : state) {
     state.PauseTiming();
     platform::shadowCache().clear();
     state.ResumeTiming();
-    box->Draw_15();
+    (box->*draw)();
   }
+}
+
+void BM_Draw_15_Day_Page_New_Contents(benchmark::State& state) {
+  drawNewContents(state, &GraphicsBox::Draw_15);
 }
 BENCHMARK(BM_Draw_15_Day_Page_New_Contents)->Unit(benchmark::kMillisecond);
 
@@ -80,14 +84,7 @@ void BM_Draw_48_Hour_Page(benchmark::State& state) {
 BENCHMARK(BM_Draw_48_Hour_Page)->Unit(benchmark::kMillisecond);
 
 void BM_Draw_48_Hour_Page_New_Contents(benchmark::State& state) {
-  Graphs graphs;
-  GraphicsBox* box = the_graphics_box();
-  for (auto _ : state) {
-    state.PauseTiming();
-    platform::shadowCache().clear();
-    state.ResumeTiming();
-    box->Draw_48();
-  }
+  drawNewContents(state, &GraphicsBox::Draw_48);
 }
 BENCHMARK(BM_Draw_48_Hour_Page_New_Contents)->Unit(benchmark::kMillisecond);
 

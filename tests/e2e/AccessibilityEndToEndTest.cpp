@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/Harness.h"
+#include "e2e/Window_Picture.h"
 #include "support/Private_Bus.h"
 #include "support/Private_Display.h"
 
@@ -124,28 +125,7 @@ bool windowPicture(const std::string& name) {
   search.wait(e2e::Patience);
   Display* display = XOpenDisplay(nullptr);
   if (id.empty() || !display) return false;
-  ::Window window = std::stoul(id);
-  XWindowAttributes a;
-  XImage* image = XGetWindowAttributes(display, window, &a)
-                      ? XGetImage(display, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap)
-                      : nullptr;
-  bool ok = false;
-  if (image) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
-    unsigned char* p = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x)
-        reinterpret_cast<uint32_t*>(p + y * stride)[x] =
-            static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
-    cairo_surface_mark_dirty(s);
-    XDestroyImage(image);
-    std::string folder = e2e::binaryDir() + "/desktop-screenshots";
-    std::filesystem::create_directories(folder);
-    ok = cairo_surface_write_to_png(s, (folder + "/" + name + ".png").c_str()) ==
-         CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(s);
-  }
+  bool ok = e2e::saveWindowPicture(display, std::stoul(id), name);
   XCloseDisplay(display);
   return ok;
 }

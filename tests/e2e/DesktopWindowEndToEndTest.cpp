@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/Harness.h"
+#include "e2e/Window_Picture.h"
 #include "platform/window/Letterbox.h"
 #include "support/Private_Bus.h"
 #include "support/Private_Display.h"
@@ -221,26 +222,7 @@ class App_Window {
 
   // What the window shows, read back from the X server, as a PNG for the documentation.
   bool screenshot(const std::string& name) {
-    XWindowAttributes a;
-    ::Window w = std::stoul(id_);
-    if (!XGetWindowAttributes(display_, w, &a)) return false;
-    XImage* image = XGetImage(display_, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    if (!image) return false;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
-    unsigned char* p = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x)
-        reinterpret_cast<uint32_t*>(p + y * stride)[x] =
-            static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
-    cairo_surface_mark_dirty(s);
-    XDestroyImage(image);
-    std::string folder = e2e::binaryDir() + "/desktop-screenshots";
-    std::filesystem::create_directories(folder);
-    bool ok = cairo_surface_write_to_png(s, (folder + "/" + name + ".png").c_str()) ==
-              CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(s);
-    return ok;
+    return e2e::saveWindowPicture(display_, std::stoul(id_), name);
   }
 
  private:
