@@ -20,7 +20,8 @@ namespace fuzz_support {
 // The documents folder of this run, made and configured on first use and removed at exit.
 inline const std::string& Folder() {
   static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cirrodyne-fuzz-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "cirrodyne-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     platform::Config& c = platform::config();
     c.data_dir = pattern;
@@ -50,12 +51,12 @@ inline platform::Application& App() {
 
 // A promise of the code under test that does not hold: reported, then the run stops as on a
 // crash, so that libFuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                                        \
-  do {                                                                               \
-    if (!(condition)) {                                                              \
+#define FUZZ_CHECK(condition)                                                             \
+  do {                                                                                    \
+    if (!(condition)) {                                                                   \
       std::fprintf(stderr, "%s:%d: does not hold: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                  \
-    }                                                                                \
+      std::abort();                                                                       \
+    }                                                                                     \
   } while (0)
 
 }  // namespace fuzz_support

@@ -12,8 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::App();
-  std::string text =
-      Answer_Limits::Answer_Text(std::span<const uint8_t>(data, size)).value_or("");
+  std::string text = Answer_Limits::Answer_Text(std::span<const uint8_t>(data, size)).value_or("");
   Cities cities;
   cities.Init_Cities().Add_Default_Cities();
   if (!cities.Get_Cities_From_Content(text)) return 0;

@@ -34,7 +34,8 @@ void Check_Numbers(const Value& v, const std::string& key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::Folder();
-  std::optional<std::string> text = Answer_Limits::Answer_Text(std::span<const uint8_t>(data, size));
+  std::optional<std::string> text =
+      Answer_Limits::Answer_Text(std::span<const uint8_t>(data, size));
   if (!text) return 0;
   const Weather_Answers::Reading reading{1765000000, "UTC"};
   Value city(platform::Dict{{"city_name", Value("Fuzz")}, {"code", Value("1")}});

@@ -200,8 +200,8 @@ long Window_Pid(Display* dpy, Window w) {
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
   long pid = -1;
-  if (XGetWindowProperty(dpy, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                         &after, &data) == Success &&
+  if (XGetWindowProperty(dpy, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                         &data) == Success &&
       data && items == 1 && format == 32)
     pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
   if (data) XFree(data);
@@ -234,9 +234,9 @@ std::vector<pid_t> Descendants(pid_t pid) {
 // Peak memory and threads of the program and of what it started, each process on its own (its
 // VmHWM) and the threads of all of them at one moment.
 struct Sample {
-  long peak_threads = 0;           // of the program and its descendants together
-  long program_threads = 0;        // of the program alone
-  long descendant_threads = 0;     // of its descendants together
+  long peak_threads = 0;                       // of the program and its descendants together
+  long program_threads = 0;                    // of the program alone
+  long descendant_threads = 0;                 // of its descendants together
   std::vector<std::pair<pid_t, long>> hwm_kb;  // each process's VmHWM, the program's first
   void Take(pid_t pid) {
     std::vector<pid_t> all = Descendants(pid);
@@ -251,7 +251,8 @@ struct Sample {
         program_threads = std::max(program_threads, t);
       else
         others += t;
-      auto at = std::find_if(hwm_kb.begin(), hwm_kb.end(), [p](const auto& e) { return e.first == p; });
+      auto at =
+          std::find_if(hwm_kb.begin(), hwm_kb.end(), [p](const auto& e) { return e.first == p; });
       if (at == hwm_kb.end())
         hwm_kb.emplace_back(p, hwm);
       else
@@ -260,7 +261,9 @@ struct Sample {
     peak_threads = std::max(peak_threads, threads);
     descendant_threads = std::max(descendant_threads, others);
   }
-  double Program_Mb() const { return hwm_kb.empty() ? -1 : static_cast<double>(hwm_kb[0].second) / 1024; }
+  double Program_Mb() const {
+    return hwm_kb.empty() ? -1 : static_cast<double>(hwm_kb[0].second) / 1024;
+  }
   double Descendants_Mb() const {
     long kb = 0;
     for (std::size_t i = 1; i < hwm_kb.size(); ++i) kb += std::max(0L, hwm_kb[i].second);
@@ -434,10 +437,10 @@ int main(int argc, char** argv) {
       "wakeups_from=%s",
       ready && alive ? 1 : 0, ms(first_window), ms(first_frame), ms(weather_frame),
       alive ? program_mb + descendants_mb : -1.0, sample.peak_threads, program_mb,
-      sample.program_threads, sample.hwm_kb.empty() ? 0 : sample.hwm_kb.size() - 1,
-      descendants_mb, sample.descendant_threads, idle_cpu, idle_wakeups, ms(ready_cpu),
-      switches.Source());
-  for (std::size_t k = 0; k < std::size(steps); ++k) std::printf(" at_%s_ms=%.1f", steps[k], ms(step_at[k]));
+      sample.program_threads, sample.hwm_kb.empty() ? 0 : sample.hwm_kb.size() - 1, descendants_mb,
+      sample.descendant_threads, idle_cpu, idle_wakeups, ms(ready_cpu), switches.Source());
+  for (std::size_t k = 0; k < std::size(steps); ++k)
+    std::printf(" at_%s_ms=%.1f", steps[k], ms(step_at[k]));
   std::printf("\n");
   return ready && alive ? 0 : 1;
 }

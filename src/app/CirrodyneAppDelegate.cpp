@@ -66,8 +66,7 @@ void CirrodyneAppDelegate::applicationWillEnterForeground() {
   iface->background = false;
   iface->update_failed = false;
   // The status display of the current city is brought up to date.
-  int index =
-      iface->bottom_panel ? iface->bottom_panel->Get_Current_Index() : Cities::No_Index;
+  int index = iface->bottom_panel ? iface->bottom_panel->Get_Current_Index() : Cities::No_Index;
   iface->Update_Progress(index, iface->main_view.get(), true, true);
   iface->Update_Progress(index, iface->forecast.get(), false, true);
   // Every city is due again; the running update cycle picks them up.

@@ -94,8 +94,9 @@ class Cities {
   int City_At_List(const std::string& name, const std::string& state, const std::string& country);
 
   // Creates a new record (double -1.0 stamps, ten picture stamps, both flags set; a missing or "0"
-  // latitude or longitude leaves its key out, and so does one off the globe) and appends it to the found cities when `to_founded`
-  // is set, else to the list. Answers City_Count() - 1, or 0 when the list is empty.
+  // latitude or longitude leaves its key out, and so does one off the globe) and appends it to the
+  // found cities when `to_founded` is set, else to the list. Answers City_Count() - 1, or 0 when
+  // the list is empty.
   int Add_New_City(const std::string& name, const std::string& state, const std::string& country,
                    const std::string& code, const std::optional<std::string>& latitude,
                    const std::optional<std::string>& longitude, bool to_founded);

@@ -114,7 +114,8 @@ int Bottom_Panel::Get_Current_Index() const {
     Interface* iface = the_interface();
     int count = iface && iface->cities ? iface->cities->City_Count() : 0;
     // Compared unsigned, so that a negative index is no city either.
-    if (static_cast<unsigned>(current_city) >= static_cast<unsigned>(count)) return Cities::No_Index;
+    if (static_cast<unsigned>(current_city) >= static_cast<unsigned>(count))
+      return Cities::No_Index;
     return current_city;
   }
   for (int i = 0; i < flag_count; ++i) {
@@ -338,8 +339,9 @@ void Bottom_Panel::Apply_Rotation() {
       // Between two slots no city is current; the destination's own position tells the way then,
       // where a comparison with 0xFFFF would always head for the first city and, for a city past
       // the gap, go back and forth without end.
-      bool towards_first = index == Cities::No_Index ? flag(destination_index)->position_x < Center_Slot
-                                             : destination_index < index;
+      bool towards_first = index == Cities::No_Index
+                               ? flag(destination_index)->position_x < Center_Slot
+                               : destination_index < index;
       offset = towards_first ? 30 : -30;
       Rotate_Flag_Queue();
       queue_next();

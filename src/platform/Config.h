@@ -23,8 +23,8 @@ struct Config {
   // service). Without --location the window asks the desktop and the driver has the fixed one.
   std::string location = "40.714,-74.006";
   double location_timeout = 30;  // seconds the desktop's service may take for a position
-  double clock = -1;     // start of the virtual clock; negative = the wall clock's now
-  std::string tz;        // device time zone; empty = the system's
+  double clock = -1;             // start of the virtual clock; negative = the wall clock's now
+  std::string tz;                // device time zone; empty = the system's
   std::string mail_dir;  // where composed mails and shared pictures go; empty = <documents>/Outbox
   bool drive = false;    // automation driver: virtual clock, no window
   bool inspect = false;  // window mode answers the driver's questions on standard input

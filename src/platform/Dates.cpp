@@ -249,8 +249,8 @@ icu::GregorianCalendar* cachedCalendar(const std::string& zone) {
   if (it == cache.end()) {
     if (cache.size() >= 16) cache.clear();
     UErrorCode status = U_ZERO_ERROR;
-    auto cal = std::make_unique<icu::GregorianCalendar>(
-        makeZone(zone).release(), icu::Locale(Dates::Fixed_Locale), status);
+    auto cal = std::make_unique<icu::GregorianCalendar>(makeZone(zone).release(),
+                                                        icu::Locale(Dates::Fixed_Locale), status);
     if (U_FAILURE(status)) return nullptr;
     it = cache.emplace(zone, std::move(cal)).first;
   }

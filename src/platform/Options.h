@@ -11,11 +11,11 @@ namespace platform {
 struct ParsedOptions {
   Config config;
   bool help = false;
-  bool scale_given = false;  // --scale was on the command line
+  bool scale_given = false;   // --scale was on the command line
   bool server_given = false;  // --server named an existing server
   bool sat_given = false;     // --sat-server
   bool radar_given = false;   // --radar-server
-  std::string error;         // empty when the command line was understood
+  std::string error;          // empty when the command line was understood
 };
 
 ParsedOptions parseOptions(const std::vector<std::string>& args, Config defaults);

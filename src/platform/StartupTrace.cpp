@@ -54,8 +54,8 @@ void StartupTrace::write(const char* name) {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   char line[96];
-  int n = std::snprintf(line, sizeof line, "%s %lld.%09ld\n", name, static_cast<long long>(t.tv_sec),
-                        t.tv_nsec);
+  int n = std::snprintf(line, sizeof line, "%s %lld.%09ld\n", name,
+                        static_cast<long long>(t.tv_sec), t.tv_nsec);
   if (n <= 0) return;
   // A reader that went away must not stop the program: the write is tried once and forgotten.
   ssize_t r = ::write(fd_, line, static_cast<std::size_t>(n));

@@ -31,8 +31,7 @@ constexpr double Register_Delay = 0.5;
 
 int Shown_City() {
   Interface* iface = the_interface();
-  return iface && iface->bottom_panel ? iface->bottom_panel->Get_Current_Index()
-                                      : Cities::No_Index;
+  return iface && iface->bottom_panel ? iface->bottom_panel->Get_Current_Index() : Cities::No_Index;
 }
 
 }  // namespace
@@ -315,8 +314,8 @@ void Notifications::Setup_Push_Button() {
   if (!iface || !iface->main_view) return;
   auto* button = iface->main_view->viewWithTag<platform::Button>(Tag_Push_Button);
   if (!button) return;
-  bool on = Enabled() && Shown_City() != Cities::No_Index &&
-            Shown_City() == iface->settings.home_city;
+  bool on =
+      Enabled() && Shown_City() != Cities::No_Index && Shown_City() == iface->settings.home_city;
   button->setBackgroundImageNamed(on ? "Button_Push_On.png" : "Button_Push_Off.png");
   button->setAccessibilityChecked(on);
 }

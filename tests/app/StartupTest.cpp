@@ -360,7 +360,8 @@ TEST_F(AppTest, LaterStartAsksForTheCityOnScreenAtTheLoopsFirstTurn) {
   Write_File(Prefs::Settings_File, &stored, Settings::Size);
   Interface& iface = Start();
   ASSERT_NE(iface.update, nullptr);
-  EXPECT_FALSE(iface.state()["connection_update_busy"].asBool()) << "nothing is asked while starting";
+  EXPECT_FALSE(iface.state()["connection_update_busy"].asBool())
+      << "nothing is asked while starting";
   // Well before a pass's interval: the first pass has run and the city on screen is asked for.
   app().loop().runFor(0.01);
   EXPECT_TRUE(iface.state()["connection_update_busy"].asBool());

@@ -53,7 +53,7 @@ TEST_F(CitiesTest, CoordinatesOffTheGlobeAreTakenAsMissing) {
     const char* longitude;
     bool kept;
   } cases[] = {
-      {"48.86", "2.35", true},   {"90", "-180", true},  {"90.01", "2.35", false},
+      {"48.86", "2.35", true},   {"90", "-180", true},     {"90.01", "2.35", false},
       {"48.86", "180.5", false}, {"1e39", "-1e39", false}, {"1e400", "2", false},
       {"-91", "0.5", false},
   };

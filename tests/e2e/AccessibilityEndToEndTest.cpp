@@ -360,7 +360,8 @@ TEST_F(AccessibilityEndToEnd, AScreenReaderHearsEveryScreenAndWorksItsControls) 
     ASSERT_TRUE(waitFor([&] { return w.state()["active_form"] == 0; }));
     ASSERT_TRUE(w.settled());
     reader.cmd("events");
-    ASSERT_TRUE(waitFor([&] { return findNode(reader.tree(), "Synthetic", "push-button").is_object(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return findNode(reader.tree(), "Synthetic", "push-button").is_object(); }));
     ASSERT_TRUE(reader.act("Synthetic"));
     ASSERT_TRUE(waitFor([&] { return w.alert().is_object(); }));
     json alert_node;

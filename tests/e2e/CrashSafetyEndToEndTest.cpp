@@ -100,9 +100,7 @@ class CrashSafetyEndToEnd : public ::testing::Test {
   }
 
   // One switch of the temperature unit, then a save; the next save follows a return.
-  static std::string Flip_And_Save() {
-    return "tap-view format_view/31\nbackground\nforeground\n";
-  }
+  static std::string Flip_And_Save() { return "tap-view format_view/31\nbackground\nforeground\n"; }
 
   std::string dir_;
 };
@@ -171,8 +169,9 @@ TEST_F(CrashSafetyEndToEnd, KilledWhileSavingBothFilesAreTheOldOrTheNewVersionAn
   std::printf("%d of %d kills came while a file was being written\n", mid_save, Rounds);
 
   // The next start reads both: every city, and no file set aside as unreadable.
-  e2e::Driver again(nullptr, {"--server", "http://127.0.0.1:1", "--clock", "1765000200", "--lang",
-                              "en", "--location", "off"},
+  e2e::Driver again(nullptr,
+                    {"--server", "http://127.0.0.1:1", "--clock", "1765000200", "--lang", "en",
+                     "--location", "off"},
                     dir_);
   json state = again.cmd("state");
   ASSERT_TRUE(state["ok"]) << state.dump();

@@ -29,8 +29,10 @@ class LocationEndToEnd : public ::testing::Test {
   }
 
   std::vector<std::string> args(const std::string& location) {
-    return {"--clock", Clock, "--lang", "en", "--screen", "480", "--location", location,
-            "--location-timeout", "1"};
+    return {"--clock",    Clock,      "--lang",
+            "en",         "--screen", "480",
+            "--location", location,   "--location-timeout",
+            "1"};
   }
 
   // The service's calls once it has had `last` (its answers to a stop come in their own time).

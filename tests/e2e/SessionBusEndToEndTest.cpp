@@ -55,7 +55,8 @@ std::vector<Left_Behind> Own_Processes(pid_t except) {
     pid_t pid = std::stoi(name);
     if (parent != getpid() || pid == except) continue;
     std::ifstream cmdline(entry.path() / "cmdline");
-    std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    std::string command((std::istreambuf_iterator<char>(cmdline)),
+                        std::istreambuf_iterator<char>());
     for (char& c : command)
       if (c == '\0') c = ' ';
     found.push_back({pid, command});

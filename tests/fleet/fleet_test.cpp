@@ -374,8 +374,7 @@ TEST(FleetStore, TheSharedSeamsKeepTheSingleInstancesLimits) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(FleetStore,
-     AStoreThatNeverStartedLeavesTheServerServingAloneAndTheHealthAnswerSaysWhatFails) {
+TEST(FleetStore, AStoreThatNeverStartedLeavesTheServerServingAloneAndTheHealthAnswerSaysWhatFails) {
   Fake_Upstream upstream;
   std::string dir = test_support::Make_Temp_Folder("cirrodyne-fleet");
   Server_Process s(

@@ -3,9 +3,9 @@
 
 #include "platform/Options.h"
 
-using platform::parseOptions;
 using platform::Config;
 using platform::ParsedOptions;
+using platform::parseOptions;
 
 namespace {
 

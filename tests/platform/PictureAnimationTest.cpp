@@ -110,7 +110,8 @@ TEST(Animations, AFrameAnimationOnTodaysClockAsksForEachPictureOnce) {
   app.setHasWindow(true);
   auto view = std::make_shared<ImageView>(Rect{0, 0, 30, 30});
   std::vector<std::shared_ptr<Image>> frames;
-  for (int i = 1; i <= 5; ++i) frames.push_back(Image::named("Point_" + std::to_string(i) + ".png"));
+  for (int i = 1; i <= 5; ++i)
+    frames.push_back(Image::named("Point_" + std::to_string(i) + ".png"));
   view->setAnimationImages(frames);
   view->setAnimationDuration(0.7);
   app.window()->addSubview(view);

@@ -79,13 +79,15 @@ TEST(PictureLimits, PicturesUpToTheLargestSideAreDecodedLargerOnesRefused) {
       {"PNG header claiming 2^31 x 1", Png_Claiming(INT32_MAX, 1), false},
       {"PNG with a text chunk announcing 2 GB", Png_With_Text(1952791149, 37), false},
       {"PNG with a text chunk announcing a byte beyond the file", Png_With_Text(38, 37), false},
-      {"PNG cut before its end chunk", [] {
+      {"PNG cut before its end chunk",
+       [] {
          std::vector<uint8_t> b = Png(8, 8);
          b.resize(b.size() - 12);
          return b;
        }(),
        false},
-      {"PNG with bytes after its end chunk", [] {
+      {"PNG with bytes after its end chunk",
+       [] {
          std::vector<uint8_t> b = Png(8, 8);
          b.insert(b.end(), 100, 0);
          return b;
@@ -112,7 +114,8 @@ TEST(PictureLimits, AFileLargerThanAnyPictureIsNotRead) {
 
 void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // A bundle picture is measured when it is named and decoded when first drawn; what cannot be

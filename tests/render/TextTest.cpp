@@ -136,16 +136,18 @@ TEST_F(TextTest, ShrinkToFitMeasuresAtMostTwiceAndALabelMeasuresOnlyWhenSomethin
     std::function<void()> apply;
   } changes[] = {{"text", [&] { label.setText("Oakland, CA, USA"); }},
                  {"font", [&] { label.setFont("Helvetica", 19); }},
-                 {"width", [&] { label.setFrame({0, 0, 90, 20}); }},
+                 {"width",
+                  [&] {
+                    label.setFrame({0, 0, 90, 20});
+                  }},
                  {"floor", [&] { label.setMinimumFontSize(16); }}};
   for (const Change& c : changes) {
     c.apply();
     installed->count = 0;
     double size = label.effectiveFontSize();
     EXPECT_GT(installed->count, 0) << c.what;
-    EXPECT_EQ(size, installed->TextService::fittingSize(label.text(), label.font(),
-                                                        label.frame().width,
-                                                        label.minimumFontSize()))
+    EXPECT_EQ(size, installed->TextService::fittingSize(
+                        label.text(), label.font(), label.frame().width, label.minimumFontSize()))
         << c.what;
   }
   rendertest::pinnedText();

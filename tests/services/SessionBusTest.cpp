@@ -42,8 +42,8 @@ std::string Address() {
 TEST(SessionBus, OnlyWhereNoBusRunsIsTheAddressSetToNone) {
   Saved_Variable address("DBUS_SESSION_BUS_ADDRESS");
   Saved_Variable runtime("XDG_RUNTIME_DIR");
-  std::filesystem::path with_bus = std::filesystem::temp_directory_path() /
-                                   ("cirrodyne-bus-" + std::to_string(getpid()));
+  std::filesystem::path with_bus =
+      std::filesystem::temp_directory_path() / ("cirrodyne-bus-" + std::to_string(getpid()));
   std::filesystem::path without_bus = with_bus.string() + "-none";
   std::filesystem::create_directories(with_bus);
   std::filesystem::create_directories(without_bus);

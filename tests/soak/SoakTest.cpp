@@ -148,8 +148,8 @@ TEST(Soak, ADayOfUseNeitherLeaksNorGrows) {
   std::string dir;
   {
     // No --server: the program starts its own, as a person's does.
-    e2e::Driver first(nullptr, {"--clock", std::to_string(Clock), "--lang", "en", "--location",
-                                "off"});
+    e2e::Driver first(nullptr,
+                      {"--clock", std::to_string(Clock), "--lang", "en", "--location", "off"});
     ASSERT_TRUE(first.cmd("press 1")["ok"]);
     ASSERT_TRUE(first.cmd("background")["ok"]);
     first.quit();
@@ -158,9 +158,8 @@ TEST(Soak, ADayOfUseNeitherLeaksNorGrows) {
   e2e::declineTutorial(dir);
   Write_Cities(dir);
 
-  e2e::Driver app(nullptr, {"--clock", std::to_string(Clock + 60), "--lang", "en", "--location",
-                            "off"},
-                  dir);
+  e2e::Driver app(
+      nullptr, {"--clock", std::to_string(Clock + 60), "--lang", "en", "--location", "off"}, dir);
   auto ok = [&](const std::string& line) {
     json a = app.cmd(line);
     EXPECT_TRUE(a["ok"]) << line << ": " << a.dump();

@@ -133,9 +133,8 @@ void LocationManager::startUpdatingLocation() {
     log("LocationManager: the location setting is neither LAT,LON, off nor geoclue");
     failure = "The location is unknown.";
   }
-  app->loop().after(FixDelay, [weak, generation, fix, failure] {
-    deliver(weak, generation, fix, failure);
-  });
+  app->loop().after(FixDelay,
+                    [weak, generation, fix, failure] { deliver(weak, generation, fix, failure); });
 }
 
 namespace {
