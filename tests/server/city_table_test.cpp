@@ -25,8 +25,8 @@ namespace {
 struct Kept {
   const char* code;
   const char* name;
-} const Kept_Cities[] = {{"24384", "New York"}, {"74456", "Moscow"}, {"182231", "Tokyo"},
-                         {"903976", "Zürich"}};
+} const Kept_Cities[] = {
+    {"24384", "New York"}, {"74456", "Moscow"}, {"182231", "Tokyo"}, {"903976", "Zürich"}};
 
 TEST(CityTable, ACityReadAloneIsTheCityOfTheWholeList) {
   City_Table table;
@@ -119,6 +119,9 @@ TEST(CityTable, AFileThatCannotServeIsRefusedAtStart) {
       {{"7" + a, "5" + a, "5" + b, "7" + b}, "cities.tsv holds code 5 twice"},
       {{"5" + a, "05" + b}, ""},  // leading zeros make another code
       {{"007" + a, "007" + b}, "cities.tsv holds code 007 twice"},
+      // The first fault is named.
+      {{"1" + a, "1" + b, "x" + b}, "cities.tsv holds code 1 twice"},
+      {{"1" + a, "x" + b, "1" + b}, "cities.tsv line 2 is malformed"},
       // The longest code, one digit shorter, and one digit longer.
       {{"1" + a, std::string(19, '9') + b}, ""},
       {{"1" + a, std::string(18, '9') + b}, ""},

@@ -132,6 +132,7 @@ bool City_Table::Load(const std::string& data_dir, std::string& error) {
   std::string line;
   int line_no = 0;
   std::uint64_t offset = 0;
+  bool refused = false;
   while (std::getline(in, line)) {
     ++line_no;
     std::uint64_t here = offset;
@@ -140,31 +141,33 @@ bool City_Table::Load(const std::string& data_dir, std::string& error) {
     City c;
     if (!Parse_City(line, false, c) || here > UINT32_MAX) {
       error = "cities.tsv line " + std::to_string(line_no) + " is malformed";
-      return false;
+      refused = true;
+      break;
     }
     index_.push_back({Code_Value(c.code), static_cast<std::uint32_t>(here),
                       static_cast<std::uint8_t>(c.code.size())});
   }
-  if (index_.empty()) {
+  if (index_.empty() && !refused) {
     error = "cities.tsv holds no city";
     return false;
   }
   std::sort(index_.begin(), index_.end(), [](const Line& a, const Line& b) {
     return a < b || (!(b < a) && a.offset < b.offset);
   });
-  // A code given twice is named where it comes again first in the file.
+  // The first fault of the file is named: a code given twice where it comes again first, or the
+  // malformed line after it.
   const Line* again = nullptr;
   for (std::size_t i = 1; i < index_.size(); ++i)
     if (!(index_[i - 1] < index_[i]) && (!again || index_[i].offset < again->offset))
       again = &index_[i];
   if (again) {
     std::string code = std::to_string(again->code);
-    error = "cities.tsv holds code " + std::string(again->digits - code.size(), '0') + code +
-            " twice";
-    index_.clear();
-    return false;
+    error =
+        "cities.tsv holds code " + std::string(again->digits - code.size(), '0') + code + " twice";
+    refused = true;
   }
-  return true;
+  if (refused) index_.clear();
+  return !refused;
 }
 
 const City_Table::Lazy& City_Table::Whole() const {
