@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <memory>
 
 namespace {
 
@@ -89,10 +88,42 @@ std::vector<std::string> City_Table::Split_Tabs(const std::string& line) {
   return out;
 }
 
+namespace {
+
+// The fields of a line of cities.tsv; the folded keys only when asked for (they need ICU).
+bool Parse_City(const std::string& line, bool keys, City& c) {
+  std::vector<std::string> f = City_Table::Split_Tabs(line);
+  if (f.size() < 8 || !All_Digits(f[0]) || f[0].size() > 19 || !Parse_Double(f[4], c.latitude) ||
+      !Parse_Double(f[5], c.longitude))
+    return false;
+  c.code = f[0];
+  c.name = f[1];
+  c.region = f[2];
+  c.country = f[3];
+  c.population = std::strtol(f[6].c_str(), nullptr, 10);
+  c.zone = f[7];
+  if (keys) {
+    c.key = City_Table::Fold(c.name);
+    if (f.size() > 8 && !f[8].empty()) {
+      std::string alt = City_Table::Fold(f[8]);
+      if (alt != c.key) c.alt_key = alt;
+    }
+  }
+  return true;
+}
+
+std::uint64_t Code_Value(std::string_view code) {
+  std::uint64_t value = 0;
+  for (char c : code) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  return value;
+}
+
+}  // namespace
+
 bool City_Table::Load(const std::string& data_dir, std::string& error) {
-  cities_.clear();
-  by_code_.clear();
-  zips_.clear();
+  data_dir_ = data_dir;
+  index_.clear();
+  state_ = std::make_unique<Lazy>();
   std::ifstream in(data_dir + "/cities.tsv");
   if (!in) {
     error = "cannot open " + data_dir + "/cities.tsv";
@@ -100,55 +131,103 @@ bool City_Table::Load(const std::string& data_dir, std::string& error) {
   }
   std::string line;
   int line_no = 0;
+  std::uint64_t offset = 0;
+  bool refused = false;
   while (std::getline(in, line)) {
     ++line_no;
+    std::uint64_t here = offset;
+    offset += line.size() + 1;
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f = City_Table::Split_Tabs(line);
     City c;
-    if (f.size() < 8 || !All_Digits(f[0]) || !Parse_Double(f[4], c.latitude) ||
-        !Parse_Double(f[5], c.longitude)) {
+    if (!Parse_City(line, false, c) || here > UINT32_MAX) {
       error = "cities.tsv line " + std::to_string(line_no) + " is malformed";
-      return false;
+      refused = true;
+      break;
     }
-    c.code = f[0];
-    c.name = f[1];
-    c.region = f[2];
-    c.country = f[3];
-    c.population = std::strtol(f[6].c_str(), nullptr, 10);
-    c.zone = f[7];
-    c.key = Fold(c.name);
-    if (f.size() > 8 && !f[8].empty()) {
-      std::string alt = Fold(f[8]);
-      if (alt != c.key) c.alt_key = alt;
-    }
-    if (!by_code_.emplace(c.code, cities_.size()).second) {
-      error = "cities.tsv holds code " + c.code + " twice";
-      return false;
-    }
-    cities_.push_back(std::move(c));
+    index_.push_back({Code_Value(c.code), static_cast<std::uint32_t>(here),
+                      static_cast<std::uint8_t>(c.code.size())});
   }
-  if (cities_.empty()) {
+  if (index_.empty() && !refused) {
     error = "cities.tsv holds no city";
     return false;
   }
-  std::ifstream zin(data_dir + "/zips.tsv");
-  while (zin && std::getline(zin, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f = City_Table::Split_Tabs(line);
-    if (f.size() < 2) continue;
-    auto it = by_code_.find(f[1]);
-    if (it != by_code_.end() && All_Digits(f[0])) zips_.emplace_back(f[0], it->second);
+  std::sort(index_.begin(), index_.end(), [](const Line& a, const Line& b) {
+    return a < b || (!(b < a) && a.offset < b.offset);
+  });
+  // The first fault of the file is named: a code given twice where it comes again first, or the
+  // malformed line after it.
+  const Line* again = nullptr;
+  for (std::size_t i = 1; i < index_.size(); ++i)
+    if (!(index_[i - 1] < index_[i]) && (!again || index_[i].offset < again->offset))
+      again = &index_[i];
+  if (again) {
+    std::string code = std::to_string(again->code);
+    error =
+        "cities.tsv holds code " + std::string(again->digits - code.size(), '0') + code + " twice";
+    refused = true;
   }
-  std::sort(zips_.begin(), zips_.end());
-  return true;
+  if (refused) index_.clear();
+  return !refused;
+}
+
+const City_Table::Lazy& City_Table::Whole() const {
+  Lazy& lazy = *state_;
+  std::call_once(lazy.once, [&] {
+    // The file was checked by Load; a line that no longer reads is left out.
+    std::ifstream in(data_dir_ + "/cities.tsv");
+    std::string line;
+    lazy.cities.reserve(index_.size());
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      City c;
+      if (!Parse_City(line, true, c) || !lazy.by_code.emplace(c.code, lazy.cities.size()).second)
+        continue;
+      lazy.cities.push_back(std::move(c));
+    }
+    std::ifstream zin(data_dir_ + "/zips.tsv");
+    while (zin && std::getline(zin, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::vector<std::string> f = City_Table::Split_Tabs(line);
+      if (f.size() < 2) continue;
+      auto it = lazy.by_code.find(f[1]);
+      if (it != lazy.by_code.end() && All_Digits(f[0])) lazy.zips.emplace_back(f[0], it->second);
+    }
+    std::sort(lazy.zips.begin(), lazy.zips.end());
+    lazy.loaded.store(true, std::memory_order_release);
+  });
+  return lazy;
+}
+
+const std::vector<City>& City_Table::Cities() const {
+  static const std::vector<City> none;
+  return state_ ? Whole().cities : none;
 }
 
 const City* City_Table::By_Code(std::string_view code) const {
-  auto it = by_code_.find(std::string(code));
-  return it == by_code_.end() ? nullptr : &cities_[it->second];
+  if (!state_ || !All_Digits(code) || code.size() > 19) return nullptr;
+  Lazy& lazy = *state_;
+  if (lazy.loaded.load(std::memory_order_acquire)) {
+    auto it = lazy.by_code.find(std::string(code));
+    return it == lazy.by_code.end() ? nullptr : &lazy.cities[it->second];
+  }
+  Line wanted{Code_Value(code), 0, static_cast<std::uint8_t>(code.size())};
+  auto line = std::lower_bound(index_.begin(), index_.end(), wanted);
+  if (line == index_.end() || wanted < *line) return nullptr;
+  std::lock_guard<std::mutex> hold(lazy.alone_mutex);
+  if (auto it = lazy.alone.find(code); it != lazy.alone.end()) return it->second.get();
+  std::ifstream in(data_dir_ + "/cities.tsv");
+  in.seekg(line->offset);
+  std::string text;
+  auto city = std::make_unique<City>();
+  if (!std::getline(in, text) || !Parse_City(text, false, *city)) return nullptr;
+  return lazy.alone.emplace(std::string(code), std::move(city)).first->second.get();
 }
 
 std::vector<const City*> City_Table::Search(std::string_view text, std::size_t limit) const {
+  if (!state_) return {};
+  const Lazy& lazy = Whole();
+  const std::vector<City>& cities = lazy.cities;
+  const auto& zips = lazy.zips;
   std::string query = Fold(text);
   while (!query.empty() && query.back() == ' ') query.pop_back();
   while (!query.empty() && query.front() == ' ') query.erase(0, 1);
@@ -158,12 +237,12 @@ std::vector<const City*> City_Table::Search(std::string_view text, std::size_t l
   if (All_Digits(query)) {
     // Zip codes: the whole code, or every city whose zips start with a 3- or 4-digit prefix.
     if (query.size() < 3) return out;
-    auto it = std::lower_bound(zips_.begin(), zips_.end(), std::make_pair(query, std::size_t{0}));
+    auto it = std::lower_bound(zips.begin(), zips.end(), std::make_pair(query, std::size_t{0}));
     std::vector<std::size_t> seen;
-    for (; it != zips_.end() && Starts_With(it->first, query) && out.size() < limit; ++it) {
+    for (; it != zips.end() && Starts_With(it->first, query) && out.size() < limit; ++it) {
       if (std::find(seen.begin(), seen.end(), it->second) != seen.end()) continue;
       seen.push_back(it->second);
-      out.push_back(&cities_[it->second]);
+      out.push_back(&cities[it->second]);
     }
     return out;
   }
@@ -171,7 +250,7 @@ std::vector<const City*> City_Table::Search(std::string_view text, std::size_t l
   // Ranks: 0 exact name, 1 name prefix, 2 prefix of a later word; within a rank larger cities
   // first, then shorter names (the closer match).
   std::vector<const City*> ranked[3];
-  for (const City& c : cities_) {
+  for (const City& c : cities) {
     auto rank_of = [&](const std::string& key) {
       if (key.empty()) return 3;
       if (key == query) return 0;
@@ -198,7 +277,7 @@ std::vector<const City*> City_Table::Search(std::string_view text, std::size_t l
 const City* City_Table::Nearest(double latitude, double longitude) const {
   const City* best = nullptr;
   double best_d = 0;
-  for (const City& c : cities_) {
+  for (const City& c : Cities()) {
     if (c.population <= 0) continue;
     double d = Distance_Squared(latitude, longitude, c.latitude, c.longitude);
     if (!best || d < best_d) {

@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <turbojpeg.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include <algorithm>
@@ -274,6 +275,23 @@ double Land_Mask::Land(double latitude, double longitude) const {
 }
 
 bool World_Map::Load_Picture(const std::string& path, std::string& error) {
+  if (!Read_Picture(path, false, error)) return false;
+  picture_ = path;
+  return true;
+}
+
+const World_Map& World_Map::Ready() const {
+  std::call_once(ready_, [this] {
+    if (table_) land_.Build(*table_);
+    std::string error;
+    if (!picture_.empty() && !Read_Picture(picture_, true, error))
+      std::fprintf(stderr, "cirrodyne-server: %s; drawing the land from the city table\n",
+                   error.c_str());
+  });
+  return *this;
+}
+
+bool World_Map::Read_Picture(const std::string& path, bool decode, std::string& error) const {
   // A world picture is a few megabytes at most; anything far larger is not one.
   constexpr std::uintmax_t Max_File = 64u << 20;
   constexpr int Max_Side = 16384;
@@ -306,6 +324,10 @@ bool World_Map::Load_Picture(const std::string& path, std::string& error) {
     tjDestroy(handle);
     return false;
   }
+  if (!decode) {
+    tjDestroy(handle);
+    return true;
+  }
   std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
   ok = tjDecompress2(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), rgb.data(), w, 0,
                      h, TJPF_RGB, TJFLAG_ACCURATEDCT) == 0;
@@ -334,7 +356,7 @@ void World_Map::Sample(double latitude, double longitude, double rgb[3]) const {
 }
 
 void World_Map::Colour(double latitude, double longitude, double spread, double rgb[3]) const {
-  if (rgb_.empty()) {
+  if (!Has_Picture()) {
     rgb[0] = rgb[1] = rgb[2] = 0;
     return;
   }

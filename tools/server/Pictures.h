@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,24 +22,32 @@ class Land_Mask {
 };
 
 // The ground under the clouds and echoes: an equirectangular world picture (longitude -180 at
-// the left, latitude 90 at the top) when one could be read, else the coarse land mask.
+// the left, latitude 90 at the top) when one could be read, else the coarse land mask. Both are
+// made when a picture first needs them: a server that only answers the weather never holds them.
 class World_Map {
  public:
-  void Build_Land(const City_Table& table) { land_.Build(table); }
-  // Reads and decodes a JPEG world picture; on failure the land mask stays in use and error says
-  // why.
+  // The land is drawn from the table's cities when first needed.
+  void Build_Land(const City_Table& table) { table_ = &table; }
+  // Checks a JPEG world picture (its size and header), decoded when first needed; on failure the
+  // land mask stays in use and error says why.
   bool Load_Picture(const std::string& path, std::string& error);
-  bool Has_Picture() const { return !rgb_.empty(); }
-  const Land_Mask& Land() const { return land_; }
+  bool Has_Picture() const { return !Ready().rgb_.empty(); }
+  const Land_Mask& Land() const { return Ready().land_; }
   // The picture's colour (0..255 per channel), bilinear and wrapping in longitude; averages over
   // a square of `spread` degrees when a pixel covers more of the picture than one of its own.
   void Colour(double latitude, double longitude, double spread, double rgb[3]) const;
 
  private:
+  // Reads the picture's file and checks it; decodes it too when asked.
+  bool Read_Picture(const std::string& path, bool decode, std::string& error) const;
+  const World_Map& Ready() const;
   void Sample(double latitude, double longitude, double rgb[3]) const;
-  Land_Mask land_;
-  int width_ = 0, height_ = 0;
-  std::vector<unsigned char> rgb_;
+  const City_Table* table_ = nullptr;
+  std::string picture_;
+  mutable std::once_flag ready_;
+  mutable Land_Mask land_;
+  mutable int width_ = 0, height_ = 0;
+  mutable std::vector<unsigned char> rgb_;
 };
 
 namespace Pictures {

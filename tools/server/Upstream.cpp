@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -49,9 +50,7 @@ std::string Source_Of(const std::string& url) {
 
 Upstream::Upstream(Upstream_Options options, Daily_Budget& budget,
                    std::function<std::int64_t()> now)
-    : options_(options), budget_(budget), now_(std::move(now)) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-}
+    : options_(options), budget_(budget), now_(std::move(now)) {}
 
 std::string Upstream::User_Agent() {
   return "cirrodyne-server/3.26 (Cirrodyne weather application gateway)";
@@ -59,6 +58,10 @@ std::string Upstream::User_Agent() {
 
 Upstream::Attempt_Result Upstream::Attempt(const std::string& url) const {
   Attempt_Result r;
+  // The TLS library's start costs megabytes; a server on synthetic weather never pays it. Once,
+  // for every thread: the global start is not safe to run twice at a time.
+  static std::once_flag started;
+  std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   CURL* curl = curl_easy_init();
   if (!curl) {
     r.error = "no transfer handle";
