@@ -116,8 +116,9 @@ std::optional<Server_Options> Parse_Options(int argc, char** argv) {
     const char* v = nullptr;
     if (a == "--port" || a == "--clock" || a == "--data" || a == "--fixtures" || a == "--map" ||
         a == "--listen" || a == "--source" || a == "--upstream" || a == "--imagery" ||
-        a == "--geocoder" || a == "--cache-dir" || a == "--store" || a == "--budget" || a == "--upstream-timeout" ||
-        a == "--watch-fd" || a == "--threads" || a == "--cache-memory" || a == "--cache-disk") {
+        a == "--geocoder" || a == "--cache-dir" || a == "--store" || a == "--budget" ||
+        a == "--upstream-timeout" || a == "--watch-fd" || a == "--threads" ||
+        a == "--cache-memory" || a == "--cache-disk") {
       v = value();
       if (!v) return std::nullopt;
     } else {
