@@ -1,15 +1,14 @@
-// The desktop frontend over SDL2.
+// The desktop frontend over SDL2: making the window, its frames, the panels over them and the
+// size it keeps; the start of the video in DesktopWindow_Video.cpp, the events in
+// DesktopWindow_Events.cpp.
 #include "platform/window/DesktopWindow.h"
 
 #include <SDL.h>
 #include <cairo.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <future>
 #include <system_error>
 
@@ -18,9 +17,9 @@
 #include "platform/access/FocusRing.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/FileChooser.h"
-#include "platform/services/SessionBus.h"
 #include "platform/window/ChromePanels.h"
 #include "platform/window/DesktopIntegration.h"
+#include "platform/window/DesktopWindow_Internal.h"
 #include "platform/window/SessionEnd.h"
 #include "platform/window/WindowPlace.h"
 
@@ -30,72 +29,11 @@ namespace {
 
 // How long a size asked for after a turn may take to arrive before the shape counts again.
 constexpr uint64_t kReshapeWait = 1000;
-// Points the content moves for one notch of a wheel.
-constexpr double kWheelStep = 40;
 // The bars beside the screen: a dark grey that is not the screen's own black.
 constexpr struct { Uint8 r, g, b; } kBars{0x1c, 0x1e, 0x22};
 
-const char* const kNoDisplay =
-    "cirrodyne: no display to open a window on; run with --drive for the automation driver, "
-    "which needs none";
-
-// SDL quietly takes a driver that shows nothing when it finds no display; only a real one will do.
-bool realDisplayDriver(const char* driver) {
-  return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
-}
-
-// The X11 title is converted through the C library's character type; in the plain C locale a
-// title with any letter beyond ASCII (a translated hint, a dash) is dropped whole.
-void useUtf8Characters() {
-  const char* now = std::setlocale(LC_CTYPE, nullptr);
-  if (now && std::strstr(now, "UTF-8")) return;
-  if (!std::setlocale(LC_CTYPE, "") || !std::strstr(std::setlocale(LC_CTYPE, nullptr), "UTF-8"))
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
-// The video subsystem that the display check started, kept for the window so that a process
-// starts SDL (and connects to the display) once.
-bool video_held = false;
-
 // The kept place the last window was made at, for its adoption to finish (full screen).
 std::optional<WindowPlace> kept_place;
-
-bool startVideo(std::string& error) {
-  useUtf8Characters();
-  prepareVideoEnvironment();
-  // The window's pixels go to the display as they are; SDL would otherwise show them through an
-  // OpenGL texture, which on a machine without a GPU is a software OpenGL of its own.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string(kNoDisplay) + " (" + SDL_GetError() + ")";
-    return false;
-  }
-  StartupTrace::shared().mark("display");
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!realDisplayDriver(driver)) {
-    error = std::string(kNoDisplay) + " (SDL video driver \"" + (driver ? driver : "none") + "\")";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
-  // A Wayland window has no pixels of its own for SDL to hand out: they go to the compositor
-  // through SDL's renderer (OpenGL ES through EGL, in software where there is no GPU).
-  if (std::strcmp(driver, "wayland") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
-  return true;
-}
-
-// 2 on a high-density display (or where GDK_SCALE asks for it), else 1; the display's density is
-// read from SDL's video, which runs.
-double displayDensity() {
-  if (const char* gdk = std::getenv("GDK_SCALE"); gdk && std::atoi(gdk) >= 2) return 2;
-  float ddpi = 0;
-  return SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi >= 144 ? 2 : 1;
-}
-
-void releaseHeldVideo() {
-  if (!video_held) return;
-  video_held = false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
 
 // Whether windows keep their place in the cache folder (the program's own window does; a test's
 // in-process window does not).
@@ -129,36 +67,6 @@ void paintOver(cairo_surface_t* target, cairo_surface_t* picture, int x, int y) 
 }
 
 }  // namespace
-
-void prepareVideoEnvironment() {
-  // SDL's video looks for the session bus as it starts.
-  keepSessionBusFromAutolaunching();
-  // A Wayland desktop finds the window's menu entry and icon by the application's id, which is
-  // the name of its desktop entry; on X11 the window's class is the program's name, which the
-  // entry names too. Whoever set one already keeps it.
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.cirrodyne.Cirrodyne", 0);
-}
-
-bool desktopDisplayAvailable(std::string& error) {
-  // Asked again, the answer is found again: the display may have changed.
-  releaseHeldVideo();
-  if (!startVideo(error)) return false;
-  video_held = true;
-  return true;
-}
-
-double desktopDisplayScale() {
-  if (const char* gdk = std::getenv("GDK_SCALE"); gdk && std::atoi(gdk) >= 2) return 2;
-  bool started = false;
-  if (!video_held) {
-    std::string error;
-    if (!startVideo(error)) return 1;
-    started = true;
-  }
-  double scale = displayDensity();
-  if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return scale;
-}
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(Application& app, std::string& error,
                                                    double zoom) {
@@ -602,226 +510,6 @@ bool DesktopWindow::readPixels(int& width, int& height, std::vector<uint32_t>& p
 
 std::string DesktopWindow::focusedName() const {
   return access_ ? access_->focusedName() : "";
-}
-
-void DesktopWindow::followAccessibility() {
-  if (!access_) return;
-  int x = 0, y = 0;
-  SDL_GetWindowPosition(window_, &x, &y);
-  access_->update(x, y, focus_lost_at_ < 0);
-  if (access_->takeRingChanged()) present(true);
-}
-
-bool DesktopWindow::poll(double seconds) {
-  if (closed_) return false;
-  // What the loop's calls changed since the last poll, before the wait.
-  followAccessibility();
-  bool delivered = false;
-  SDL_Event e;
-  double limit = std::max(0.0, seconds);
-  // A frame that waits for its display frame, or a running animation, wakes the loop in time
-  // for it; nothing else does.
-  if (renderer_.needsRedraw()) limit = std::min(limit, untilNextFrame() / 1000.0);
-  if (focus_lost_at_ >= 0 && !app_.inBackground())
-    limit =
-        std::min(limit, std::max(0.0, focus_lost_at_ + kFocusLostToBackground - app_.loop().now()));
-  int wait = static_cast<int>(std::ceil(std::min(limit, 3600.0) * 1000));
-  if (wait > 0 ? SDL_WaitEventTimeout(&e, wait) : SDL_PollEvent(&e)) {
-    handle(e);
-    delivered = true;
-    while (!closed_ && SDL_PollEvent(&e)) handle(e);
-  }
-  // A window destroyed from outside may say so only in the errors about it.
-  if (!closed_ && windowGone()) end();
-  if (closed_) return delivered;
-  // Without focus for long the person has turned to something else: the application goes to
-  // the background as a phone's would when another application comes to the front.
-  if (focus_lost_at_ >= 0 && !app_.inBackground() &&
-      app_.loop().now() - focus_lost_at_ >= kFocusLostToBackground) {
-    background_by_focus_ = true;
-    app_.enterBackground();
-  }
-  followAccessibility();
-  present();
-  return delivered;
-}
-
-bool DesktopWindow::handleFocusKey(const SDL_Event& e) {
-  SDL_Keycode key = e.key.keysym.sym;
-  if (!access_ || help_shown_ || (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) != 0) return false;
-  Accessibility::Key k;
-  switch (key) {
-    case SDLK_TAB:
-      k = Accessibility::Key::Tab;
-      break;
-    case SDLK_SPACE:
-      k = Accessibility::Key::Space;
-      break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      k = Accessibility::Key::Return;
-      break;
-    case SDLK_LEFT:
-      k = Accessibility::Key::Left;
-      break;
-    case SDLK_RIGHT:
-      k = Accessibility::Key::Right;
-      break;
-    case SDLK_UP:
-      k = Accessibility::Key::Up;
-      break;
-    case SDLK_DOWN:
-      k = Accessibility::Key::Down;
-      break;
-    default:
-      return false;
-  }
-  if (!access_->handleKey(k, (e.key.keysym.mod & KMOD_SHIFT) != 0)) return false;
-  if (access_->takeRingChanged()) present(true);
-  return true;
-}
-
-void DesktopWindow::handleKey(const SDL_Event& e) {
-  if (handleFocusKey(e)) return;
-  SDL_Keycode key = e.key.keysym.sym;
-  bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
-  if (key == SDLK_F1) {
-    setHelpShown(!help_shown_);
-  } else if (key == SDLK_F11) {
-    setFullscreen(!fullscreen_);
-  } else if (key == SDLK_ESCAPE) {
-    // The list of keys is the window's own; Escape closes it before it reaches the screen.
-    if (help_shown_)
-      setHelpShown(false);
-    else
-      app_.keyEscape();
-  } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-    app_.keyReturn();
-  } else if (key == SDLK_BACKSPACE) {
-    app_.keyBackspace();
-  } else if (ctrl && key == SDLK_v) {
-    if (char* text = SDL_GetClipboardText()) {
-      std::string pasted = pastedLine(text);
-      SDL_free(text);
-      if (!pasted.empty()) app_.typeText(pasted);
-    }
-  } else if (ctrl && (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP)) {
-    // The keys say which way the person wants the device; the window's shape no longer does.
-    shape_turn_pending_ = false;
-    app_.rotate(key == SDLK_LEFT    ? Application::LandscapeLeft
-                : key == SDLK_RIGHT ? Application::LandscapeRight
-                                    : Application::Portrait);
-  }
-}
-
-void DesktopWindow::handleWheel(const SDL_Event& e) {
-  if (e.wheel.windowID != windowId() || e.wheel.which == SDL_TOUCH_MOUSEID) return;
-  double dx = e.wheel.preciseX, dy = e.wheel.preciseY;
-  if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
-    dx = -dx;
-    dy = -dy;
-  }
-  // Shift turns a plain wheel sideways, as in desktop programs.
-  if ((SDL_GetModState() & KMOD_SHIFT) != 0 && dx == 0) {
-    dx = -dy;
-    dy = 0;
-  }
-  int x = 0, y = 0;
-  SDL_GetMouseState(&x, &y);
-  // Wheel up shows what is above: the content offset goes down.
-  app_.scrollWheel(screenPoint(x, y), dx * kWheelStep, -dy * kWheelStep);
-}
-
-void DesktopWindow::handle(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_QUIT:
-      end();
-      break;
-    case SDL_SYSWMEVENT:
-      if (isWindowDestroyed(e)) end();
-      break;
-    case SDL_WINDOWEVENT:
-      if (e.window.windowID != windowId()) break;
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          end();
-          break;
-        // Hidden and shown also come while the window is first mapped; only minimising and
-        // restoring are the person's doing.
-        case SDL_WINDOWEVENT_MINIMIZED:
-          app_.enterBackground();
-          break;
-        case SDL_WINDOWEVENT_MAXIMIZED:
-          maximized_ = true;
-          app_.enterForeground();
-          present(true);
-          break;
-        case SDL_WINDOWEVENT_RESTORED:
-          maximized_ = false;
-          app_.enterForeground();
-          present(true);
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          focus_lost_at_ = app_.loop().now();
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          focus_lost_at_ = -1;
-          if (background_by_focus_) {
-            background_by_focus_ = false;
-            app_.enterForeground();
-          }
-          break;
-        case SDL_WINDOWEVENT_MOVED:
-          notePosition();
-          break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          noteSize();
-          followShape(e.window.data1, e.window.data2);
-          present(true);
-          break;
-        case SDL_WINDOWEVENT_EXPOSED:
-          present(true);
-          break;
-        default:
-          break;
-      }
-      break;
-    case SDL_MOUSEBUTTONDOWN: {
-      if (e.button.button != SDL_BUTTON_LEFT || e.button.windowID != windowId()) break;
-      if (e.button.which == SDL_TOUCH_MOUSEID) break;
-      if (help_shown_) {
-        setHelpShown(false);
-        break;
-      }
-      double d = density();
-      // A press on the bars beside the screen touches nothing.
-      if (!letterbox().contains(e.button.x * d, e.button.y * d)) break;
-      mouse_down_ = true;
-      app_.touchDown(screenPoint(e.button.x, e.button.y), std::max<int>(1, e.button.clicks));
-      break;
-    }
-    case SDL_MOUSEMOTION:
-      if (!mouse_down_ || e.motion.windowID != windowId()) break;
-      app_.touchMove(screenPoint(e.motion.x, e.motion.y));
-      break;
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.button != SDL_BUTTON_LEFT || !mouse_down_) break;
-      mouse_down_ = false;
-      app_.touchUp(screenPoint(e.button.x, e.button.y), std::max<int>(1, e.button.clicks));
-      break;
-    case SDL_MOUSEWHEEL:
-      handleWheel(e);
-      break;
-    case SDL_TEXTINPUT:
-      if (access_ && access_->swallowText(e.text.text)) break;
-      app_.typeText(e.text.text);
-      break;
-    case SDL_KEYDOWN:
-      handleKey(e);
-      break;
-    default:
-      break;
-  }
 }
 
 void DesktopWindow::end() {
