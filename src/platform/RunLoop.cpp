@@ -104,9 +104,14 @@ bool RunLoop::pollSources(double wait) {
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     return false;
   }
-  // Each source gets a share of the wait; copies guard against sources removed while polling.
+  // Each source that waits gets a share of the wait; copies guard against sources removed while
+  // polling.
   std::vector<EventSource*> sources = sources_;
-  double share = wait / static_cast<double>(sources.size());
+  size_t waiting =
+      static_cast<size_t>(std::count_if(sources.begin(), sources.end(), [](EventSource* s) {
+        return s->busy() || s->waitsWhenIdle();
+      }));
+  double share = wait / static_cast<double>(std::max<size_t>(1, waiting));
   for (EventSource* s : sources) {
     if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) continue;
     delivered |= s->poll(share);

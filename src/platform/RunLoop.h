@@ -47,6 +47,10 @@ class EventSource {
   // Waits up to `seconds` of real time for events and delivers them; answers whether any was
   // delivered. A zero wait only delivers what is already there.
   virtual bool poll(double seconds) = 0;
+  // Whether its poll waits for its own events even when it is not busy (the window's input, a
+  // pipe's lines). Only such sources, and busy ones, share the loop's wait: one that waits for
+  // nothing (its news comes through the loop's waker) must not cut the others' waits short.
+  virtual bool waitsWhenIdle() const { return false; }
 };
 
 class RunLoop {

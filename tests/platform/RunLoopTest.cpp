@@ -92,6 +92,45 @@ TEST(RunLoop, ATolerantCallRunsWithOtherWorkOrAtTheEndOfItsTolerance) {
   EXPECT_DOUBLE_EQ(seen, 100.2);
 }
 
+// A source that waits for its own events (the window) gets the whole wait; one that waits for
+// nothing while it is not busy (its news comes through the waker) does not cut it short. A busy
+// source shares it.
+TEST(RunLoop, OnlySourcesThatWaitShareTheWait) {
+  struct Source : platform::EventSource {
+    bool waits = false, is_busy = false;
+    double* clock = nullptr;
+    std::vector<double> asked;
+    bool busy() const override { return is_busy; }
+    bool waitsWhenIdle() const override { return waits; }
+    bool poll(double seconds) override {
+      asked.push_back(seconds);
+      if (clock) *clock += seconds + 1e-6;  // waits out its share (and a little more)
+      return false;
+    }
+  };
+  double t = 100;
+  RunLoop loop(std::make_unique<HandClock>(&t));
+  loop.setMaxWait(0.2);
+  Source window, watcher, transfer;
+  window.waits = true;
+  window.clock = &t;
+  loop.addSource(&window);
+  loop.addSource(&watcher);
+  loop.after(0.6, [&] { loop.stop(); });
+  loop.run();
+  ASSERT_EQ(window.asked.size(), 1u);  // one wait, to the call's time
+  EXPECT_NEAR(window.asked[0], 0.6, 1e-9);
+
+  transfer.is_busy = true;
+  transfer.clock = &t;
+  loop.addSource(&transfer);
+  window.asked.clear();
+  loop.after(0.2, [&] { loop.stop(); });
+  loop.run();  // a request in flight: waits of at most 0.2 s, shared by the two that wait
+  ASSERT_FALSE(window.asked.empty());
+  EXPECT_NEAR(window.asked.front(), 0.1, 1e-9);
+}
+
 TEST(RunLoop, SelfReschedulingCallsRunAtTheirRateAndCallsAreNeverLost) {
   RunLoop loop = virtualLoop();
   int ticks = 0;

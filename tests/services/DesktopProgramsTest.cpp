@@ -50,6 +50,7 @@ struct Sleeping_Window : EventSource {
   bool wake = false;
   int turns = 0;
   bool busy() const override { return false; }
+  bool waitsWhenIdle() const override { return true; }
   bool poll(double seconds) override {
     ++turns;
     std::unique_lock<std::mutex> lock(mutex);
@@ -565,11 +566,12 @@ TEST_F(DesktopProgramsTest, AnOpenPortalDialogLetsTheLoopSleep) {
   for (int i = 0; i < 300 && portal.calls().empty(); ++i) window_app.loop().runFor(0.02);
   ASSERT_EQ(portal.calls().size(), 1u);
   // The dialog stays open for a second: the old watcher looked every 2 ms, and kept the loop
-  // turning every 5 ms. The bus's own traffic may wake it a few times.
+  // turning every 5 ms; then the window's wait was halved again and again while the portal's
+  // watcher, which waits for nothing, shared it. The bus's own traffic may wake it a few times.
   int before = sleeper.turns;
   window_app.loop().after(1.0, [&] { window_app.loop().stop(); });
   window_app.loop().run();
-  EXPECT_LE(sleeper.turns - before, 40);
+  EXPECT_LE(sleeper.turns - before, 5);
   EXPECT_EQ(outcomes, 0);
   portal.stop();
   for (int i = 0; i < 300 && outcomes == 0; ++i) window_app.loop().runFor(0.1);

@@ -46,6 +46,7 @@ class DesktopWindow : public EventSource {
 
   // The run loop's view of the window: input is never awaited, so the window is not busy.
   bool busy() const override { return false; }
+  bool waitsWhenIdle() const override { return true; }
   // Delivers the window's events, waiting up to `seconds` for the first (less when a frame is
   // due sooner), then shows a new frame when the screen changed.
   bool poll(double seconds) override;

@@ -21,6 +21,7 @@ class WindowQuestions : public EventSource {
   void setWindow(const DesktopWindow* window) { window_ = window; }
 
   bool busy() const override { return false; }
+  bool waitsWhenIdle() const override { return true; }
   bool poll(double seconds) override;
 
   // The answer to one line: the driver's for a question, an error for anything else.
