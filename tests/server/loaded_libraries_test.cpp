@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +91,38 @@ TEST(LoadedLibraries, LibcurlAndCairoAreLoadedByTheFirstCallThatNeedsThem) {
   EXPECT_EQ(picture.body.rfind("\xFF\xD8", 0), 0u) << "a JPEG";
   EXPECT_GT(upstream.Calls("wms"), 0);
   EXPECT_TRUE(Maps(s, "libcairo"));
+  std::filesystem::remove_all(cache);
+}
+
+// A call to an upstream given by its numeric address that refuses it ends without libcurl, as
+// libcurl would end it: the same answer, the same line in the log. A host name goes to libcurl.
+TEST(LoadedLibraries, AnUpstreamThatRefusesIsAnsweredAsLibcurlWouldAnswerIt) {
+  std::string cache = test_support::Make_Temp_Folder("cirrodyne-loaded");
+  ASSERT_FALSE(cache.empty());
+  struct Case {
+    const char* upstream;
+    bool loads_libcurl;
+  } const cases[] = {{"http://127.0.0.1:9", false}, {"http://localhost:9", true}};
+  std::vector<std::string> answers;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.upstream);
+    std::string folder = cache + "/" + std::to_string(answers.size());
+    std::filesystem::create_directories(folder);
+    {
+      Server_Process s({"--source", "live", "--upstream", c.upstream, "--cache-dir", folder + "/c",
+                        "--clock", std::to_string(Fixed_Clock), "--freeze"},
+                       folder + "/server.log");
+      ASSERT_NE(s.Port(), 0) << s.First_Line();
+      answers.push_back(Post(s, "/iphone8/detailed.php", "city=24384&lang=en" + Common).body);
+      EXPECT_EQ(Maps(s, "libcurl"), c.loads_libcurl);
+    }
+    std::ifstream in(folder + "/server.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Couldn't connect to server"), std::string::npos) << log;
+  }
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_FALSE(answers[0].empty());
+  EXPECT_EQ(answers[0], answers[1]);
   std::filesystem::remove_all(cache);
 }
 

@@ -54,10 +54,13 @@ std::string Source_Of(const std::string& url) {
   return url.substr(0, std::min(end, url.size()));
 }
 
-// Whether every address of the URL's host refuses a connection, which a transfer would then
-// find too; false whenever that is not certain (a name that does not resolve, a time-out, a
-// proxy, a form of address this does not read), so that libcurl decides.
-bool Refused(const std::string& url, long timeout_ms) {
+// Whether the URL's host, given as a numeric address, refuses a connection or lies on no network
+// this machine reaches, which a transfer would then find too; false whenever that is not certain
+// (a host name, whose look-up may hang past the call's time-out; no answer within a tenth of a
+// second; a proxy; a form of address this does not read), so that libcurl decides. The wait is
+// short because libcurl waits again.
+bool Refused(const std::string& url) {
+  constexpr int Wait_Ms = 100;
   for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
     if (const char* value = std::getenv(proxy); value && *value) return false;
   std::size_t scheme = url.find("://");
@@ -84,6 +87,7 @@ bool Refused(const std::string& url, long timeout_ms) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* found = nullptr;
   if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) return false;
   bool refused = true;
@@ -97,12 +101,11 @@ bool Refused(const std::string& url, long timeout_ms) {
     if (error == EINPROGRESS) {
       pollfd p{fd, POLLOUT, 0};
       socklen_t size = sizeof error;
-      if (poll(&p, 1, static_cast<int>(timeout_ms)) != 1 ||
-          getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+      if (poll(&p, 1, Wait_Ms) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
         error = ETIMEDOUT;
     }
     close(fd);
-    refused = error == ECONNREFUSED;
+    refused = error == ECONNREFUSED || error == ENETUNREACH || error == EHOSTUNREACH;
   }
   freeaddrinfo(found);
   return refused;
@@ -120,11 +123,10 @@ std::string Upstream::User_Agent() {
 
 Upstream::Attempt_Result Upstream::Attempt(const std::string& url) const {
   Attempt_Result r;
-  long timeout_ms = static_cast<long>(options_.timeout_seconds * 1000);
   // libcurl and its TLS library are megabytes a server never needs while its upstream refuses
   // every connection (--source auto offline): until it is loaded, such a call is answered as
   // libcurl would answer it, without it.
-  if (!Curl_Library::Asked() && Refused(url, timeout_ms)) {
+  if (!Curl_Library::Asked() && Refused(url)) {
     r.error = "Couldn't connect to server";
     r.no_connection = true;
     return r;
@@ -141,6 +143,7 @@ Upstream::Attempt_Result Upstream::Attempt(const std::string& url) const {
   }
   Transfer t{{}, options_.max_body};
   std::string agent = User_Agent();
+  long timeout_ms = static_cast<long>(options_.timeout_seconds * 1000);
   lib->easy_setopt(curl, CURLOPT_URL, url.c_str());
   lib->easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
   lib->easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
