@@ -2,7 +2,6 @@
 // overlay's pixels as PNG.
 #include "Pictures.h"
 
-#include <cairo.h>
 #include <turbojpeg.h>
 
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <algorithm>
 
 #include "Gateway_Limits.h"
+#include "Loaded_Libraries.h"
 
 namespace Pictures {
 
@@ -63,22 +63,24 @@ std::optional<Overlay> Decode(const std::string& file) {
   if (file.size() > Gateway_Limits::Upstream_Body_Bytes) return std::nullopt;
   if (file.size() > 8 && std::memcmp(file.data(), "\x89PNG", 4) == 0) {
     if (!Png_Fits(file)) return std::nullopt;
+    const Cairo_Library* cairo = Cairo_Library::Get();
+    if (!cairo) return std::nullopt;
     Png_Reader reader{&file};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(Read_Png, &reader);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(s);
+    cairo_surface_t* s = cairo->image_surface_create_from_png_stream(Read_Png, &reader);
+    if (cairo->surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo->surface_destroy(s);
       return std::nullopt;
     }
-    o.width = cairo_image_surface_get_width(s);
-    o.height = cairo_image_surface_get_height(s);
+    o.width = cairo->image_surface_get_width(s);
+    o.height = cairo->image_surface_get_height(s);
     if (o.width <= 0 || o.height <= 0 || o.width > Max_Side || o.height > Max_Side) {
-      cairo_surface_destroy(s);
+      cairo->surface_destroy(s);
       return std::nullopt;
     }
-    cairo_surface_flush(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    bool alpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
+    cairo->surface_flush(s);
+    const unsigned char* data = cairo->image_surface_get_data(s);
+    int stride = cairo->image_surface_get_stride(s);
+    bool alpha = cairo->image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
     o.rgba.resize(static_cast<std::size_t>(o.width) * o.height * 4);
     for (int y = 0; y < o.height; ++y) {
       for (int x = 0; x < o.width; ++x) {
@@ -98,7 +100,7 @@ std::optional<Overlay> Decode(const std::string& file) {
         p[3] = static_cast<unsigned char>(a);
       }
     }
-    cairo_surface_destroy(s);
+    cairo->surface_destroy(s);
     return o;
   }
   if (file.size() > 3 && static_cast<unsigned char>(file[0]) == 0xFF &&
@@ -123,14 +125,16 @@ std::optional<Overlay> Decode(const std::string& file) {
 
 std::string Encode_Png(const Overlay& o) {
   if (o.width <= 0 || o.height <= 0) return {};
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, o.width, o.height);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
+  const Cairo_Library* cairo = Cairo_Library::Get();
+  if (!cairo) return {};
+  cairo_surface_t* s = cairo->image_surface_create(CAIRO_FORMAT_ARGB32, o.width, o.height);
+  if (cairo->surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo->surface_destroy(s);
     return {};
   }
-  cairo_surface_flush(s);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
+  cairo->surface_flush(s);
+  unsigned char* data = cairo->image_surface_get_data(s);
+  int stride = cairo->image_surface_get_stride(s);
   for (int y = 0; y < o.height; ++y) {
     for (int x = 0; x < o.width; ++x) {
       const unsigned char* p = &o.rgba[(static_cast<std::size_t>(y) * o.width + x) * 4];
@@ -141,16 +145,16 @@ std::string Encode_Png(const Overlay& o) {
       std::memcpy(data + static_cast<std::size_t>(y) * stride + x * 4, &px, 4);
     }
   }
-  cairo_surface_mark_dirty(s);
+  cairo->surface_mark_dirty(s);
   std::string png;
-  cairo_surface_write_to_png_stream(
+  cairo->surface_write_to_png_stream(
       s,
       [](void* out, const unsigned char* bytes, unsigned int n) {
         static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(bytes), n);
         return CAIRO_STATUS_SUCCESS;
       },
       &png);
-  cairo_surface_destroy(s);
+  cairo->surface_destroy(s);
   return png;
 }
 

@@ -1,13 +1,21 @@
 // Upstream: libcurl transfers with the retry, budget and backoff rules.
 #include "Upstream.h"
 
-#include <curl/curl.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
+
+#include "Loaded_Libraries.h"
 
 namespace {
 
@@ -46,6 +54,63 @@ std::string Source_Of(const std::string& url) {
   return url.substr(0, std::min(end, url.size()));
 }
 
+// Whether the URL's host, given as a numeric address, refuses a connection or lies on no network
+// this machine reaches, which a transfer would then find too; false whenever that is not certain
+// (a host name, whose look-up may hang past the call's time-out; no answer within a tenth of a
+// second; a proxy; a form of address this does not read), so that libcurl decides. The wait is
+// short because libcurl waits again.
+bool Refused(const std::string& url) {
+  constexpr int Wait_Ms = 100;
+  for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    if (const char* value = std::getenv(proxy); value && *value) return false;
+  std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return false;
+  std::string name = url.substr(0, scheme);
+  if (name != "http" && name != "https") return false;
+  std::string authority = Source_Of(url).substr(scheme + 3);
+  std::string host = authority, port = name == "http" ? "80" : "443";
+  if (!authority.empty() && authority.front() == '[') {
+    std::size_t close = authority.find(']');
+    if (close == std::string::npos) return false;
+    host = authority.substr(1, close - 1);
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':') return false;
+      port = authority.substr(close + 2);
+    }
+  } else if (std::size_t colon = authority.find(':'); colon != std::string::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  if (host.empty() || port.empty() || authority.find('@') != std::string::npos ||
+      port.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) return false;
+  bool refused = true;
+  for (addrinfo* a = found; a && refused; a = a->ai_next) {
+    int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      refused = false;
+      break;
+    }
+    int error = connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+    if (error == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      socklen_t size = sizeof error;
+      if (poll(&p, 1, Wait_Ms) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        error = ETIMEDOUT;
+    }
+    close(fd);
+    refused = error == ECONNREFUSED || error == ENETUNREACH || error == EHOSTUNREACH;
+  }
+  freeaddrinfo(found);
+  return refused;
+}
+
 }  // namespace
 
 Upstream::Upstream(Upstream_Options options, Daily_Budget& budget,
@@ -58,11 +123,20 @@ std::string Upstream::User_Agent() {
 
 Upstream::Attempt_Result Upstream::Attempt(const std::string& url) const {
   Attempt_Result r;
-  // The TLS library's start costs megabytes; a server on synthetic weather never pays it. Once,
-  // for every thread: the global start is not safe to run twice at a time.
-  static std::once_flag started;
-  std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CURL* curl = curl_easy_init();
+  // libcurl and its TLS library are megabytes a server never needs while its upstream refuses
+  // every connection (--source auto offline): until it is loaded, such a call is answered as
+  // libcurl would answer it, without it.
+  if (!Curl_Library::Asked() && Refused(url)) {
+    r.error = "Couldn't connect to server";
+    r.no_connection = true;
+    return r;
+  }
+  const Curl_Library* lib = Curl_Library::Get();
+  if (!lib) {
+    r.error = "no libcurl";
+    return r;
+  }
+  CURL* curl = lib->easy_init();
   if (!curl) {
     r.error = "no transfer handle";
     return r;
@@ -70,32 +144,32 @@ Upstream::Attempt_Result Upstream::Attempt(const std::string& url) const {
   Transfer t{{}, options_.max_body};
   std::string agent = User_Agent();
   long timeout_ms = static_cast<long>(options_.timeout_seconds * 1000);
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, On_Data);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  CURLcode code = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+  lib->easy_setopt(curl, CURLOPT_URL, url.c_str());
+  lib->easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+  lib->easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
+  lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+  lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib->easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, On_Data);
+  lib->easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  CURLcode code = lib->easy_perform(curl);
+  lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
   // Both forms of Retry-After (seconds, or an HTTP date) come back as seconds from now.
   curl_off_t retry_after = 0;
-  if (r.status == 429 && curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK &&
+  if (r.status == 429 && lib->easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK &&
       retry_after > 0)
     r.retry_after = static_cast<std::int64_t>(retry_after);
   if (t.too_big) {
     r.error = "answer larger than " + std::to_string(options_.max_body) + " bytes";
     r.status = 0;
   } else if (code != CURLE_OK) {
-    r.error = curl_easy_strerror(code);
+    r.error = lib->easy_strerror(code);
     // Offline, refused, or no connection within the time-out: the source is out of reach, unlike
     // one that took the connection and then hung or cut its answer.
     curl_off_t connected = 0;
-    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+    lib->easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
     r.no_connection = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
                       code == CURLE_COULDNT_RESOLVE_PROXY ||
                       (code == CURLE_OPERATION_TIMEDOUT && connected == 0);
@@ -105,7 +179,7 @@ Upstream::Attempt_Result Upstream::Attempt(const std::string& url) const {
   } else {
     r.ok = true;
   }
-  curl_easy_cleanup(curl);
+  lib->easy_cleanup(curl);
   r.body = std::move(t.body);
   return r;
 }
