@@ -223,6 +223,7 @@ class Interface : public platform::View,
 
   // State shared by the components.
   Settings settings;
+  Radar_Region_State radar_Germany;  // beside the record, which holds the other regions'
   int sub_form = Sub_None;
   int orientation = 0;
   bool first_startup = false;

@@ -209,6 +209,7 @@ void Interface::Begin_First_Start() {
   settings.last_radar_updated_USA = 0.0;
   settings.last_radar_updated_Canada = 0.0;
   settings.last_radar_updated_Australia = 0.0;
+  radar_Germany.last_radar_updated = 0.0;
   cities->Need_Update_All();
   if (context_view && city_view) context_view->addSubview(city_view);
   settings.landscape_first_form = 6;

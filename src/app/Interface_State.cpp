@@ -79,6 +79,11 @@ platform::Dict settingsState(const Settings& s) {
 platform::Dict Interface::state() {
   using platform::Value;
   platform::Dict out = settingsState(settings);
+  out["last_radar_updated_Germany"] = Value(radar_Germany.last_radar_updated);
+  out["radar_Germany_rect"] = rectValue(radar_Germany.rect);
+  out["radar_Germany_scale"] = Value(static_cast<double>(radar_Germany.scale));
+  out["scroll_Germany_rect"] = rectValue(radar_Germany.scroll_rect);
+  out["scroll_Germany_offset"] = pointValue(radar_Germany.scroll_offset);
   out["sub_form"] = Value(sub_form);
   out["orientation"] = Value(orientation);
   out["first_startup"] = Value(first_startup);

@@ -114,6 +114,17 @@ static_assert(std::endian::native == std::endian::little,
               "the settings image is stored little-endian as it stands in memory");
 static_assert(std::is_trivially_copyable_v<Settings>);
 static_assert(std::is_standard_layout_v<Settings>);
+// The viewer state the record keeps for each of its three radar regions (USA, Canada, Australia),
+// for a radar region added after them: the record has no room for it and its bytes are fixed, so
+// this lives in memory and starts afresh with every run.
+struct Radar_Region_State {
+  Settings_Double last_radar_updated = 0;
+  Settings_Rect rect;
+  float scale = 0;
+  Settings_Rect scroll_rect;
+  Settings_Point scroll_offset;
+};
+
 static_assert(sizeof(Settings) == Settings::Size);
 static_assert(sizeof(Settings_Rect) == 16 && sizeof(Settings_Point) == 8);
 static_assert(sizeof(Settings_Double) == 8 && alignof(Settings) == 4);

@@ -57,6 +57,7 @@ std::string Weather_Provider::Picture_Credit(bool radar, const std::string& coun
   if (country == "USA")
     return "Radar: Iowa Environmental Mesonet, Iowa State University; NOAA NEXRAD";
   if (country == "Canada") return "Radar: Environment and Climate Change Canada";
+  if (country == "Germany") return "Radar: Quelle: Deutscher Wetterdienst";
   return "";
 }
 

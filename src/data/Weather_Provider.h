@@ -35,7 +35,8 @@ class Weather_Provider {
   // The logo was tapped: the "Note" offering the provider's site, or saying that the weather is
   // synthetic, with nothing outside to visit.
   void Show_Note() const;
-  // The credit of a satellite picture, or of a radar picture of the country ("USA", "Canada"),
+  // The credit of a satellite picture, or of a radar picture of the country ("USA", "Canada",
+  // "Germany"),
   // as its source asks for it; nothing while the source is unknown.
   std::string Picture_Credit(bool radar, const std::string& country) const;
   // The site the "Note" offers, empty when there is none.

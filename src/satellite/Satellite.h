@@ -89,7 +89,7 @@ class Satellite : public platform::UrlConnectionDelegate {
   static std::optional<std::string> Get_File_Name_Satellite(int frame);
   static std::optional<std::string> Get_File_Name_Radar(int frame);
   static std::optional<std::string> Get_File_Name_Radar(int frame, float latitude, float longitude);
-  // "Australia", "USA" or "Canada" for a position inside a radar area, else nothing.
+  // "Australia", "USA", "Canada" or "Germany" for a position inside a radar area, else nothing.
   static std::optional<std::string> Get_Country_Name(float latitude, float longitude);
   // "<frame>_<code>.jpg". The code comes from server answers, so every character other than a
   // letter, a digit, '-' or '_' is written as %XX: the name never leaves the documents folder.

@@ -56,6 +56,8 @@ std::optional<std::string> Satellite::Get_Country_Name(float latitude, float lon
   if (inside(-44.5, -6, 106, 161)) return "Australia";
   if (inside(22, 52, -126, -66)) return "USA";
   if (inside(40, 70, -132, -52)) return "Canada";
+  // The area Deutscher Wetterdienst's composite covers: Germany and the edges of its neighbours.
+  if (inside(45.5, 56, 2, 19)) return "Germany";
   return std::nullopt;
 }
 

@@ -30,6 +30,7 @@ class About : public platform::View {
       "Radar, USA: Iowa Environmental Mesonet, Iowa State University; NOAA NEXRAD.\n"
       "Radar, Canada: contains information licensed under the Data Server End-use Licence of "
       "Environment and Climate Change Canada.\n"
+      "Radar: Quelle: Deutscher Wetterdienst (Germany and its neighbours; GeoNutzV).\n"
       "Earth imagery courtesy of NASA Visible Earth. Without the network: synthetic weather.";
 
   using View::View;

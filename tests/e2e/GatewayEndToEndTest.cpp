@@ -181,6 +181,51 @@ TEST_F(GatewayEndToEnd, TheSatelliteViewerShowsTheSourcesPictureOverTheMap) {
   EXPECT_EQ(Text(*app, "satellite_view/951"), "New York");
 }
 
+// Berlin, found in the city table and added as a person adds it, lies in Deutscher Wetterdienst's
+// radar composite: the viewer offers radar, its frames come from DWD's WMS (the fake) through the
+// server, and the picture carries DWD's credit.
+TEST_F(GatewayEndToEnd, BerlinsRadarViewerShowsDeutscherWetterdienstsFrames) {
+  auto app = First_Start("en");
+  auto ok = [&](const std::string& c) {
+    json a = app->cmd(c);
+    ASSERT_TRUE(a["ok"].get<bool>()) << c << ": " << a.dump();
+  };
+  for (const char* c :
+       {"tap-view tool_bar/320", "advance 1", "tap-view main_menu_view/10", "advance 1",
+        "tap-view city_select_view/20", "type Berlin", "key return", "advance 2"})
+    ok(c);
+  ASSERT_EQ(app->cmd("state")["state"]["active_form"], 3);
+  for (const char* c : {"tap-view search_city_view/32", "advance 1", "tap-view city_select_view/24",
+                        "advance 1", "tap-view main_menu_view/14", "advance 5"})
+    ok(c);
+  ASSERT_EQ(app->cmd("state")["state"]["city_count"], 3);
+  for (int i = 0; i < 3 && app->cmd("state")["state"]["carousel_index"] != 2; ++i) {
+    ok("drag 200 448 160 448 4");
+    ok("advance 2");
+  }
+  ASSERT_EQ(app->cmd("state")["state"]["carousel_index"], 2);
+  ok("tap 260 260");
+  ok("advance 10");
+  ASSERT_EQ(app->cmd("state")["state"]["sub_form"], 2);
+  EXPECT_EQ(Text(*app, "satellite_view/951"), "Berlin");
+  auto title = [&](const std::string& path) {
+    json v = app->cmd("view " + path)["view"];
+    return v.is_object() && v.contains("title") ? v["title"].get<std::string>() : "<no title>";
+  };
+  EXPECT_EQ(title("satellite_view/900"), "-8 hours");
+  ok("tap-view satellite_view/914");
+  ok("advance 10");
+  EXPECT_EQ(app->cmd("state")["state"]["satellite_mode"], 1);
+  EXPECT_EQ(upstream_.Last_Query().rfind("/geoserver/dwd/wms?", 0), 0u) << upstream_.Last_Query();
+  EXPECT_EQ(title("satellite_view/900"), "-120 min");
+  EXPECT_EQ(title("satellite_view/904"), "Current");
+  EXPECT_EQ(Text(*app, "satellite_view/975"), "Radar: Quelle: Deutscher Wetterdienst");
+  std::string png = app->dataDir() + "/radar.png";
+  double share = Magenta_Share(*app, "satellite_view/899", png);
+  EXPECT_GT(share, 0.04) << png;
+  EXPECT_LT(share, 0.5) << png;
+}
+
 TEST_F(GatewayEndToEnd, EveryFaultOfTheUpstreamLeavesTheApplicationWorking) {
   // The faults hit New York's current conditions, the first weather request of a first start.
   // A server that gets no usable answer after its retries gives the protocol's failure, and the

@@ -129,6 +129,7 @@ TEST_F(ProviderTest, AnAnswerThatIsNoSourceChangesNothing) {
             "Radar: Iowa Environmental Mesonet, Iowa State University; NOAA NEXRAD");
   EXPECT_EQ(provider.Picture_Credit(true, "Canada"),
             "Radar: Environment and Climate Change Canada");
+  EXPECT_EQ(provider.Picture_Credit(true, "Germany"), "Radar: Quelle: Deutscher Wetterdienst");
   EXPECT_EQ(provider.Picture_Credit(true, "Australia"), "");
   provider.Heard("nonsense");
   EXPECT_EQ(provider.source(), Weather_Provider::Source::Live);

@@ -50,6 +50,14 @@ TEST(SatelliteNames, RadarAreasInTheirOrderWithInclusiveBounds) {
       {-45, 120, std::nullopt},
       {71, -100, std::nullopt},
       {21.9f, -100, std::nullopt},
+      // Deutscher Wetterdienst's composite: Berlin, the corners and just outside each side.
+      {52.52f, 13.40f, "Germany"},
+      {45.5f, 2, "Germany"},
+      {56, 19, "Germany"},
+      {45.4f, 10, std::nullopt},
+      {56.1f, 10, std::nullopt},
+      {50, 1.9f, std::nullopt},
+      {50, 19.1f, std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Satellite::Get_Country_Name(c.lat, c.lon), c.country) << c.lat << ", " << c.lon;

@@ -12,6 +12,8 @@
 #include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "server/Server_Process.h"
+#include "support/Fake_Upstream.h"
+#include "support/Temp_Folder.h"
 
 using services_test::LoopbackServer;
 using services_test::ReceivedRequest;
@@ -531,6 +533,70 @@ TEST_F(ViewerTest, AgainstTheBundledServer) {
   Run(30);
   EXPECT_TRUE(platform::Image::fromFile(Path("Satellite_Map_24384.jpg")));
   EXPECT_TRUE(Close_Alerts().empty());
+}
+
+// Berlin lies in Deutscher Wetterdienst's composite: its radar frames come from DWD's WMS (a fake
+// of it on loopback) through the bundled server with live sources, and the viewer shows them as
+// radar, with the minutes on its buttons and the credit DWD's terms ask for. Rome, south of the
+// composite and outside every radar area, stays satellite only.
+TEST_F(ViewerTest, BerlinsRadarComesFromDeutscherWetterdienstThroughTheServer) {
+  fake_upstream::Fake_Upstream dwd;
+  std::string cache = test_support::Make_Temp_Folder("cirrodyne-radar-dwd");
+  {
+    server_test::Server_Process server(
+        {"--source", "live", "--upstream", dwd.Base(), "--imagery", dwd.Base(), "--cache-dir",
+         cache, "--freeze", "--upstream-timeout", "1"},
+        1000000000);
+    ASSERT_GT(server.Port(), 0);
+    platform::config().radar_server = server.Base() + "/radar/";
+    platform::config().sat_server = server.Base() + "/sat/";
+    Interface& iface = Start();
+    iface.update->provider.Heard("live");
+    int berlin =
+        iface.cities->Add_New_City("Berlin", "", "Germany", "2950159", "52.52", "13.40", false);
+    int rome = iface.cities->Add_New_City("Rome", "", "Italy", "3169070", "41.89", "12.48", false);
+    Select_City(berlin);
+    iface.settings.satellite_auto_play = 1;
+    iface.settings.satellite_mode = 1;
+    sat().First_Show_Satellite();
+    Run(30);
+    EXPECT_TRUE(Close_Alerts().empty());
+    EXPECT_EQ(iface.settings.satellite_mode, 1);
+    for (int f = 1; f <= 5; ++f) {
+      std::string name = *Satellite::Cache_File_Name(*Satellite::Get_File_Name_Radar(f), "2950159");
+      auto picture = platform::Image::fromFile(Path(name));
+      ASSERT_TRUE(picture) << name;
+      EXPECT_EQ(picture->pixelWidth(), 320);
+      EXPECT_GT(Date(berlin, "last_update_radar_" + std::to_string(f)), Start_Time) << f;
+    }
+    EXPECT_GE(dwd.Calls("wms"), 1);
+    std::string asked = dwd.Last_Query();
+    EXPECT_EQ(asked.rfind("/geoserver/dwd/wms?", 0), 0u) << asked;
+    EXPECT_NE(asked.find("&LAYERS=dwd:Niederschlagsradar&"), std::string::npos) << asked;
+    platform::View& v = *iface.satellite_view;
+    EXPECT_FALSE(v.viewWithTag(Satellite::Tag_Switch)->isHidden());
+    EXPECT_EQ(v.viewWithTag<platform::ImageView>(Satellite::Tag_Switch)->imageName(),
+              "Sat_Button_Right.png");
+    const char* titles[] = {"-120 min", "-90 min", "-60 min", "-30 min", "Current"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Button(iface, 900 + i)->title(), titles[i]) << i;
+    EXPECT_EQ(v.viewWithTag<platform::ImageView>(Satellite::Tag_Scale)->imageName(),
+              "World_DBZ.png");
+    EXPECT_EQ(v.viewWithTag<platform::Label>(Satellite::Tag_City_Name)->text(), "Berlin");
+    EXPECT_EQ(v.viewWithTag<platform::Label>(Satellite::Tag_Credit)->text(),
+              "Radar: Quelle: Deutscher Wetterdienst");
+
+    sat().animation = false;
+    Select_City(rome);
+    iface.settings.satellite_auto_play = 0;
+    sat().First_Show_Satellite();
+    EXPECT_EQ(iface.settings.satellite_mode, 0);
+    EXPECT_TRUE(v.viewWithTag(Satellite::Tag_Switch)->isHidden());
+    EXPECT_TRUE(v.viewWithTag(Satellite::Tag_Switch_Radar)->isHidden());
+    EXPECT_EQ(Button(iface, 900)->title(), "-8 hours");
+    Run(30);
+    EXPECT_EQ(dwd.Last_Query().rfind("/wms/epsg4326/best/wms.cgi?", 0), 0u) << dwd.Last_Query();
+  }
+  std::filesystem::remove_all(cache);
 }
 
 // A JPEG whose frame header claims another size than its data has.

@@ -155,6 +155,8 @@ TEST(ServerPictures, SatelliteRadarAndPreviewAreJpegs) {
        232},
       {"/radar/show_radar_Canada_HD.php?image_name=Radar_Canada-v3&lat=45.50&long=-73.57", 640,
        464},
+      {"/radar/show_radar_Germany.php?image_name=Radar_Germany-v3_60_minutes&lat=52.52&long=13.40",
+       320, 232},
       {"/radar/show_radar_Australia.php?image_name=Radar_Australia-v3_30_minutes&lat=-33.87&"
        "long=151.21",
        320, 232},
@@ -179,6 +181,7 @@ TEST(ServerPictures, SatelliteRadarAndPreviewAreJpegs) {
                 .body);
   for (const char* bad : {"/sat/show_satellite.php?image_name=Radar_Map&lat=1&long=1",
                           "/radar/show_radar_USA.php?image_name=Radar_Canada-v3&lat=1&long=1",
+                          "/radar/show_radar_Germany.php?image_name=Radar_USA-v3&lat=1&long=1",
                           "/radar/show_radar_France.php?image_name=Radar_France-v3"})
     EXPECT_EQ(Get(server, bad).status, 404) << bad;
 }

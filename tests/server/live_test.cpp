@@ -238,6 +238,9 @@ TEST_F(LiveServer, SatelliteAndRadarFramesAreTheSourcesPicturesOverTheMap) {
              320},
         Case{"/radar/show_radar_Canada_HD.php?image_name=Radar_Canada-v3&lat=45.42&long=-75.70",
              640},
+        Case{"/radar/show_radar_Germany.php?image_name=Radar_Germany-v3_60_minutes&lat=52.52&"
+             "long=13.40",
+             320},
         Case{"/sat/show_preview.php", 634}}) {
     Answer a = Get(*server_, c.path);
     ASSERT_EQ(a.status, 200) << c.path;
@@ -252,7 +255,7 @@ TEST_F(LiveServer, SatelliteAndRadarFramesAreTheSourcesPicturesOverTheMap) {
     EXPECT_LT(corner[0] + corner[2] - 2 * corner[1], 200) << "the map shows around " << c.path;
   }
   int calls = upstream_.Calls("wms");
-  EXPECT_EQ(calls, 7);  // the preview joins the three geostationary discs
+  EXPECT_EQ(calls, 8);  // the preview joins the three geostationary discs
   Get(*server_, "/sat/show_satellite.php?image_name=Satellite_Map_2_hours&lat=-40.71&long=-74.01");
   EXPECT_EQ(upstream_.Calls("wms"), calls) << "a frame is fetched once";
   // Australia has no public radar source: the picture is missing, as for an unknown frame.
@@ -267,6 +270,45 @@ TEST_F(LiveServer, SatelliteAndRadarFramesAreTheSourcesPicturesOverTheMap) {
   EXPECT_EQ(Get(*server_, "/radar/show_radar_USA.php?image_name=Radar_USA-v3&lat=40.71&long=-74.01")
                 .status,
             502);
+}
+
+TEST_F(LiveServer, EachRadarRegionAsksItsOwnSourceOnceAGridCell) {
+  Start();
+  struct Case {
+    const char* country;
+    double lat, lon;
+    const char* request;  // the start of the source's GetMap
+    const char* layer;
+  } cases[] = {
+      {"USA", 40.71, -74.01, "/cgi-bin/wms/nexrad/n0q-t.cgi?", "LAYERS=nexrad-n0q-wmst&"},
+      {"Canada", 45.42, -75.70, "/geomet?", "LAYERS=RADAR_1KM_RRAI&"},
+      {"Germany", 52.52, 13.40, "/geoserver/dwd/wms?", "LAYERS=dwd:Niederschlagsradar&"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.country);
+    auto frame = [&](double lat, double lon, bool hd) {
+      char query[128];
+      std::snprintf(query, sizeof query, "?image_name=Radar_%s-v3_30_minutes&lat=%.2f&long=%.2f",
+                    c.country, lat, lon);
+      return Get(*server_, std::string("/radar/show_radar_") + c.country + (hd ? "_HD" : "") +
+                               ".php" + query);
+    };
+    int before = upstream_.Calls("wms");
+    Answer a = frame(c.lat, c.lon, false);
+    ASSERT_EQ(a.status, 200);
+    int width = 0;
+    Pixel(a.body, 2, 2, &width);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(upstream_.Calls("wms"), before + 1);
+    std::string asked = upstream_.Last_Query();
+    EXPECT_EQ(asked.rfind(c.request, 0), 0u) << asked;
+    EXPECT_NE(asked.find(std::string("&") + c.layer), std::string::npos) << asked;
+    EXPECT_NE(asked.find("REQUEST=GetMap&"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("&TIME="), std::string::npos) << asked;
+    // A position nearby and the other resolution are cut from the same frame of the source.
+    EXPECT_EQ(frame(c.lat - 0.3, c.lon - 0.3, true).status, 200);
+    EXPECT_EQ(upstream_.Calls("wms"), before + 1);
+  }
 }
 
 TEST_F(LiveServer, SatelliteFramesNearTheAntimeridianAndThePolesAreWhole) {

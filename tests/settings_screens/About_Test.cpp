@@ -62,6 +62,7 @@ const char* const Required_Attribution[] = {
     "NOAA NEXRAD",
     "contains information licensed under the Data Server End-use Licence of Environment and "
     "Climate Change Canada.",
+    "Radar: Quelle: Deutscher Wetterdienst",
     "Earth imagery courtesy of NASA Visible Earth.",
 };
 

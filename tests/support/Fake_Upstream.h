@@ -183,8 +183,8 @@ class Fake_Upstream {
       if (!found.empty()) answer["results"] = found;
       res.set_content(answer.dump(), "application/json; charset=utf-8");
     });
-    for (const char* path :
-         {"/wms/epsg4326/best/wms.cgi", "/cgi-bin/wms/nexrad/n0q-t.cgi", "/geomet"}) {
+    for (const char* path : {"/wms/epsg4326/best/wms.cgi", "/cgi-bin/wms/nexrad/n0q-t.cgi",
+                             "/geomet", "/geoserver/dwd/wms"}) {
       server_.Get(path, [this](const httplib::Request& req, httplib::Response& res) {
         Count("wms", req);
         if (Fault(res)) return;

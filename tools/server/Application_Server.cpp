@@ -327,7 +327,7 @@ void Application_Server::Install_Routes(bool controls) {
          [this, hd](P p, R r) { Picture(p, r, "satellite", hd, "Satellite_Map", ""); });
     both("/sat/show_preview" + suffix,
          [this, hd](P p, R r) { Picture(p, r, "preview", hd, "", ""); });
-    for (const char* country : {"USA", "Canada", "Australia"}) {
+    for (const char* country : {"USA", "Canada", "Germany", "Australia"}) {
       std::string prefix = std::string("Radar_") + country + "-v3";
       std::string c = country;
       both(std::string("/radar/show_radar_") + country + suffix,

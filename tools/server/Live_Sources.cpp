@@ -14,6 +14,7 @@ namespace {
 constexpr const char* Gibs_Path = "/wms/epsg4326/best/wms.cgi";
 constexpr const char* Iem_Path = "/cgi-bin/wms/nexrad/n0q-t.cgi";
 constexpr const char* Geomet_Path = "/geomet";
+constexpr const char* Dwd_Path = "/geoserver/dwd/wms";
 
 // The geostationary infrared layers of GIBS with the longitude under their satellite; a place
 // is shown by the nearest one.
@@ -79,8 +80,12 @@ std::string Base_Tag(const std::string& base) {
 
 std::string Key_Of(const std::string& base, const char* kind, const Pictures::Bounds& b,
                    std::int64_t utc, const std::string& layer) {
+  // A layer's name may carry its workspace ("dwd:..."), which a cache file's name may not.
+  std::string name = layer;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
   char buf[160];
-  std::snprintf(buf, sizeof buf, "/%s/%s_%lld_%.2f_%.2f_%dx%d.png", kind, layer.c_str(),
+  std::snprintf(buf, sizeof buf, "/%s/%s_%lld_%.2f_%.2f_%dx%d.png", kind, name.c_str(),
                 static_cast<long long>(utc), b.west, b.north, b.width, b.height);
   return Base_Tag(base) + buf;
 }
@@ -120,12 +125,12 @@ std::optional<std::string> Kept_Forecast(const std::string& body) {
 }  // namespace
 
 Source_Bases Source_Bases::All_At(const std::string& base) {
-  return {base, base, base, base};
+  return {base, base, base, base, base};
 }
 
 Source_Bases Source_Bases::Public() {
   return {Open_Meteo::Default_Base, "https://gibs.earthdata.nasa.gov",
-          "https://mesonet.agron.iastate.edu", "https://geo.weather.gc.ca"};
+          "https://mesonet.agron.iastate.edu", "https://geo.weather.gc.ca", "https://maps.dwd.de"};
 }
 
 std::optional<std::string> Live_Sources::Detailed(const City& city, std::int64_t utc,
@@ -234,6 +239,11 @@ std::optional<std::string> Live_Sources::Radar(const World_Map& map, const std::
     // GeoMet's composite has a frame every six minutes.
     t = t - ((t % 360) + 360) % 360 - 720;
     frame = Wms_Frame(bases_.radar_canada, Geomet_Path, "radar", "RADAR_1KM_RRAI", asked, t);
+  } else if (country == "Germany") {
+    // DWD's reflectivity composite of Germany and its neighbours comes every five minutes, a few
+    // minutes late.
+    t = t - ((t % 300) + 300) % 300 - 600;
+    frame = Wms_Frame(bases_.radar_germany, Dwd_Path, "radar", "dwd:Niederschlagsradar", asked, t);
   } else {
     return std::string();
   }

@@ -1,6 +1,7 @@
 // Live_Sources: the application's answers made from the real public sources through the
 // upstream store: Open-Meteo for the weather, NASA GIBS for satellite pictures, the Iowa
-// Environmental Mesonet's NEXRAD mosaic and Environment Canada's GeoMet for radar.
+// Environmental Mesonet's NEXRAD mosaic, Environment Canada's GeoMet and Deutscher Wetterdienst's
+// GeoServer for radar.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,11 @@
 #include "Pictures.h"
 
 struct Source_Bases {
-  std::string weather;       // Open-Meteo, e.g. https://api.open-meteo.com
-  std::string satellite;     // GIBS, e.g. https://gibs.earthdata.nasa.gov
-  std::string radar_usa;     // e.g. https://mesonet.agron.iastate.edu
-  std::string radar_canada;  // e.g. https://geo.weather.gc.ca
+  std::string weather;        // Open-Meteo, e.g. https://api.open-meteo.com
+  std::string satellite;      // GIBS, e.g. https://gibs.earthdata.nasa.gov
+  std::string radar_usa;      // e.g. https://mesonet.agron.iastate.edu
+  std::string radar_canada;   // e.g. https://geo.weather.gc.ca
+  std::string radar_germany;  // e.g. https://maps.dwd.de
   // Every source at one base (a mirror, or the fake upstream of the tests).
   static Source_Bases All_At(const std::string& base);
   static Source_Bases Public();
@@ -39,8 +41,8 @@ class Live_Sources {
   // source fails.
   std::optional<std::string> Satellite(const World_Map& map, double latitude, double longitude,
                                        std::int64_t utc, int age_minutes, bool hd);
-  // A radar frame; country is "USA", "Canada" or "Australia". An empty string: the region has
-  // no source.
+  // A radar frame; country is "USA", "Canada", "Germany" or "Australia". An empty string: the
+  // region has no source.
   std::optional<std::string> Radar(const World_Map& map, const std::string& country,
                                    double latitude, double longitude, std::int64_t utc,
                                    int age_minutes, bool hd);

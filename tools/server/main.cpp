@@ -290,6 +290,7 @@ int main(int argc, char** argv) {
     bases.satellite = mirror.satellite;
     bases.radar_usa = mirror.radar_usa;
     bases.radar_canada = mirror.radar_canada;
+    bases.radar_germany = mirror.radar_germany;
   }
   Live_Sources live(store, bases);
   Geocoder geocoder(upstream,
