@@ -94,8 +94,9 @@ bool Session_Manager_Stand_In::start() {
   // A client gone is noted, not the end of the test (ICE's own handler would end the process).
   IceSetIOErrorHandler([](IceConn) {});
   char error[256] = "";
-  if (!SmsInitialize("cirrodyne-test", "1", &State::onNewClient, state_,
-                     [](char*) -> Bool { return True; }, sizeof error, error))
+  if (!SmsInitialize(
+          "cirrodyne-test", "1", &State::onNewClient, state_, [](char*) -> Bool { return True; },
+          sizeof error, error))
     return false;
   if (!IceListenForConnections(&state_->listener_count, &state_->listeners, sizeof error, error))
     return false;
@@ -136,7 +137,8 @@ bool Session_Manager_Stand_In::serveUntil(const std::function<bool()>& done, dou
 }
 
 void Session_Manager_Stand_In::askToSave() {
-  if (state_->client) SmsSaveYourself(state_->client, SmSaveBoth, False, SmInteractStyleNone, False);
+  if (state_->client)
+    SmsSaveYourself(state_->client, SmSaveBoth, False, SmInteractStyleNone, False);
 }
 
 void Session_Manager_Stand_In::askToDie() {

@@ -166,8 +166,8 @@ class SeatlessCompositor : public HeadlessCompositor {
 TEST_F(SeatlessCompositor, TheWindowSaysThereIsNoSeatOrOpensOnX) {
   e2e::Server server({}, 1765000000);
   std::string docs = e2e::firstStartDocuments(&server);
-  std::vector<std::string> args{"--inspect", "--data-dir", docs,    "--server",   server.base(),
-                                "--lang",    "en",         "--tz",  "UTC",        "--location",
+  std::vector<std::string> args{"--inspect", "--data-dir", docs,   "--server", server.base(),
+                                "--lang",    "en",         "--tz", "UTC",      "--location",
                                 "off",       "--scale",    "1"};
   {
     std::string errors = runtime_ + "/errors.txt";

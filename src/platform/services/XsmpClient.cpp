@@ -88,11 +88,10 @@ struct XsmpClient::State {
     callbacks.shutdown_cancelled.client_data = this;
     char error[256] = "";
     char* id = nullptr;
-    SmcConn c = SmcOpenConnection(
-        nullptr, this, SmProtoMajor, SmProtoMinor,
-        SmcSaveYourselfProcMask | SmcDieProcMask | SmcSaveCompleteProcMask |
-            SmcShutdownCancelledProcMask,
-        &callbacks, nullptr, &id, sizeof error, error);
+    SmcConn c = SmcOpenConnection(nullptr, this, SmProtoMajor, SmProtoMinor,
+                                  SmcSaveYourselfProcMask | SmcDieProcMask |
+                                      SmcSaveCompleteProcMask | SmcShutdownCancelledProcMask,
+                                  &callbacks, nullptr, &id, sizeof error, error);
     if (!c) {
       log(std::string("XsmpClient: no session manager: ") + error);
       return false;
