@@ -3,6 +3,8 @@
 // server behind however it ends: quit, SIGTERM or kill -9.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -448,5 +450,50 @@ TEST_F(OwnServerEndToEnd, TheXSessionManagerHasTheWindowSaveAndThenEnd) {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
   else
     setenv("DBUS_SESSION_BUS_ADDRESS", old_bus.c_str(), 1);
+  if (!old.empty()) setenv("DISPLAY", old.c_str(), 1);
+}
+
+// A session manager that takes the connection and never answers the registration does not hold
+// up the program's end.
+TEST_F(OwnServerEndToEnd, ASilentXSessionManagerDoesNotHoldUpTheEnd) {
+  if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  const char* bus_before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::string old_bus = bus_before ? bus_before : "";
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  std::string path = home_ + "/silent-manager";
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un where{};
+  where.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof where.sun_path);
+  std::memcpy(where.sun_path, path.c_str(), path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  char host[256] = "";
+  gethostname(host, sizeof host - 1);
+  setenv("SESSION_MANAGER", ("unix/" + std::string(host) + ":" + path).c_str(), 1);
+  test_support::Private_Display display;
+  ASSERT_TRUE(display.start("1280x1024x24"));
+  setenv("DISPLAY", display.name().c_str(), 1);
+  std::string docs = home_ + "/docs";
+  e2e::firstStartDocuments(nullptr, docs);
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                   withDocuments({"--inspect", "--location", "off", "--scale", "1"}, docs), true);
+  unsetenv("SESSION_MANAGER");
+  ASSERT_TRUE(waitFor([&] {
+    app.writeLine("state");
+    json s = json::parse(app.readLine(kPatience), nullptr, false);
+    return s.is_object() && s["state"]["ignoring_touches"] == false;
+  }));
+  std::vector<int> servers = serversOf(app.pid());
+  ASSERT_EQ(servers.size(), 1u);
+  kill(app.pid(), SIGTERM);
+  EXPECT_EQ(app.wait(kPatience), 0);
+  EXPECT_TRUE(waitFor([&] { return ended(servers[0]); })) << "server " << servers[0];
+  close(listener);
+  if (!old_bus.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", old_bus.c_str(), 1);
   if (!old.empty()) setenv("DISPLAY", old.c_str(), 1);
 }

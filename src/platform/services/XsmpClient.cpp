@@ -37,6 +37,13 @@ struct XsmpClient::State {
   // The manager has written: the loop's thread reads it and clears this.
   bool readable = false;
   bool stopping = false;
+  // Registering, which waits for the manager as long as it takes to answer.
+  bool connecting = false;
+
+  ~State() {
+    for (int fd : stop_pipe)
+      if (fd >= 0) close(fd);
+  }
 
   static void onSaveYourself(SmcConn c, SmPointer data, int, Bool, int, Bool) {
     auto* s = static_cast<State*>(data);
@@ -107,7 +114,18 @@ struct XsmpClient::State {
   }
 
   void watch() {
-    if (!connect()) return;
+    bool connected = connect();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      connecting = false;
+      // The program ended while the manager was slow to answer: it is told so here.
+      if (stopping) {
+        if (connection) SmcCloseConnection(connection, 0, nullptr);
+        connection = nullptr;
+        return;
+      }
+    }
+    if (!connected) return;
     int fd = IceConnectionNumber(SmcGetIceConnection(connection));
     for (;;) {
       pollfd p[2] = {{fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
@@ -138,17 +156,23 @@ XsmpClient::~XsmpClient() {
   loop_.removeSource(this);
   State& s = *state_;
   if (s.thread.joinable()) {
+    bool connecting = false;
     {
       std::lock_guard<std::mutex> lock(s.mutex);
       s.stopping = true;
+      connecting = s.connecting;
+    }
+    // A manager that has not answered the registration must not hold up the program's end: the
+    // thread closes what it opens once the answer comes, or ends with the process.
+    if (connecting) {
+      s.thread.detach();
+      return;
     }
     s.changed.notify_all();
     [[maybe_unused]] ssize_t n = write(s.stop_pipe[1], "x", 1);
     s.thread.join();
   }
   if (s.connection) SmcCloseConnection(s.connection, 0, nullptr);
-  for (int fd : s.stop_pipe)
-    if (fd >= 0) close(fd);
 }
 
 void XsmpClient::start() {
@@ -156,10 +180,12 @@ void XsmpClient::start() {
   if (s.started.exchange(true)) return;
   if (!std::getenv("SESSION_MANAGER")) return;
   if (pipe2(s.stop_pipe, O_CLOEXEC) != 0) return;
+  s.connecting = true;
   try {
-    s.thread = std::thread([&s] { s.watch(); });
+    s.thread = std::thread([keep = state_] { keep->watch(); });
   } catch (const std::system_error&) {
     // No thread: the session's end still comes as a signal or as the display's end.
+    s.connecting = false;
   }
 }
 
