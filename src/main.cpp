@@ -25,6 +25,7 @@
 #include "platform/services/DesktopOpener.h"
 #include "platform/services/SessionBus.h"
 #include "platform/services/SessionManagerClient.h"
+#include "platform/services/XsmpClient.h"
 #include "platform/window/DesktopIntegration.h"
 #include "platform/window/DesktopWindow.h"
 #include "platform/window/SessionEnd.h"
@@ -118,6 +119,7 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
   std::vector<std::string> shown;
   std::unique_ptr<platform::WindowQuestions> questions;
   std::unique_ptr<platform::SessionManagerClient> session;
+  std::unique_ptr<platform::XsmpClient> x_session;
   int code = platform::runWindow(
       app,
       [&](platform::DesktopWindow& window) {
@@ -135,8 +137,18 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
           useStartHeap(false);
         });
         // The desktop's session manager, where one runs, tells the window when the session ends.
-        session = std::make_unique<platform::SessionManagerClient>("org.cirrodyne.Cirrodyne",
-                                                                   &platform::endWindowSoon);
+        // Without GNOME's, the X session manager's (KDE's, Xfce's) asks for a save as the move
+        // to the background makes one, and then for the end.
+        x_session = std::make_unique<platform::XsmpClient>(
+            app.loop(),
+            [] {
+              Interface* iface = the_interface();
+              if (iface && iface->prefs) iface->prefs->Save_Prefs();
+            },
+            &platform::endWindowSoon);
+        session = std::make_unique<platform::SessionManagerClient>(
+            "org.cirrodyne.Cirrodyne", &platform::endWindowSoon,
+            [x = x_session.get()] { x->start(); });
         // A server named on the command line is asked what its weather is, for the title (and
         // again after each update pass).
         if (parsed.server_given)
@@ -160,6 +172,7 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
   // The window has written what the session's end asked for.
   if (session) session->saved();
   session.reset();
+  x_session.reset();
   // What it would wait for has gone with the window.
   platform::setServerResolver(nullptr);
   return code;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -603,6 +604,63 @@ TEST_F(DesktopWindowEndToEnd, WithoutABrowserOrAMailProgramEveryClickSaysWhatHap
       << ::testing::PrintToString(childrenOf(w.pid()));
   setenv("PATH", old_path.c_str(), 1);
   std::filesystem::remove_all(bin);
+}
+
+// In landscape a click on the graphs opens the enlarged detailed box, which moves only sideways:
+// the plain wheel scrolls it, back and forth; a touchpad's fast burst of notches throws it on no
+// further than a brisk finger's flick does, and it comes to rest short of its end.
+TEST_F(DesktopWindowEndToEnd, ThePlainWheelScrollsTheEnlargedBoxAndAFastBurstSettlesAsAFling) {
+  e2e::Server server({}, 1765000000);
+  App_Window w(server, e2e::firstStartDocuments(&server));
+  ASSERT_TRUE(w.find());
+  ASSERT_TRUE(w.resize(720, 480));
+  ASSERT_TRUE(waitFor([&] {
+    json s = w.state();
+    return s["orientation_code"].get<int>() >= 3 && s["active_form"] == 6;
+  })) << w.state().dump();
+  w.clickView("graphics_box");
+  ASSERT_TRUE(waitFor([&] { return w.state()["sub_form"] == 3; })) << w.state().dump();
+  auto at_rest = [&] {
+    json v = w.view("detailed_big_box");
+    return v.is_object() && !v.contains("moving") ? v["content_offset"] : json();
+  };
+  json start;
+  ASSERT_TRUE(waitFor([&] { return !(start = at_rest()).is_null(); }));
+  double width = w.view("detailed_big_box")["frame"][2].get<double>();
+  double end = w.view("detailed_big_box")["content_size"][0].get<double>() - width;
+  EXPECT_DOUBLE_EQ(start[1].get<double>(), 0);
+  // The window's step for one notch, and the throw of a brisk finger's flick (2500 points a
+  // second, keeping 99.8 % of its speed a millisecond, goes some 1250 points).
+  constexpr double kNotch = 40, kFlick = 1260;
+  // A plain notch down: one step sideways, and it stays where the wheel left it.
+  w.wheel(240, 160, 5, 1);
+  json moved;
+  ASSERT_TRUE(waitFor([&] {
+    moved = at_rest();
+    return !moved.is_null() && moved[0].get<double>() > start[0].get<double>();
+  })) << w.view("detailed_big_box").dump();
+  EXPECT_NEAR(moved[0].get<double>(), start[0].get<double>() + kNotch, 1);
+  EXPECT_DOUBLE_EQ(moved[1].get<double>(), 0);
+  EXPECT_TRUE(w.screenshot("wheel-enlarged-box"));
+  // And up again: back to where it was.
+  w.wheel(240, 160, 4, 1);
+  ASSERT_TRUE(waitFor([&] {
+    json back = at_rest();
+    return !back.is_null() && std::fabs(back[0].get<double>() - start[0].get<double>()) < 1;
+  })) << w.view("detailed_big_box").dump();
+
+  // A burst of twelve notches 8 ms apart, as a touchpad's swipe sends them: the box is thrown
+  // on, comes to rest, and has gone no further than the wheel's own steps and a flick's throw.
+  double before = at_rest()[0].get<double>();
+  xdotool({"click", "--repeat", "12", "--delay", "8", "5"});
+  json thrown;
+  ASSERT_TRUE(waitFor([&] {
+    thrown = at_rest();
+    return !thrown.is_null() && thrown[0].get<double>() > before;
+  })) << w.view("detailed_big_box").dump();
+  EXPECT_LE(thrown[0].get<double>() - before, 12 * kNotch + kFlick);
+  EXPECT_LT(thrown[0].get<double>(), end) << "thrown to the end";
+  EXPECT_DOUBLE_EQ(thrown[1].get<double>(), 0);
 }
 
 std::string fileText(const std::string& path) {

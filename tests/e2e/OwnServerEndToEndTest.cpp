@@ -3,6 +3,8 @@
 // server behind however it ends: quit, SIGTERM or kill -9.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "e2e/Harness.h"
+#include "e2e/Session_Manager_Stand_In.h"
 #include "support/Private_Bus.h"
 #include "support/Private_Display.h"
 
@@ -373,5 +376,124 @@ TEST_F(OwnServerEndToEnd, NothingIsLostWhenTheSessionEndsUnderTheWindow) {
       if (old_bus.empty()) unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
   }
+  if (!old.empty()) setenv("DISPLAY", old.c_str(), 1);
+}
+
+// KDE's and Xfce's session managers speak the X session protocol instead of GNOME's D-Bus one:
+// asked to save, the window writes what the person changed and says it has saved, while it goes
+// on; told to die, it ends as its close button ends it, and its own server with it.
+TEST_F(OwnServerEndToEnd, TheXSessionManagerHasTheWindowSaveAndThenEnd) {
+  if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  if (test_support::Find_Program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  const char* bus_before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::string old_bus = bus_before ? bus_before : "";
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  // A bus without GNOME's session manager on it, as a KDE session has.
+  test_support::Private_Bus bus;
+  ASSERT_TRUE(bus.start());
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  e2e::Session_Manager_Stand_In manager;
+  ASSERT_TRUE(manager.start());
+  // Only local sockets: no TCP port is opened for the session.
+  std::string list = manager.address() + ",";
+  for (size_t at = 0, comma; (comma = list.find(',', at)) != std::string::npos; at = comma + 1) {
+    std::string where = list.substr(at, comma - at);
+    EXPECT_TRUE(where.rfind("local/", 0) == 0 || where.rfind("unix/", 0) == 0) << where;
+  }
+  setenv("SESSION_MANAGER", manager.address().c_str(), 1);
+  std::string docs = home_ + "/docs";
+  e2e::firstStartDocuments(nullptr, docs);
+  test_support::Private_Display display;
+  ASSERT_TRUE(display.start("1280x1024x24"));
+  setenv("DISPLAY", display.name().c_str(), 1);
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                   withDocuments({"--inspect", "--location", "off", "--scale", "1"}, docs), true);
+  unsetenv("SESSION_MANAGER");
+  auto state = [&] {
+    app.writeLine("state");
+    json s = json::parse(app.readLine(kPatience), nullptr, false);
+    return s.is_object() ? s["state"] : json();
+  };
+  auto current_saved = [&] {
+    std::ifstream settings(docs + "/Settings8.tmp", std::ios::binary);
+    std::string record((std::istreambuf_iterator<char>(settings)),
+                       std::istreambuf_iterator<char>());
+    int32_t current = -1;
+    if (record.size() == 268u) std::memcpy(&current, record.data() + 32, sizeof current);
+    return current;
+  };
+  ASSERT_TRUE(manager.serveUntil([&] { return manager.heardThat("registered"); }, kPatience));
+  ASSERT_TRUE(waitFor([&] { return state()["ignoring_touches"] == false; }));
+  std::vector<int> servers = serversOf(app.pid());
+  ASSERT_EQ(servers.size(), 1u);
+  // The wheel over the flags turns to the second city: a change that only the next save keeps.
+  std::string id = xdotool({"search", "--sync", "--classname", "cirrodyne"});
+  ASSERT_FALSE(id.empty());
+  xdotool({"mousemove", "--window", id, "160", "448"});
+  xdotool({"click", "5"});
+  ASSERT_TRUE(waitFor([&] { return state()["current_city"] == 1; })) << state().dump();
+  EXPECT_NE(current_saved(), 1);
+  manager.askToSave();
+  ASSERT_TRUE(manager.serveUntil([&] { return manager.heardThat("saved True"); }, kPatience));
+  EXPECT_EQ(current_saved(), 1);
+  // Saving is not ending: the window still answers.
+  EXPECT_EQ(state()["current_city"], 1);
+  manager.askToDie();
+  ASSERT_TRUE(manager.serveUntil([&] { return manager.heardThat("closed"); }, kPatience));
+  EXPECT_EQ(app.wait(kPatience), 0);
+  EXPECT_TRUE(waitFor([&] { return ended(servers[0]); })) << "server " << servers[0];
+  EXPECT_TRUE(manager.heardThat("properties Program=cirrodyne"));
+  EXPECT_EQ(current_saved(), 1);
+  if (old_bus.empty())
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  else
+    setenv("DBUS_SESSION_BUS_ADDRESS", old_bus.c_str(), 1);
+  if (!old.empty()) setenv("DISPLAY", old.c_str(), 1);
+}
+
+// A session manager that takes the connection and never answers the registration does not hold
+// up the program's end.
+TEST_F(OwnServerEndToEnd, ASilentXSessionManagerDoesNotHoldUpTheEnd) {
+  if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  const char* bus_before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::string old_bus = bus_before ? bus_before : "";
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  std::string path = home_ + "/silent-manager";
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un where{};
+  where.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof where.sun_path);
+  std::memcpy(where.sun_path, path.c_str(), path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  char host[256] = "";
+  gethostname(host, sizeof host - 1);
+  setenv("SESSION_MANAGER", ("unix/" + std::string(host) + ":" + path).c_str(), 1);
+  test_support::Private_Display display;
+  ASSERT_TRUE(display.start("1280x1024x24"));
+  setenv("DISPLAY", display.name().c_str(), 1);
+  std::string docs = home_ + "/docs";
+  e2e::firstStartDocuments(nullptr, docs);
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                   withDocuments({"--inspect", "--location", "off", "--scale", "1"}, docs), true);
+  unsetenv("SESSION_MANAGER");
+  ASSERT_TRUE(waitFor([&] {
+    app.writeLine("state");
+    json s = json::parse(app.readLine(kPatience), nullptr, false);
+    return s.is_object() && s["state"]["ignoring_touches"] == false;
+  }));
+  std::vector<int> servers = serversOf(app.pid());
+  ASSERT_EQ(servers.size(), 1u);
+  kill(app.pid(), SIGTERM);
+  EXPECT_EQ(app.wait(kPatience), 0);
+  EXPECT_TRUE(waitFor([&] { return ended(servers[0]); })) << "server " << servers[0];
+  close(listener);
+  if (!old_bus.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", old_bus.c_str(), 1);
   if (!old.empty()) setenv("DISPLAY", old.c_str(), 1);
 }

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "e2e/Harness.h"
+#include "support/Private_Display.h"
 
 namespace {
 
@@ -24,33 +26,27 @@ using e2e::waitFor;
 // nobody, whom the compositor runs as when the test runs as root.
 constexpr int kNobody = 65534;
 
-class WaylandWindowEndToEnd : public ::testing::Test {
+// A headless compositor of the test's own, in a runtime folder of its own.
+class HeadlessCompositor : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* program : {"sway", "grim"})
-      if (test_support::Find_Program(program).empty())
-        GTEST_SKIP() << program << " is not installed";
-    runtime_ = e2e::makeTempDir("cirrodyne-wayland");
-    std::ofstream(runtime_ + "/sway.conf")
-        << "output HEADLESS-1 resolution 1280x1024\ndefault_border none\n";
+  // Starts `command` (with `environment` besides the runtime folder) as the compositor.
+  void launch(const std::vector<std::string>& environment,
+              const std::vector<std::string>& command) {
     std::vector<std::string> args;
     std::string program = test_support::Find_Program("env");
     if (geteuid() == 0) {
-      // sway refuses root: the folder is handed to nobody, who runs it.
+      // Compositors refuse root: the folder is handed to nobody, who runs them.
       if (chown(runtime_.c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "cannot hand over";
       program = test_support::Find_Program("setpriv");
       args = {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
               "--clear-groups", test_support::Find_Program("env")};
     }
     std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
-    for (const std::string& a :
-         {std::string("-i"), std::string("PATH=/usr/bin:/bin"), "XDG_RUNTIME_DIR=" + runtime_,
-          std::string("WLR_BACKENDS=headless"), std::string("WLR_LIBINPUT_NO_DEVICES=1"),
-          std::string("WLR_RENDERER=pixman"), test_support::Find_Program("sway"), std::string("-c"),
-          runtime_ + "/sway.conf"})
-      args.push_back(a);
+    args.insert(args.end(), {"-i", "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime_});
+    args.insert(args.end(), environment.begin(), environment.end());
+    args.insert(args.end(), command.begin(), command.end());
     compositor_ = std::make_unique<e2e::Process>(program, args, false);
-    ASSERT_TRUE(waitFor([&] { return !socketName().empty(); })) << "sway did not start";
+    ASSERT_TRUE(waitFor([&] { return !socketName().empty(); })) << command[0] << " did not start";
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"})
       saved_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
     unsetenv("DISPLAY");
@@ -81,9 +77,22 @@ class WaylandWindowEndToEnd : public ::testing::Test {
     return "";
   }
 
-  std::string runtime_;
+  std::string runtime_ = e2e::makeTempDir("cirrodyne-wayland");
   std::unique_ptr<e2e::Process> compositor_;
   std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+class WaylandWindowEndToEnd : public HeadlessCompositor {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"sway", "grim"})
+      if (test_support::Find_Program(program).empty())
+        GTEST_SKIP() << program << " is not installed";
+    std::string config = runtime_ + "/sway.conf";
+    std::ofstream(config) << "output HEADLESS-1 resolution 1280x1024\ndefault_border none\n";
+    launch({"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"},
+           {test_support::Find_Program("sway"), "-c", config});
+  }
 };
 
 TEST_F(WaylandWindowEndToEnd, TheWindowDrawsWithoutXAndNothingIsLostWhenTheCompositorEnds) {
@@ -142,3 +151,45 @@ TEST_F(WaylandWindowEndToEnd, TheWindowDrawsWithoutXAndNothingIsLostWhenTheCompo
 }
 
 }  // namespace
+
+// weston's headless backend offers no seat, on which SDL's own Wayland start crashes: the window
+// says why it cannot open there and ends, or opens on the X server where there is one.
+class SeatlessCompositor : public HeadlessCompositor {
+ protected:
+  void SetUp() override {
+    if (test_support::Find_Program("weston").empty()) GTEST_SKIP() << "weston is not installed";
+    launch({}, {test_support::Find_Program("weston"), "--backend=headless-backend.so",
+                "--socket=wayland-1", "--idle-time=0"});
+  }
+};
+
+TEST_F(SeatlessCompositor, TheWindowSaysThereIsNoSeatOrOpensOnX) {
+  e2e::Server server({}, 1765000000);
+  std::string docs = e2e::firstStartDocuments(&server);
+  std::vector<std::string> args{"--inspect", "--data-dir", docs,   "--server", server.base(),
+                                "--lang",    "en",         "--tz", "UTC",      "--location",
+                                "off",       "--scale",    "1"};
+  {
+    std::string errors = runtime_ + "/errors.txt";
+    e2e::Process app(e2e::binaryDir() + "/src/cirrodyne", args, {true, true, errors});
+    EXPECT_EQ(app.wait(e2e::Patience), 1);
+    std::ifstream in(errors);
+    std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("the Wayland compositor offers no seat"), std::string::npos) << said;
+  }
+  if (test_support::Find_Program("Xvfb").empty()) return;
+  test_support::Private_Display x;
+  ASSERT_TRUE(x.start("1280x1024x24"));
+  setenv("DISPLAY", x.name().c_str(), 1);
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne", args, true);
+  auto facts = [&] {
+    app.writeLine("window");
+    json f = json::parse(app.readLine(e2e::Patience), nullptr, false);
+    return f.is_object() ? f["window"] : json();
+  };
+  ASSERT_TRUE(waitFor([&] { return facts()["frames"].is_number() && facts()["frames"] > 1; }))
+      << facts().dump();
+  EXPECT_EQ(facts()["driver"], "x11");
+  app.terminate();
+  EXPECT_EQ(app.wait(e2e::Patience), 0);
+}

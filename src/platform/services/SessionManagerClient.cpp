@@ -29,6 +29,7 @@ constexpr auto kSaveWait = std::chrono::seconds(10);
 struct SessionManagerClient::State {
   std::string app_id;
   std::function<void()> end;
+  std::function<void()> absent;
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
   GDBusConnection* bus = nullptr;
@@ -71,7 +72,10 @@ struct SessionManagerClient::State {
 
   void run() {
     g_main_context_push_thread_default(context);
-    if (connect()) g_main_loop_run(loop);
+    if (connect())
+      g_main_loop_run(loop);
+    else if (absent)
+      absent();
     g_main_context_pop_thread_default(context);
   }
 
@@ -109,10 +113,12 @@ struct SessionManagerClient::State {
   }
 };
 
-SessionManagerClient::SessionManagerClient(std::string app_id, std::function<void()> end)
+SessionManagerClient::SessionManagerClient(std::string app_id, std::function<void()> end,
+                                           std::function<void()> absent)
     : state_(std::make_shared<State>()) {
   state_->app_id = std::move(app_id);
   state_->end = std::move(end);
+  state_->absent = std::move(absent);
   state_->context = g_main_context_new();
   state_->loop = g_main_loop_new(state_->context, FALSE);
   try {

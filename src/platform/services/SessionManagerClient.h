@@ -15,7 +15,9 @@ class SessionManagerClient {
   // Registers `app_id` with the session manager, when one runs, on a thread of its own.
   // `end` is called on that thread when the session ends (and again when the manager stops the
   // client); the client then waits for `saved()` before it tells the manager it is done.
-  SessionManagerClient(std::string app_id, std::function<void()> end);
+  // `absent` is called on that thread when no such session manager answers.
+  SessionManagerClient(std::string app_id, std::function<void()> end,
+                       std::function<void()> absent = nullptr);
   ~SessionManagerClient();
   SessionManagerClient(const SessionManagerClient&) = delete;
   SessionManagerClient& operator=(const SessionManagerClient&) = delete;

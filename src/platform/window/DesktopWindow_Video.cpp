@@ -2,6 +2,7 @@
 #include "platform/window/DesktopWindow.h"
 
 #include <SDL.h>
+#include <wayland-client.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -17,6 +18,10 @@ namespace platform {
 const char* const kNoDisplay =
     "cirrodyne: no display to open a window on; run with --drive for the automation driver, "
     "which needs none";
+
+const char* const kNoSeat =
+    "cirrodyne: the Wayland compositor offers no seat (no keyboard or pointer), so no window can "
+    "be opened on it; set DISPLAY for an X server to open it there";
 
 namespace {
 
@@ -34,6 +39,28 @@ void useUtf8Characters() {
     std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// Whether SDL's video would start on a Wayland compositor that offers no seat (no keyboard, no
+// pointer: weston's headless backend), where SDL's own start crashes.
+bool waylandWithoutSeat() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked && !std::strstr(asked, "wayland")) return false;
+  wl_display* display = wl_display_connect(nullptr);
+  if (!display) return false;
+  bool seat = false;
+  static const wl_registry_listener listener{
+      [](void* data, wl_registry*, uint32_t, const char* name, uint32_t) {
+        if (std::strcmp(name, wl_seat_interface.name) == 0) *static_cast<bool*>(data) = true;
+      },
+      [](void*, wl_registry*, uint32_t) {}};
+  wl_registry* registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &listener, &seat);
+  // A compositor that does not answer is left to SDL, which says so itself.
+  bool answered = wl_display_roundtrip(display) >= 0;
+  wl_registry_destroy(registry);
+  wl_display_disconnect(display);
+  return answered && !seat;
+}
+
 }  // namespace
 
 // The video subsystem that the display check started, kept for the window so that a process
@@ -46,6 +73,14 @@ bool startVideo(std::string& error) {
   // The window's pixels go to the display as they are; SDL would otherwise show them through an
   // OpenGL texture, which on a machine without a GPU is a software OpenGL of its own.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (waylandWithoutSeat()) {
+    const char* x = std::getenv("DISPLAY");
+    if (!x || !*x) {
+      error = kNoSeat;
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string(kNoDisplay) + " (" + SDL_GetError() + ")";
     return false;
