@@ -69,15 +69,15 @@ std::optional<std::pair<std::size_t, std::size_t>> Requested_Span(const std::str
   std::size_t at = 6;
   while (at <= header.size()) {
     std::size_t comma = header.find(',', at);
-    std::string spec =
+    std::string range =
         header.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
     at = comma == std::string::npos ? header.size() + 1 : comma + 1;
-    spec.erase(0, spec.find_first_not_of(" \t"));
-    spec.erase(spec.find_last_not_of(" \t") + 1);
+    range.erase(0, range.find_first_not_of(" \t"));
+    range.erase(range.find_last_not_of(" \t") + 1);
     if (++count > Http_Limits::Ranges) return std::nullopt;
-    std::size_t dash = spec.find('-');
+    std::size_t dash = range.find('-');
     if (dash == std::string::npos) return std::nullopt;
-    std::string first = spec.substr(0, dash), last = spec.substr(dash + 1);
+    std::string first = range.substr(0, dash), last = range.substr(dash + 1);
     std::size_t start, end;
     if (first.empty()) {  // the last N bytes
       if (!Digits(last)) return std::nullopt;
