@@ -40,6 +40,12 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
   return done();
 }
 
+json ask(Process& app, const std::string& question, double seconds) {
+  app.writeLine(question);
+  json answer = json::parse(app.readLine(seconds), nullptr, false);
+  return answer.is_object() ? answer[question] : json();
+}
+
 std::string makeTempDir(const std::string& prefix) {
   std::string folder = test_support::Make_Temp_Folder(prefix);
   if (folder.empty()) throw std::runtime_error("no temporary folder for " + prefix);

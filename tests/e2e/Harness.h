@@ -51,6 +51,9 @@ constexpr double Patience = 60;
 // Asks `done` every few milliseconds until it holds or `seconds` of real time have passed, for
 // what another process does in its own time; answers its last answer.
 bool waitFor(const std::function<bool()>& done, double seconds = Patience);
+// Asks a program that answers on its standard input (`--inspect`, `--drive`) one question and
+// gives the answer's field of that name ("state", "window"), null when no JSON came back.
+json ask(Process& app, const std::string& question, double seconds = Patience);
 
 std::string makeTempDir(const std::string& prefix);
 // Marks the settings file in `data_dir` as one whose owner declined the tutorial, so that a later

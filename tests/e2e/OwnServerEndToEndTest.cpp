@@ -93,6 +93,16 @@ class OwnServerEndToEnd : public ::testing::Test {
   std::string home_;
 };
 
+// The wheel over the flags turns to the second city: a change that only the next save keeps.
+// `id` is the window's.
+void turnToTheSecondCity(const std::function<json()>& state, std::string& id) {
+  id = xdotool({"search", "--sync", "--classname", "cirrodyne"});
+  ASSERT_FALSE(id.empty());
+  xdotool({"mousemove", "--window", id, "160", "448"});
+  xdotool({"click", "5"});
+  ASSERT_TRUE(waitFor([&] { return state()["current_city"] == 1; })) << state().dump();
+}
+
 TEST_F(OwnServerEndToEnd, TheDriverStartsASyntheticServerByDefaultAndItsWeatherArrives) {
   e2e::Driver app(nullptr, {"--clock", "1765000000", "--lang", "en", "--location", "40.7,-74.0"});
   json state = app.cmd("state");
@@ -326,20 +336,13 @@ TEST_F(OwnServerEndToEnd, NothingIsLostWhenTheSessionEndsUnderTheWindow) {
     setenv("DISPLAY", display.name().c_str(), 1);
     e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
                      withDocuments({"--inspect", "--location", "off", "--scale", "1"}, docs), true);
-    auto state = [&] {
-      app.writeLine("state");
-      json s = json::parse(app.readLine(kPatience), nullptr, false);
-      return s.is_object() ? s["state"] : json();
-    };
+    auto state = [&] { return e2e::ask(app, "state", kPatience); };
     ASSERT_TRUE(waitFor([&] { return state()["ignoring_touches"] == false; }));
     std::vector<int> servers = serversOf(app.pid());
     ASSERT_EQ(servers.size(), 1u);
-    // The wheel over the flags turns to the second city: a change that only the next save keeps.
-    std::string id = xdotool({"search", "--sync", "--classname", "cirrodyne"});
-    ASSERT_FALSE(id.empty());
-    xdotool({"mousemove", "--window", id, "160", "448"});
-    xdotool({"click", "5"});
-    ASSERT_TRUE(waitFor([&] { return state()["current_city"] == 1; })) << state().dump();
+    std::string id;
+    turnToTheSecondCity(state, id);
+    if (HasFatalFailure()) return;
     switch (how) {
       case End::WindowClosed:
         xdotool({"windowclose", id});
@@ -411,11 +414,7 @@ TEST_F(OwnServerEndToEnd, TheXSessionManagerHasTheWindowSaveAndThenEnd) {
   e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
                    withDocuments({"--inspect", "--location", "off", "--scale", "1"}, docs), true);
   unsetenv("SESSION_MANAGER");
-  auto state = [&] {
-    app.writeLine("state");
-    json s = json::parse(app.readLine(kPatience), nullptr, false);
-    return s.is_object() ? s["state"] : json();
-  };
+  auto state = [&] { return e2e::ask(app, "state", kPatience); };
   auto current_saved = [&] {
     std::ifstream settings(docs + "/Settings8.tmp", std::ios::binary);
     std::string record((std::istreambuf_iterator<char>(settings)),
@@ -428,12 +427,9 @@ TEST_F(OwnServerEndToEnd, TheXSessionManagerHasTheWindowSaveAndThenEnd) {
   ASSERT_TRUE(waitFor([&] { return state()["ignoring_touches"] == false; }));
   std::vector<int> servers = serversOf(app.pid());
   ASSERT_EQ(servers.size(), 1u);
-  // The wheel over the flags turns to the second city: a change that only the next save keeps.
-  std::string id = xdotool({"search", "--sync", "--classname", "cirrodyne"});
-  ASSERT_FALSE(id.empty());
-  xdotool({"mousemove", "--window", id, "160", "448"});
-  xdotool({"click", "5"});
-  ASSERT_TRUE(waitFor([&] { return state()["current_city"] == 1; })) << state().dump();
+  std::string id;
+  turnToTheSecondCity(state, id);
+  if (HasFatalFailure()) return;
   EXPECT_NE(current_saved(), 1);
   manager.askToSave();
   ASSERT_TRUE(manager.serveUntil([&] { return manager.heardThat("saved True"); }, kPatience));

@@ -103,11 +103,7 @@ TEST_F(WaylandWindowEndToEnd, TheWindowDrawsWithoutXAndNothingIsLostWhenTheCompo
                     server.base() + "/sat/", "--radar-server", server.base() + "/radar/", "--lang",
                     "en", "--tz", "UTC", "--location", "off", "--scale", "1"},
                    true);
-  auto facts = [&] {
-    app.writeLine("window");
-    json f = json::parse(app.readLine(e2e::Patience), nullptr, false);
-    return f.is_object() ? f["window"] : json();
-  };
+  auto facts = [&] { return e2e::ask(app, "window"); };
   ASSERT_TRUE(waitFor([&] { return facts()["frames"].is_number() && facts()["frames"] > 1; }))
       << facts().dump();
   EXPECT_EQ(facts()["driver"], "wayland");
@@ -182,11 +178,7 @@ TEST_F(SeatlessCompositor, TheWindowSaysThereIsNoSeatOrOpensOnX) {
   ASSERT_TRUE(x.start("1280x1024x24"));
   setenv("DISPLAY", x.name().c_str(), 1);
   e2e::Process app(e2e::binaryDir() + "/src/cirrodyne", args, true);
-  auto facts = [&] {
-    app.writeLine("window");
-    json f = json::parse(app.readLine(e2e::Patience), nullptr, false);
-    return f.is_object() ? f["window"] : json();
-  };
+  auto facts = [&] { return e2e::ask(app, "window"); };
   ASSERT_TRUE(waitFor([&] { return facts()["frames"].is_number() && facts()["frames"] > 1; }))
       << facts().dump();
   EXPECT_EQ(facts()["driver"], "x11");
