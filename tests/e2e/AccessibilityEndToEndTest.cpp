@@ -16,6 +16,7 @@
 
 #include "e2e/Harness.h"
 #include "e2e/Window_Picture.h"
+#include "support/Needed_Program.h"
 #include "support/Private_Bus.h"
 #include "support/Private_Display.h"
 
@@ -168,9 +169,11 @@ class AccessibilityEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* need : {kLauncher, kPython, kAtspiTypelib})
-      if (!std::filesystem::exists(need)) GTEST_SKIP() << need << " is not installed";
-    if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
-    if (test_support::Find_Program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+      if (!std::filesystem::exists(need))
+        SKIP_UNLESS_IN_CI(std::string(need) + " is not installed");
+    if (test_support::Find_Program("Xvfb").empty()) SKIP_UNLESS_IN_CI("Xvfb is not installed");
+    if (test_support::Find_Program("xdotool").empty())
+      SKIP_UNLESS_IN_CI("xdotool is not installed");
     ASSERT_TRUE(display_.start("1024x768x24")) << "Xvfb did not start";
     ASSERT_TRUE(bus_.start()) << "dbus-daemon did not start";
     runtime_ = e2e::makeTempDir("cirrodyne-a11y");

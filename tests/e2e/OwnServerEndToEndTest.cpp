@@ -22,6 +22,7 @@
 
 #include "e2e/Harness.h"
 #include "e2e/Session_Manager_Stand_In.h"
+#include "support/Needed_Program.h"
 #include "support/Private_Bus.h"
 #include "support/Private_Display.h"
 
@@ -235,7 +236,7 @@ class OwnServerWindow : public OwnServerEndToEnd {
  protected:
   void SetUp() override {
     OwnServerEndToEnd::SetUp();
-    if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (test_support::Find_Program("Xvfb").empty()) SKIP_UNLESS_IN_CI("Xvfb is not installed");
     ASSERT_TRUE(display_.start("1280x1024x24")) << "Xvfb did not start";
     old_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     setenv("DISPLAY", display_.name().c_str(), 1);
@@ -303,8 +304,8 @@ TEST_F(OwnServerWindow, TheWindowsTitleSaysSyntheticAndKillingTheWindowEndsItsSe
 // changed since the last save is written, as a close does, and the own server ends with the
 // program.
 TEST_F(OwnServerEndToEnd, NothingIsLostWhenTheSessionEndsUnderTheWindow) {
-  if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
-  if (test_support::Find_Program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  if (test_support::Find_Program("Xvfb").empty()) SKIP_UNLESS_IN_CI("Xvfb is not installed");
+  if (test_support::Find_Program("xdotool").empty()) SKIP_UNLESS_IN_CI("xdotool is not installed");
   enum class End { WindowClosed, DisplayGone, Hangup, Terminate, SessionManager };
   std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   unsetenv("WAYLAND_DISPLAY");
@@ -386,8 +387,8 @@ TEST_F(OwnServerEndToEnd, NothingIsLostWhenTheSessionEndsUnderTheWindow) {
 // asked to save, the window writes what the person changed and says it has saved, while it goes
 // on; told to die, it ends as its close button ends it, and its own server with it.
 TEST_F(OwnServerEndToEnd, TheXSessionManagerHasTheWindowSaveAndThenEnd) {
-  if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
-  if (test_support::Find_Program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  if (test_support::Find_Program("Xvfb").empty()) SKIP_UNLESS_IN_CI("Xvfb is not installed");
+  if (test_support::Find_Program("xdotool").empty()) SKIP_UNLESS_IN_CI("xdotool is not installed");
   std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   const char* bus_before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   std::string old_bus = bus_before ? bus_before : "";
@@ -452,7 +453,7 @@ TEST_F(OwnServerEndToEnd, TheXSessionManagerHasTheWindowSaveAndThenEnd) {
 // A session manager that takes the connection and never answers the registration does not hold
 // up the program's end.
 TEST_F(OwnServerEndToEnd, ASilentXSessionManagerDoesNotHoldUpTheEnd) {
-  if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  if (test_support::Find_Program("Xvfb").empty()) SKIP_UNLESS_IN_CI("Xvfb is not installed");
   std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   const char* bus_before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   std::string old_bus = bus_before ? bus_before : "";

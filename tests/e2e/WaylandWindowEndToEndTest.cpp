@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/Harness.h"
+#include "support/Needed_Program.h"
 #include "support/Private_Display.h"
 
 namespace {
@@ -36,7 +37,8 @@ class HeadlessCompositor : public ::testing::Test {
     std::string program = test_support::Find_Program("env");
     if (geteuid() == 0) {
       // Compositors refuse root: the folder is handed to nobody, who runs them.
-      if (chown(runtime_.c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "cannot hand over";
+      if (chown(runtime_.c_str(), kNobody, kNobody) != 0)
+        SKIP_UNLESS_IN_CI("cannot hand the runtime folder to nobody");
       program = test_support::Find_Program("setpriv");
       args = {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
               "--clear-groups", test_support::Find_Program("env")};
@@ -87,7 +89,7 @@ class WaylandWindowEndToEnd : public HeadlessCompositor {
   void SetUp() override {
     for (const char* program : {"sway", "grim"})
       if (test_support::Find_Program(program).empty())
-        GTEST_SKIP() << program << " is not installed";
+        SKIP_UNLESS_IN_CI(std::string(program) + " is not installed");
     std::string config = runtime_ + "/sway.conf";
     std::ofstream(config) << "output HEADLESS-1 resolution 1280x1024\ndefault_border none\n";
     launch({"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"},
@@ -153,7 +155,7 @@ TEST_F(WaylandWindowEndToEnd, TheWindowDrawsWithoutXAndNothingIsLostWhenTheCompo
 class SeatlessCompositor : public HeadlessCompositor {
  protected:
   void SetUp() override {
-    if (test_support::Find_Program("weston").empty()) GTEST_SKIP() << "weston is not installed";
+    if (test_support::Find_Program("weston").empty()) SKIP_UNLESS_IN_CI("weston is not installed");
     launch({}, {test_support::Find_Program("weston"), "--backend=headless-backend.so",
                 "--socket=wayland-1", "--idle-time=0"});
   }

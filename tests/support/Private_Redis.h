@@ -16,15 +16,10 @@
 #include <vector>
 
 #include "support/Child_Process.h"
+#include "support/Needed_Program.h"
 #include "support/Temp_Folder.h"
 
 namespace test_support {
-
-// Whether the tests run in CI, where the fleet's programs are installed and nothing may skip.
-inline bool In_CI() {
-  const char* ci = std::getenv("CI");
-  return ci && std::string(ci) == "true";
-}
 
 // A program started through setpriv, so that it ends with the test program however that ends (a
 // crash, ctest's time-out): the parent-death signal `ending` (KILL also ends a stopped process,
