@@ -1,8 +1,10 @@
 // The window's own pixels, without OpenGL or a renderer: frames are copied in where they changed
-// and only those rectangles are sent to the display.
+// and only those rectangles are sent to the display (through SDL's window surface on X11, through
+// buffers of the window's own on Wayland).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -13,9 +15,11 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform {
 
+class WaylandPresenter;
+
 class WindowSurface {
  public:
-  explicit WindowSurface(SDL_Window* window) : window_(window) {}
+  explicit WindowSurface(SDL_Window* window);
   ~WindowSurface();
   WindowSurface(const WindowSurface&) = delete;
   WindowSurface& operator=(const WindowSurface&) = delete;
@@ -38,16 +42,26 @@ class WindowSurface {
   bool show(const std::vector<Rect>& rects, bool all);
   // What the window shows: width, height and 0xRRGGBB pixels row by row.
   bool readPixels(int& width, int& height, std::vector<uint32_t>& pixels) const;
+  // Lets go of everything the display gave, before the window and the display go.
+  void close();
 
  private:
   void release();
+  bool acquireOwn(bool& fresh);
 
   SDL_Window* window_;
+  // SDL's surface of the window (X11), or null when the pixels are the window's own.
   SDL_Surface* surface_ = nullptr;
+  std::unique_ptr<WaylandPresenter> wayland_;
   cairo_surface_t* cairo_ = nullptr;
+  // The pixels: SDL's surface's, or the Cairo surface's where they are the window's own.
+  unsigned char* pixels_ = nullptr;
+  int pitch_ = 0;
   int width_ = 0;
   int height_ = 0;
+  // Whether the pixels are Cairo's RGB24; others are converted as they are copied.
   bool native_ = false;
+  uint32_t format_ = 0;
 };
 
 }  // namespace platform
