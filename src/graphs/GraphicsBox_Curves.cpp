@@ -126,15 +126,10 @@ void GraphicsBox::Draw_Text_Alignment(const char* text, Point point, double size
 }
 
 void GraphicsBox::Stroke_Curve(GraphicsContext& gc, const Lines& curve, int from, int to) {
-  gc.beginPath();
-  for (int x = from; x < to; ++x) {
-    double y = curve.Interpolate(x);
-    if (x == from)
-      gc.moveToPoint(x, y);
-    else
-      gc.addLineToPoint(x, y);
-  }
-  gc.strokePath();
+  std::vector<Point> points;
+  points.reserve(static_cast<size_t>(std::max(0, to - from)));
+  for (int x = from; x < to; ++x) points.push_back({static_cast<double>(x), curve.Interpolate(x)});
+  gc.strokePolyline(points);
 }
 
 bool GraphicsBox::Draw_Graph_Points_48(GraphicsContext& gc) {

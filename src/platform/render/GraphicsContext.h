@@ -66,6 +66,10 @@ class GraphicsContext {
   void fillPath();
   // Draws each pair of points as one segment: points[0]-points[1], points[2]-points[3], ...
   void strokeLineSegments(const std::vector<Point>& points);
+  // Strokes the open line through `points` as moveToPoint, addLineToPoint and strokePath would,
+  // the current path aside. A line that turns gently everywhere is filled as its outline, which
+  // the drawing library covers in a fraction of a stroke's time with the same pixels.
+  void strokePolyline(const std::vector<Point>& points);
 
   // Pictures. drawImage puts the picture's top row at the rectangle's maxY (upright when y
   // points up); drawImageInRect puts it at the rectangle's y (upright when y points down).
