@@ -79,24 +79,34 @@ ShadowMask blurredCoverage(const std::uint8_t* layer, int w, int h, int stride, 
   // Working arrays kept between calls: a graph makes some fifty shadows in a row.
   struct Scratch {
     std::vector<int> first, last;
-    std::vector<std::uint32_t> ink, down, down_from, across;
+    std::vector<std::uint32_t> down, down_from, across;
   };
   thread_local Scratch s;
 
-  // The rows that hold ink in each column of the layer (first > last where there is none),
-  // row by row in lanes the compiler can run side by side.
+  // The rows that hold ink in each column of the layer (first > last where there is none). Most
+  // of a layer is clear: eight pixels are looked at together, and one by one only where they
+  // hold ink.
   s.first.assign(W, h);
   s.last.assign(W, -1);
-  int* __restrict first = s.first.data();
-  int* __restrict last = s.last.data();
+  int* first = s.first.data();
+  int* last = s.last.data();
+  constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
   for (int y = 0; y < h; ++y) {
-    const std::uint8_t* __restrict row = layer + static_cast<std::size_t>(y) * stride;
-    for (std::size_t x = 0; x < W; ++x) {
-      std::uint32_t pixel;
-      std::memcpy(&pixel, row + 4 * x, 4);
-      const int inked = -static_cast<int>(pixel >= 0x01000000u);
-      first[x] = std::min(first[x], (y & inked) | (h & ~inked));
-      last[x] = (y & inked) | (last[x] & ~inked);
+    const std::uint8_t* row = layer + static_cast<std::size_t>(y) * stride;
+    std::size_t x = 0;
+    for (; x < W; x += 8) {
+      if (x + 8 <= W) {
+        std::uint64_t q[4];
+        std::memcpy(q, row + 4 * x, sizeof q);
+        if (((q[0] | q[1] | q[2] | q[3]) & kAlphas) == 0) continue;
+      }
+      for (std::size_t i = x; i < std::min(W, x + 8); ++i) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, row + 4 * i, 4);
+        if (pixel < 0x01000000u) continue;
+        first[i] = std::min(first[i], y);
+        last[i] = y;
+      }
     }
   }
 
@@ -112,18 +122,21 @@ ShadowMask blurredCoverage(const std::uint8_t* layer, int w, int h, int stride, 
   for (std::size_t x = 0; x < W; ++x) {
     if (first[x] > last[x]) continue;
     const std::size_t n = static_cast<std::size_t>(last[x] - first[x] + 1);
-    s.ink.resize(n);
     const std::uint8_t* p = layer + static_cast<std::size_t>(first[x]) * stride + 4 * x;
+    std::uint32_t* out = s.down.data() + s.down_from[x];
+    const std::uint32_t* taps = kernel.taps.data();
+    const std::size_t count = kernel.taps.size();
     for (std::size_t i = 0; i < n; ++i) {
       std::uint32_t pixel;
       std::memcpy(&pixel, p + i * static_cast<std::size_t>(stride), 4);
-      s.ink[i] = pixel >> 24;
-    }
-    std::uint32_t* __restrict out = s.down.data() + s.down_from[x];
-    const std::uint32_t* __restrict ink = s.ink.data();
-    for (std::size_t j = 0; j < kernel.taps.size(); ++j) {
-      const std::uint32_t k = kernel.taps[j];
-      for (std::size_t i = 0; i < n; ++i) out[i + j] += k * ink[i];
+      const std::uint32_t a = pixel >> 24;
+      if (a == 0) continue;
+      std::uint32_t* o = out + i;
+      if (count == 7) {  // blurSurface's kernel at the screens' scale of two
+        for (std::size_t j = 0; j < 7; ++j) o[j] += taps[j] * a;
+      } else {
+        for (std::size_t j = 0; j < count; ++j) o[j] += taps[j] * a;
+      }
     }
   }
   // Past this the sums of both axes would not fit in 32 bits: the vertical ones are divided first.
@@ -204,26 +217,26 @@ std::uint32_t premultipliedPixel(double r, double g, double b, double a) {
 void paintShadowMask(const ShadowMask& mask, std::uint32_t pixel, std::uint8_t* picture, int pw,
                      int ph, int stride, int dx, int dy) {
   if (!picture || pixel == 0) return;
-  const std::uint32_t alpha = pixel >> 24;
+  // The colour through each coverage, worked out once.
+  std::uint32_t through[256];
+  for (std::uint32_t cover = 0; cover < 256; ++cover) through[cover] = timesAlpha(pixel, cover);
   for (int c = 0; c < mask.columns(); ++c) {
     const int X = mask.x0 + c + dx;
     if (X < 0 || X >= pw) continue;
     const int t = mask.top[static_cast<std::size_t>(c)] + dy;
     const int ya = std::max(0, t), yb = std::min(ph, t + mask.rows(c));
-    const std::uint8_t* m = mask.coverage.data() + mask.from[static_cast<std::size_t>(c)];
+    const std::uint8_t* m = mask.coverage.data() + mask.from[static_cast<std::size_t>(c)] - t;
+    std::uint8_t* column = picture + 4 * static_cast<std::size_t>(X);
     for (int y = ya; y < yb; ++y) {
-      const std::uint32_t cover = m[y - t];
-      if (cover == 0) continue;
-      auto* d = reinterpret_cast<std::uint32_t*>(picture + static_cast<std::size_t>(y) * stride) + X;
-      if (cover == 255 && alpha == 255) {
-        *d = pixel;
-        continue;
-      }
-      // The colour through the coverage, then over what is there. No channel passes 255: a
-      // premultiplied channel is at most its alpha, and what is kept of the picture at most the
-      // rest.
-      const std::uint32_t src = cover == 255 ? pixel : timesAlpha(pixel, cover);
-      *d = timesAlpha(*d, 255 - (src >> 24)) + src;
+      const std::uint32_t src = through[m[y]];
+      if (src == 0) continue;
+      // Over what is there. No channel passes 255: a premultiplied channel is at most its alpha,
+      // and what is kept of the picture at most the rest.
+      std::uint8_t* d = column + static_cast<std::size_t>(y) * stride;
+      std::uint32_t dst;
+      std::memcpy(&dst, d, 4);
+      dst = (src >> 24) == 255 ? src : timesAlpha(dst, 255 - (src >> 24)) + src;
+      std::memcpy(d, &dst, 4);
     }
   }
 }
