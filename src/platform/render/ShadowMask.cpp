@@ -1,4 +1,4 @@
-// ShadowMask: a shadow's blur in whole numbers over the columns of ink, and its painting.
+// ShadowMask: a shadow's blur over the columns of ink only, and its painting.
 #include "platform/render/ShadowMask.h"
 
 #include <algorithm>
@@ -10,11 +10,10 @@ namespace platform {
 
 namespace {
 
-// The blur along one axis as whole-number taps: blurSurface's three box passes of radius r
-// multiplied out, or below a sigma of one its three-tap kernel in 1024ths.
+// The blur along one axis as taps that sum to one: blurSurface's three box passes of radius r
+// multiplied out, or below a sigma of one its three-tap kernel.
 struct Kernel {
-  std::vector<std::uint32_t> taps;
-  std::uint64_t sum = 1;
+  std::vector<float> taps;
   int radius() const { return static_cast<int>(taps.size() / 2); }
 };
 
@@ -25,21 +24,19 @@ Kernel kernelFor(double sigma) {
     return k;
   }
   if (sigma < 1) {
-    auto side = static_cast<std::uint32_t>(std::lround(std::min(1.0 / 3, sigma * sigma / 2) * 1024));
-    k.taps = {side, 1024 - 2 * side, side};
-    k.sum = 1024;
+    auto side = static_cast<float>(std::min(1.0 / 3, sigma * sigma / 2));
+    k.taps = {side, 1 - 2 * side, side};
     return k;
   }
   int r = std::max(1, static_cast<int>(std::lround(-0.5 + std::sqrt(0.25 + sigma * sigma))));
-  std::vector<std::uint32_t> taps{1};
+  std::vector<double> taps{1};
   for (int pass = 0; pass < 3; ++pass) {
-    std::vector<std::uint32_t> wider(taps.size() + 2 * static_cast<std::size_t>(r), 0);
+    std::vector<double> wider(taps.size() + 2 * static_cast<std::size_t>(r), 0);
     for (std::size_t i = 0; i < taps.size(); ++i)
-      for (int d = 0; d <= 2 * r; ++d) wider[i + static_cast<std::size_t>(d)] += taps[i];
+      for (int d = 0; d <= 2 * r; ++d) wider[i + static_cast<std::size_t>(d)] += taps[i] / (2 * r + 1);
     taps = std::move(wider);
   }
-  k.taps = std::move(taps);
-  k.sum = static_cast<std::uint64_t>(2 * r + 1) * (2 * r + 1) * (2 * r + 1);
+  k.taps.assign(taps.begin(), taps.end());
   return k;
 }
 
@@ -79,7 +76,8 @@ ShadowMask blurredCoverage(const std::uint8_t* layer, int w, int h, int stride, 
   // Working arrays kept between calls: a graph makes some fifty shadows in a row.
   struct Scratch {
     std::vector<int> first, last;
-    std::vector<std::uint32_t> down, down_from, across;
+    std::vector<float> down, across;
+    std::vector<std::uint32_t> down_from;
   };
   thread_local Scratch s;
 
@@ -123,15 +121,15 @@ ShadowMask blurredCoverage(const std::uint8_t* layer, int w, int h, int stride, 
     if (first[x] > last[x]) continue;
     const std::size_t n = static_cast<std::size_t>(last[x] - first[x] + 1);
     const std::uint8_t* p = layer + static_cast<std::size_t>(first[x]) * stride + 4 * x;
-    std::uint32_t* out = s.down.data() + s.down_from[x];
-    const std::uint32_t* taps = kernel.taps.data();
+    float* out = s.down.data() + s.down_from[x];
+    const float* taps = kernel.taps.data();
     const std::size_t count = kernel.taps.size();
     for (std::size_t i = 0; i < n; ++i) {
       std::uint32_t pixel;
       std::memcpy(&pixel, p + i * static_cast<std::size_t>(stride), 4);
-      const std::uint32_t a = pixel >> 24;
-      if (a == 0) continue;
-      std::uint32_t* o = out + i;
+      if (pixel < 0x01000000u) continue;
+      const auto a = static_cast<float>(pixel >> 24);
+      float* o = out + i;
       if (count == 7) {  // blurSurface's kernel at the screens' scale of two
         for (std::size_t j = 0; j < 7; ++j) o[j] += taps[j] * a;
       } else {
@@ -139,14 +137,6 @@ ShadowMask blurredCoverage(const std::uint8_t* layer, int w, int h, int stride, 
       }
     }
   }
-  // Past this the sums of both axes would not fit in 32 bits: the vertical ones are divided first.
-  std::uint64_t divisor = kernel.sum * kernel.sum;
-  if (255 * divisor > std::numeric_limits<std::uint32_t>::max()) {
-    for (std::uint32_t& v : s.down)
-      v = static_cast<std::uint32_t>((v + kernel.sum / 2) / kernel.sum);
-    divisor = kernel.sum;
-  }
-
   // Across: each picture column gathers its neighbours' vertical sums, over the rows any of them
   // reaches, within the picture.
   const int X0 = std::max(0, left - R), X1 = std::min(pw, left + w + R);
@@ -176,8 +166,6 @@ ShadowMask blurredCoverage(const std::uint8_t* layer, int w, int h, int stride, 
   }
   mask.from[columns] = static_cast<std::uint32_t>(rows_total);
   mask.coverage.resize(rows_total);
-  // Dividing in floating point rounds the same but at ties, a level at most.
-  const float scale = 1.0f / static_cast<float>(divisor);
   for (std::size_t c = 0; c < columns; ++c) {
     const int n = mask.rows(static_cast<int>(c));
     if (n == 0) continue;
@@ -186,18 +174,16 @@ ShadowMask blurredCoverage(const std::uint8_t* layer, int w, int h, int stride, 
     for (int d = -R; d <= R; ++d) {
       int x = X - left + d;
       if (!inked(x)) continue;
-      const std::uint32_t k = kernel.taps[static_cast<std::size_t>(d + R)];
+      const float k = kernel.taps[static_cast<std::size_t>(d + R)];
       const int qa = top + first[x] - R, qb = top + last[x] + R + 1;
       const int ya = std::max(a, qa), yb = std::min(a + n, qb);
-      const std::uint32_t* in = s.down.data() + s.down_from[static_cast<std::size_t>(x)] + (ya - qa);
-      std::uint32_t* acc = s.across.data() + (ya - a);
+      const float* in = s.down.data() + s.down_from[static_cast<std::size_t>(x)] + (ya - qa);
+      float* acc = s.across.data() + (ya - a);
       for (int i = 0; i < yb - ya; ++i) acc[i] += k * in[i];
     }
     std::uint8_t* out = mask.coverage.data() + mask.from[c];
-    const std::uint32_t* acc = s.across.data();
-    for (int i = 0; i < n; ++i)
-      out[i] = static_cast<std::uint8_t>(
-          std::min(255.0f, static_cast<float>(acc[i]) * scale + 0.5f));
+    const float* acc = s.across.data();
+    for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(std::min(255.0f, acc[i] + 0.5f));
   }
   return mask;
 }

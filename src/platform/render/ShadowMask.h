@@ -27,8 +27,9 @@ struct ShadowMask {
 
 // The coverage (alpha) of `layer`, an ARGB32 picture of w x h pixels whose top-left corner is
 // pixel (left, top) of a picture of pw x ph pixels, blurred as blurSurface blurs with `sigma`;
-// what the blur carries outside that picture is dropped. Whole-number arithmetic: the result is
-// blurSurface's within a level of rounding.
+// what the blur carries outside that picture is dropped. The result is blurSurface's within a
+// level of rounding, where the blur does not reach the picture's edges (blurSurface loses there
+// what each of its passes carries out).
 ShadowMask blurredCoverage(const std::uint8_t* layer, int w, int h, int stride, int left, int top,
                            int pw, int ph, double sigma);
 
