@@ -57,11 +57,16 @@ void drawDot(GraphicsContext& gc, const char* name, double x, double y) {
   if (auto dot = platform::Image::named(name)) gc.drawImage({x - 6, y - 6, 13, 13}, *dot);
 }
 
+// The first drawing of a clear picture, side by side: each stripe is put in place rather than laid
+// over the picture, the same pixels without reading the picture.
 void drawStripes(GraphicsContext& gc, int count, double width) {
+  gc.saveGState();
+  gc.setBlendMode(GraphicsContext::BlendMode::Copy);
   for (int i = 0; i < count; ++i) {
     gc.setFillColor(i % 2 == 0 ? Stripe_Even : Stripe_Odd);
     gc.fillRect({width * i, 0, width, Graph_Geometry::Picture_Height});
   }
+  gc.restoreGState();
 }
 
 void drawRules(GraphicsContext& gc, double width, double low) {

@@ -73,6 +73,10 @@ void GraphicsContext::setShouldAntialias(bool antialias) {
   if (cr_) cairo_set_antialias(cr_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
+void GraphicsContext::setBlendMode(BlendMode mode) {
+  if (cr_) cairo_set_operator(cr_, mode == BlendMode::Copy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+}
+
 void GraphicsContext::setShadow(Size offset, double blur) {
   setShadowWithColor(offset, blur, Color{0, 0, 0, 1.0 / 3});
 }
@@ -153,7 +157,9 @@ void GraphicsContext::withShadow(F&& draw) {
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
   cairo_set_source_surface(cr_, layer, x0, y0);
-  cairo_paint(cr_);
+  // Only the layer's own pixels: under the Copy blend a paint would clear the rest.
+  cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+  cairo_fill(cr_);
   cairo_restore(cr_);
   cairo_surface_destroy(layer);
 }

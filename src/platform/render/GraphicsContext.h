@@ -45,6 +45,10 @@ class GraphicsContext {
   void setStrokeColor(double r, double g, double b, double a) { setStrokeColor(Color{r, g, b, a}); }
   void setLineWidth(double width);
   void setShouldAntialias(bool antialias);
+  // How what is drawn next meets the picture: laid over it (the default), or put in its place
+  // (Copy), which for a picture still clear where the drawing goes gives the same pixels sooner.
+  enum class BlendMode { Normal, Copy };
+  void setBlendMode(BlendMode mode);
   // A shadow under everything drawn next: offset in points of the picture (x right, y down,
   // whatever the transformation), blur radius in points; black at one third opacity by default.
   void setShadow(Size offset, double blur);
