@@ -13,6 +13,7 @@
 
 #include "platform/render/CairoDrawing.h"
 #include "platform/render/GraphicsContext.h"
+#include "platform/render/ShadowCache.h"
 #include "platform/render/ShadowMask.h"
 
 using namespace platform;
@@ -242,4 +243,39 @@ TEST(ShadowMaskTest, ALineFilledAsItsOutlineLooksStroked) {
   const auto empty = linePicture({}, 2, false);
   EXPECT_EQ(difference(linePicture({{20, 20}}, 2, true), empty).second, 0);
   EXPECT_EQ(difference(linePicture({}, 2, true), empty).second, 0);
+}
+
+// The same drawing in another place shares its kept shadow while the picture's edges cut neither,
+// and shows it in its own place; one the edges cut is kept for its place.
+TEST(ShadowMaskTest, AShadowTheEdgesDoNotCutIsSharedWhereverItFalls) {
+  auto draw = [](double x, double y) {
+    GraphicsContext gc({60, 40}, false, 2);
+    gc.setShadowWithColor({2, 2}, 1, Color::black());
+    gc.setFillColor(1, 1, 1, 1);
+    gc.fillRect({x, y, 10, 10});
+    auto image = gc.image();
+    cairo_surface_flush(image->surface());
+    return image;
+  };
+  auto at = [](const std::shared_ptr<Image>& image, int x, int y) {
+    cairo_surface_t* s = image->surface();
+    std::uint32_t p;
+    std::memcpy(&p, cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x, 4);
+    return p;
+  };
+  shadowCache().clear();
+  auto first = draw(8, 8);
+  const std::size_t kept = shadowCache().bytes();
+  auto moved = draw(30, 14);
+  EXPECT_EQ(shadowCache().bytes(), kept);
+  int differing = 0;
+  for (int y = 0; y < 44; ++y)
+    for (int x = 0; x < 44; ++x) differing += at(first, 8 + x, 8 + y) != at(moved, 52 + x, 20 + y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_NE(at(moved, 82, 50), 0u);  // the shadow beyond the square's corner (60..80, 28..48)
+  EXPECT_EQ(at(moved, 90, 50), 0u);
+  auto cut = draw(0, 0);
+  EXPECT_GT(shadowCache().bytes(), kept);
+  EXPECT_NE(at(cut, 22, 22), 0u);
+  shadowCache().clear();
 }

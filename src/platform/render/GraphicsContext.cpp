@@ -171,10 +171,24 @@ void GraphicsContext::paintShadowOf(cairo_surface_t* layer, int left, int top) {
   const unsigned char* src = cairo_image_surface_get_data(layer);
   int ss = cairo_image_surface_get_stride(layer);
   double sigma = state_.shadow_blur * scale_ / 2;
-  ShadowCache::Key key{ShadowCache::hashPixels(src, w, h, ss), w, h, left, top, pw, ph, sigma};
+  // A shadow the picture's edges do not cut is the same wherever it falls: it is kept by the
+  // pixels alone (a picture width of 0), placed beside its own layer, so that the same text in
+  // another place shares it.
+  const int reach = blurReach(sigma);
+  const bool whole = left >= reach && top >= reach && left + w + reach <= pw && top + h + reach <= ph;
+  ShadowCache::Key key{ShadowCache::hashPixels(src, w, h, ss), w, h, 0, 0, 0, 0, sigma};
+  if (!whole) {
+    key.left = left;
+    key.top = top;
+    key.picture_width = pw;
+    key.picture_height = ph;
+  }
   const ShadowMask* mask = shadowCache().find(key);
   if (!mask)
-    mask = &shadowCache().keep(key, blurredCoverage(src, w, h, ss, left, top, pw, ph, sigma));
+    mask = &shadowCache().keep(key, whole ? blurredCoverage(src, w, h, ss, reach, reach, w + 2 * reach,
+                                                            h + 2 * reach, sigma)
+                                          : blurredCoverage(src, w, h, ss, left, top, pw, ph, sigma));
+  const int shift_x = whole ? left - reach : 0, shift_y = whole ? top - reach : 0;
   // The offset in whole pixels (it is one at the scales the screens use).
   int dx = static_cast<int>(std::lround(state_.shadow_offset.width * scale_));
   int dy = static_cast<int>(std::lround(state_.shadow_offset.height * scale_));
@@ -182,7 +196,7 @@ void GraphicsContext::paintShadowOf(cairo_surface_t* layer, int left, int top) {
   cairo_surface_flush(surface_);
   paintShadowMask(*mask, premultipliedPixel(c.r, c.g, c.b, c.a),
                   cairo_image_surface_get_data(surface_), pw, ph,
-                  cairo_image_surface_get_stride(surface_), dx, dy);
+                  cairo_image_surface_get_stride(surface_), dx + shift_x, dy + shift_y);
   cairo_surface_mark_dirty(surface_);
 }
 

@@ -18,8 +18,8 @@ class ShadowCache {
   // half of it.
   static constexpr std::size_t Max_Bytes = 2u << 20;
 
-  // What a shadow depends on: the drawn layer's pixels, its size and place, the picture's size
-  // (which cuts the masks) and the blur.
+  // What a shadow depends on: the drawn layer's pixels, its size, the blur, and where the
+  // picture's edges cut the mask its place and the picture's size (all 0 where they do not).
   struct Key {
     std::uint64_t pixels = 0;
     int width = 0, height = 0, left = 0, top = 0, picture_width = 0, picture_height = 0;

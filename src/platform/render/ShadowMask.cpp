@@ -188,6 +188,10 @@ ShadowMask blurredCoverage(const std::uint8_t* layer, int w, int h, int stride, 
   return mask;
 }
 
+int blurReach(double sigma) {
+  return kernelFor(sigma).radius();
+}
+
 std::uint32_t premultipliedPixel(double r, double g, double b, double a) {
   // As the drawing library makes a solid colour: 16 bits a channel, premultiplied, then the
   // high byte of each.

@@ -33,6 +33,9 @@ struct ShadowMask {
 ShadowMask blurredCoverage(const std::uint8_t* layer, int w, int h, int stride, int left, int top,
                            int pw, int ph, double sigma);
 
+// How many pixels beyond the ink the blur of `sigma` reaches.
+int blurReach(double sigma);
+
 // A colour premultiplied in 8 bits per channel as the drawing library paints a solid colour
 // (alpha in the high byte), from components in 0…1.
 std::uint32_t premultipliedPixel(double r, double g, double b, double a);
