@@ -14,8 +14,8 @@ namespace platform {
 
 class ShadowCache {
  public:
-  // Most bytes of masks kept; the shadows used longest ago go first. Two graph pages take about
-  // half of it.
+  // Most bytes of masks kept; the shadows used longest ago go first. The 15-day graph page takes
+  // some 160 KB of it.
   static constexpr std::size_t Max_Bytes = 2u << 20;
 
   // What a shadow depends on: the drawn layer's pixels, its size, the blur, and where the
