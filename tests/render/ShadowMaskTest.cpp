@@ -89,18 +89,23 @@ TEST(ShadowMaskTest, BlurredCoverageIsTheReferenceBlurWithinALevel) {
                                         ph, sigma);
       const unsigned char* r = cairo_image_surface_get_data(ref);
       const int rs = cairo_image_surface_get_stride(ref);
-      int worst = 0;
+      int worst = 0, beyond = 0;
       long mask_sum = 0, ref_sum = 0;
       for (int y = -8; y < ph + 8; ++y)
         for (int x = -8; x < pw + 8; ++x) {
           const bool inside = x >= 0 && y >= 0 && x < pw && y < ph;
           const int expected = inside ? r[(y + kRoom) * rs + x + kRoom] : 0;
           worst = std::max(worst, std::abs(mask.at(x, y) - expected));
+          const int reach = blurReach(sigma);
+          if (x < k.left - reach || x >= k.left + k.w + reach || y < k.top - reach ||
+              y >= k.top + k.h + reach)
+            beyond += mask.at(x, y) != 0;
           mask_sum += mask.at(x, y);
           ref_sum += expected;
         }
       EXPECT_LE(worst, 1) << k.w << "x" << k.h << " at " << k.left << "," << k.top << " sigma "
                           << sigma;
+      EXPECT_EQ(beyond, 0) << "sigma " << sigma;  // nothing past the blur's reach
       // No lean either way: the roundings of both make up for each other over the shadow.
       EXPECT_NEAR(static_cast<double>(mask_sum), static_cast<double>(ref_sum),
                   0.02 * static_cast<double>(ref_sum) + 16);

@@ -17,6 +17,11 @@ struct Kernel {
   int radius() const { return static_cast<int>(taps.size() / 2); }
 };
 
+// blurSurface's box radius for a sigma of one or more.
+int boxRadius(double sigma) {
+  return std::max(1, static_cast<int>(std::lround(-0.5 + std::sqrt(0.25 + sigma * sigma))));
+}
+
 Kernel kernelFor(double sigma) {
   Kernel k;
   if (!(sigma > 0.05)) {
@@ -28,7 +33,7 @@ Kernel kernelFor(double sigma) {
     k.taps = {side, 1 - 2 * side, side};
     return k;
   }
-  int r = std::max(1, static_cast<int>(std::lround(-0.5 + std::sqrt(0.25 + sigma * sigma))));
+  const int r = boxRadius(sigma);
   std::vector<double> taps{1};
   for (int pass = 0; pass < 3; ++pass) {
     std::vector<double> wider(taps.size() + 2 * static_cast<std::size_t>(r), 0);
@@ -189,7 +194,8 @@ ShadowMask blurredCoverage(const std::uint8_t* layer, int w, int h, int stride, 
 }
 
 int blurReach(double sigma) {
-  return kernelFor(sigma).radius();
+  if (!(sigma > 0.05)) return 0;
+  return sigma < 1 ? 1 : 3 * boxRadius(sigma);
 }
 
 std::uint32_t premultipliedPixel(double r, double g, double b, double a) {
@@ -215,10 +221,10 @@ void paintShadowMask(const ShadowMask& mask, std::uint32_t pixel, std::uint8_t* 
     if (X < 0 || X >= pw) continue;
     const int t = mask.top[static_cast<std::size_t>(c)] + dy;
     const int ya = std::max(0, t), yb = std::min(ph, t + mask.rows(c));
-    const std::uint8_t* m = mask.coverage.data() + mask.from[static_cast<std::size_t>(c)] - t;
+    const std::uint8_t* m = mask.coverage.data() + mask.from[static_cast<std::size_t>(c)];
     std::uint8_t* column = picture + 4 * static_cast<std::size_t>(X);
     for (int y = ya; y < yb; ++y) {
-      const std::uint32_t src = through[m[y]];
+      const std::uint32_t src = through[m[y - t]];
       if (src == 0) continue;
       // Over what is there. No channel passes 255: a premultiplied channel is at most its alpha,
       // and what is kept of the picture at most the rest.
