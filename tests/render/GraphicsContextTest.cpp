@@ -182,7 +182,7 @@ TEST_F(GraphicsContextTest, CopyBlendReplacesOnlyWhereItDraws) {
   EXPECT_EQ(pixel(*image, 15, 15).b, 255);  // beside the shadowed square: still blue
   EXPECT_EQ(pixel(*image, 15, 15).a, 255);
   EXPECT_LT(pixel(*image, 26, 26).b, 255);  // its shadow over the blue
-  Rgba over = pixel(*image, 35, 5);  // laid over again after the restore
+  Rgba over = pixel(*image, 35, 5);         // laid over again after the restore
   EXPECT_EQ(over.a, 255);
   EXPECT_NEAR(over.g, 128, 2);
   EXPECT_NEAR(over.b, 127, 2);

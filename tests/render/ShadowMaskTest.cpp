@@ -50,7 +50,8 @@ constexpr int kRoom = 40;
 // every side, and blurred whole.
 cairo_surface_t* referenceBlur(cairo_surface_t* layer, int left, int top, int pw, int ph,
                                double sigma) {
-  cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_A8, pw + 2 * kRoom, ph + 2 * kRoom);
+  cairo_surface_t* ref =
+      cairo_image_surface_create(CAIRO_FORMAT_A8, pw + 2 * kRoom, ph + 2 * kRoom);
   cairo_t* c = cairo_create(ref);
   cairo_set_source_surface(c, layer, left + kRoom, top + kRoom);
   cairo_paint(c);
@@ -70,13 +71,13 @@ TEST(ShadowMaskTest, BlurredCoverageIsTheReferenceBlurWithinALevel) {
     int w, h, left, top;
   };
   const Case cases[] = {
-      {1, 1, 10, 10},    // one pixel
-      {2, 3, 0, 0},      // in the corner: the blur reaching past it is dropped
-      {17, 5, 53, 35},   // against the right and bottom edges
-      {70, 1, 0, 20},    // a line as wide as the picture
-      {1, 40, 33, 0},    // as tall
-      {70, 40, 0, 0},    // the whole picture
-      {9, 13, 30, 12},   // well inside
+      {1, 1, 10, 10},   // one pixel
+      {2, 3, 0, 0},     // in the corner: the blur reaching past it is dropped
+      {17, 5, 53, 35},  // against the right and bottom edges
+      {70, 1, 0, 20},   // a line as wide as the picture
+      {1, 40, 33, 0},   // as tall
+      {70, 40, 0, 0},   // the whole picture
+      {9, 13, 30, 12},  // well inside
   };
   Random random{7};
   for (const Case& k : cases)
@@ -84,9 +85,9 @@ TEST(ShadowMaskTest, BlurredCoverageIsTheReferenceBlurWithinALevel) {
       const int pw = 70, ph = 40;
       cairo_surface_t* layer = randomLayer(k.w, k.h, random);
       cairo_surface_t* ref = referenceBlur(layer, k.left, k.top, pw, ph, sigma);
-      ShadowMask mask = blurredCoverage(cairo_image_surface_get_data(layer), k.w, k.h,
-                                        cairo_image_surface_get_stride(layer), k.left, k.top, pw,
-                                        ph, sigma);
+      ShadowMask mask =
+          blurredCoverage(cairo_image_surface_get_data(layer), k.w, k.h,
+                          cairo_image_surface_get_stride(layer), k.left, k.top, pw, ph, sigma);
       const unsigned char* r = cairo_image_surface_get_data(ref);
       const int rs = cairo_image_surface_get_stride(ref);
       int worst = 0, beyond = 0;
@@ -128,7 +129,8 @@ TEST(ShadowMaskTest, EmptyLayersAndPicturesGiveNoShadow) {
     EXPECT_TRUE(mask.coverage.empty());
     std::vector<std::uint8_t> picture(4 * 20 * 20, 0x55);
     paintShadowMask(mask, 0xFF000000u, picture.data(), 20, 20, 80, 1, 1);
-    EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](std::uint8_t v) { return v == 0x55; }));
+    EXPECT_TRUE(
+        std::all_of(picture.begin(), picture.end(), [](std::uint8_t v) { return v == 0x55; }));
   }
   std::vector<std::uint8_t> ink(4 * 8 * 8, 0xFF);
   // A layer wholly outside the picture, and a picture of no pixels.
@@ -175,11 +177,11 @@ TEST(ShadowMaskTest, PaintingIsTheDrawingLibrarysPainting) {
                       cairo_image_surface_get_stride(ours), offset[0], offset[1]);
       int differing = 0;
       for (int y = 0; y < ph; ++y)
-        differing += std::memcmp(
-                         cairo_image_surface_get_data(ours) + y * cairo_image_surface_get_stride(ours),
-                         cairo_image_surface_get_data(theirs) +
-                             y * cairo_image_surface_get_stride(theirs),
-                         4 * pw) != 0;
+        differing +=
+            std::memcmp(
+                cairo_image_surface_get_data(ours) + y * cairo_image_surface_get_stride(ours),
+                cairo_image_surface_get_data(theirs) + y * cairo_image_surface_get_stride(theirs),
+                4 * pw) != 0;
       EXPECT_EQ(differing, 0) << "colour alpha " << colour.a << " offset " << offset[0] << ","
                               << offset[1];
       for (cairo_surface_t* s : {layer, a8, ours, theirs}) cairo_surface_destroy(s);
@@ -265,7 +267,8 @@ TEST(ShadowMaskTest, AShadowTheEdgesDoNotCutIsSharedWhereverItFalls) {
   auto at = [](const std::shared_ptr<Image>& image, int x, int y) {
     cairo_surface_t* s = image->surface();
     std::uint32_t p;
-    std::memcpy(&p, cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x, 4);
+    std::memcpy(&p, cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x,
+                4);
     return p;
   };
   shadowCache().clear();

@@ -74,7 +74,8 @@ void GraphicsContext::setShouldAntialias(bool antialias) {
 }
 
 void GraphicsContext::setBlendMode(BlendMode mode) {
-  if (cr_) cairo_set_operator(cr_, mode == BlendMode::Copy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+  if (cr_)
+    cairo_set_operator(cr_, mode == BlendMode::Copy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
 }
 
 void GraphicsContext::setShadow(Size offset, double blur) {
@@ -175,7 +176,8 @@ void GraphicsContext::paintShadowOf(cairo_surface_t* layer, int left, int top) {
   // pixels alone (a picture width of 0), placed beside its own layer, so that the same text in
   // another place shares it.
   const int reach = blurReach(sigma);
-  const bool whole = left >= reach && top >= reach && left + w + reach <= pw && top + h + reach <= ph;
+  const bool whole =
+      left >= reach && top >= reach && left + w + reach <= pw && top + h + reach <= ph;
   ShadowCache::Key key{ShadowCache::hashPixels(src, w, h, ss), w, h, 0, 0, 0, 0, sigma};
   if (!whole) {
     key.left = left;
@@ -185,9 +187,10 @@ void GraphicsContext::paintShadowOf(cairo_surface_t* layer, int left, int top) {
   }
   const ShadowMask* mask = shadowCache().find(key);
   if (!mask)
-    mask = &shadowCache().keep(key, whole ? blurredCoverage(src, w, h, ss, reach, reach, w + 2 * reach,
-                                                            h + 2 * reach, sigma)
-                                          : blurredCoverage(src, w, h, ss, left, top, pw, ph, sigma));
+    mask = &shadowCache().keep(
+        key, whole
+                 ? blurredCoverage(src, w, h, ss, reach, reach, w + 2 * reach, h + 2 * reach, sigma)
+                 : blurredCoverage(src, w, h, ss, left, top, pw, ph, sigma));
   const int shift_x = whole ? left - reach : 0, shift_y = whole ? top - reach : 0;
   // The offset in whole pixels (it is one at the scales the screens use).
   int dx = static_cast<int>(std::lround(state_.shadow_offset.width * scale_));
@@ -306,7 +309,8 @@ std::vector<Point> polylineOutline(const std::vector<Point>& points, double widt
     const double dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y;
     const Point &l0 = outline[i], &l1 = outline[i + 1];
     const Point &r0 = outline[2 * n - 1 - i], &r1 = outline[2 * n - 2 - i];
-    if ((l1.x - l0.x) * dx + (l1.y - l0.y) * dy <= 0 || (r1.x - r0.x) * dx + (r1.y - r0.y) * dy <= 0)
+    if ((l1.x - l0.x) * dx + (l1.y - l0.y) * dy <= 0 ||
+        (r1.x - r0.x) * dx + (r1.y - r0.y) * dy <= 0)
       return {};
   }
   return outline;
@@ -319,8 +323,8 @@ void GraphicsContext::strokePolyline(const std::vector<Point>& points) {
   cairo_matrix_t m;
   cairo_get_matrix(cr_, &m);
   // A pen of the same width every way: no shear, the same scale along both axes.
-  const bool round_pen = m.xy == 0 && m.yx == 0 && std::fabs(std::fabs(m.xx) - std::fabs(m.yy)) <=
-                                                         1e-12 * std::fabs(m.xx);
+  const bool round_pen = m.xy == 0 && m.yx == 0 &&
+                         std::fabs(std::fabs(m.xx) - std::fabs(m.yy)) <= 1e-12 * std::fabs(m.xx);
   std::vector<Point> outline;
   if (round_pen && cairo_get_line_join(cr_) == CAIRO_LINE_JOIN_MITER &&
       cairo_get_line_cap(cr_) == CAIRO_LINE_CAP_BUTT && cairo_get_dash_count(cr_) == 0)

@@ -38,7 +38,8 @@ Kernel kernelFor(double sigma) {
   for (int pass = 0; pass < 3; ++pass) {
     std::vector<double> wider(taps.size() + 2 * static_cast<std::size_t>(r), 0);
     for (std::size_t i = 0; i < taps.size(); ++i)
-      for (int d = 0; d <= 2 * r; ++d) wider[i + static_cast<std::size_t>(d)] += taps[i] / (2 * r + 1);
+      for (int d = 0; d <= 2 * r; ++d)
+        wider[i + static_cast<std::size_t>(d)] += taps[i] / (2 * r + 1);
     taps = std::move(wider);
   }
   k.taps.assign(taps.begin(), taps.end());
