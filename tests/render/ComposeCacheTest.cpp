@@ -155,6 +155,25 @@ TEST(ComposeCache, ACacheHalfADayToADayOldAndNewerThanEveryComposeFileIsRefreshe
     EXPECT_EQ(n, c.refreshed ? 1 : 0);
     EXPECT_EQ(Modified(cache), c.refreshed ? now : now - c.cache_age);
   }
+  // Links: a compose file is read through them, and a link in the cache folder is no cache.
+  fs::path cache_file = root / "cache" / "l4_030_deadbeef_00000001";
+  Write_With_Time(cache_file, now - 20 * hour);
+  Write_With_Time(root / "newer", now - 19 * hour, 0644);
+  fs::remove(root / "XCompose");
+  fs::create_symlink(root / "newer", root / "XCompose");
+  EXPECT_EQ(platform::refreshComposeCache(
+                (root / "cache").string(),
+                {(root / "Compose").string(), (root / "XCompose").string()}, now),
+            0);
+  fs::remove(cache_file);
+  Write_With_Time(root / "elsewhere", now - 20 * hour);
+  fs::create_symlink(root / "elsewhere", cache_file);
+  EXPECT_EQ(
+      platform::refreshComposeCache((root / "cache").string(), {(root / "Compose").string()}, now),
+      0);
+  EXPECT_EQ(Modified(root / "elsewhere"), now - 20 * hour);
+  fs::remove(cache_file);
+
   // Without any compose file there is no table Xlib could have made a cache of.
   fs::path cache = root / "cache" / "l4_030_deadbeef_00000001";
   Write_With_Time(cache, now - 20 * hour);
