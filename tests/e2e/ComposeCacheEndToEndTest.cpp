@@ -65,6 +65,13 @@ class ComposeCacheEndToEnd : public ::testing::Test {
         SKIP_UNLESS_IN_CI("setpriv is not installed");
       for (const auto& p : {fs::path(home_), fs::path(home_ + "/data")})
         ASSERT_EQ(chown(p.c_str(), kNobody, kNobody), 0);
+      // A build tree in a folder only root may enter (root's home) cannot be run as nobody.
+      test_support::Child_Process help(
+          test_support::Find_Program("setpriv"),
+          {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+           "--clear-groups", e2e::binaryDir() + "/src/cirrodyne", "--help"},
+          test_support::Child_Process::Options{false, true, "/dev/null"});
+      if (help.wait(e2e::Patience) != 0) GTEST_SKIP() << "nobody cannot run the built program";
     }
   }
   void TearDown() override {
