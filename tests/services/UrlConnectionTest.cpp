@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -319,6 +320,24 @@ TEST_F(UrlConnectionTest, QueryIsKeptOutOfTheLog) {
     EXPECT_EQ(line.find("00ff00ff"), std::string::npos) << line;
   ASSERT_EQ(server_->requests().size(), 1u);
   EXPECT_EQ(server_->requests()[0].target, "/fixed?token=00ff00ff&serial=abc");
+}
+
+// The window loads the GnuTLS build of libcurl, whose libraries cost less resident memory than
+// the OpenSSL build's; both are never loaded at once.
+TEST_F(UrlConnectionTest, TheLighterBuildOfTheLibraryIsLoaded) {
+  Recorder rec;
+  UrlConnection conn(UrlRequest::get(server_->url("/fixed"), 10), &rec);
+  runUntilDone(&conn);
+  ASSERT_EQ(rec.body, "hello world");
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  bool gnutls = false, openssl = false;
+  while (std::getline(maps, line)) {
+    gnutls = gnutls || line.find("/libcurl-gnutls.so.4") != std::string::npos;
+    openssl = openssl || line.find("/libcurl.so.4") != std::string::npos;
+  }
+  EXPECT_TRUE(gnutls);
+  EXPECT_FALSE(openssl);
 }
 
 }  // namespace

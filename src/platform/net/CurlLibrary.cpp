@@ -14,9 +14,11 @@ namespace platform {
 
 namespace {
 
-// The name the library's package installs it under for programs built against this major
-// version.
-constexpr const char* kLibrary = "libcurl.so.4";
+// The names the library's packages install it under for programs built against this major
+// version, the one built with GnuTLS first: its TLS library comes with few others, and sets
+// itself up lightly, where the OpenSSL build brings two dozen libraries and OpenSSL's start
+// (some 0.8 MB more of the window's resident memory). The same functions in both.
+constexpr const char* kLibraries[] = {"libcurl-gnutls.so.4", "libcurl.so.4"};
 
 template <typename F>
 bool find(void* handle, const char* name, F& out) {
@@ -25,10 +27,18 @@ bool find(void* handle, const char* name, F& out) {
 }
 
 const CurlLibrary* load() {
-  void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  void* handle = nullptr;
+  const char* loaded = kLibraries[0];
+  std::string why;
+  for (const char* name : kLibraries) {
+    loaded = name;
+    handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (handle) break;
+    const char* error = dlerror();
+    why += std::string(why.empty() ? "" : "; ") + (error ? error : "?");
+  }
   if (!handle) {
-    const char* why = dlerror();
-    log(std::string("Network: ") + kLibrary + " cannot be loaded (" + (why ? why : "?") + ")");
+    log(std::string("Network: libcurl cannot be loaded (") + why + ")");
     return nullptr;
   }
   // Never unloaded: transfers and libcurl's own threads may use it until the process ends.
@@ -50,11 +60,11 @@ const CurlLibrary* load() {
              find(handle, "curl_multi_info_read", lib.multi_info_read) &&
              find(handle, "curl_multi_cleanup", lib.multi_cleanup);
   if (!all) {
-    log(std::string("Network: ") + kLibrary + " lacks a function this program uses");
+    log(std::string("Network: ") + loaded + " lacks a function this program uses");
     return nullptr;
   }
   if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    log(std::string("Network: ") + kLibrary + " could not be set up");
+    log(std::string("Network: ") + loaded + " could not be set up");
     return nullptr;
   }
   return &lib;
