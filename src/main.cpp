@@ -125,9 +125,11 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
       [&](platform::DesktopWindow& window) {
         window.setTranslator([](const std::string& english) { return Localized(english); });
         // The first frame is out: now the program may wait for its own server, if it has to, and
-        // libcurl is loaded for the first request. Loaded while the screens were built, its two
-        // dozen libraries slowed the building and the display's start by some 6 ms each.
-        platform::UrlConnection::loadLibraryAhead();
+        // the URL library is loaded for the first request (libcurl, for a server elsewhere, was
+        // two dozen libraries that slowed the building and the display's start by some 6 ms each).
+        // The own server listens on loopback.
+        platform::UrlConnection::loadLibraryAhead(parsed.server_given ? c.server
+                                                                      : "http://127.0.0.1/");
         platform::resolveServers();
         // Once the first frames are out: what the next start decodes and lays out ahead, the
         // compose table's cache kept for tomorrow's first start, and the heap's usual steps.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -93,6 +94,15 @@ class UrlConnectionTest : public ServiceTest {
     });
     server_->route("/moved", [this](const ReceivedRequest&, Responder& r) {
       r.write(LoopbackServer::answer(302, "", "Location: " + server_->url("/fixed") + "\r\n"));
+    });
+    server_->route("/see-other", [this](const ReceivedRequest&, Responder& r) {
+      r.write(LoopbackServer::answer(303, "", "Location: /echo\r\n"));
+    });
+    server_->route("/loop", [](const ReceivedRequest&, Responder& r) {
+      r.write(LoopbackServer::answer(302, "", "Location: loop\r\n"));
+    });
+    server_->route("/cut", [](const ReceivedRequest&, Responder& r) {
+      r.write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabcde");
     });
     server_->route("/big", [](const ReceivedRequest&, Responder& r) {
       std::string body(200000, 'x');
@@ -319,6 +329,101 @@ TEST_F(UrlConnectionTest, QueryIsKeptOutOfTheLog) {
     EXPECT_EQ(line.find("00ff00ff"), std::string::npos) << line;
   ASSERT_EQ(server_->requests().size(), 1u);
   EXPECT_EQ(server_->requests()[0].target, "/fixed?token=00ff00ff&serial=abc");
+}
+
+// Requests to a numeric loopback address and to the same server by name take the two
+// transports (libevent's and libcurl's); each case gives the same events, body and failure text
+// through both.
+TEST_F(UrlConnectionTest, BothTransportsAnswerAlike) {
+  struct Case {
+    const char* name;
+    UrlRequest request;  // the path in place of the address
+    std::vector<std::string> shape;
+    std::string body;
+    std::string error;
+  };
+  auto limited = [](const char* path, size_t max) {
+    UrlRequest r = UrlRequest::get(path, 10);
+    r.max_body = max;
+    return r;
+  };
+  const Case cases[] = {
+      {"fixed", UrlRequest::get("/fixed", 10), {"response 11", "data", "finished"}, "hello world", ""},
+      {"chunked", UrlRequest::get("/chunked", 10), {"response -1", "data", "finished"},
+       "first second third", ""},
+      {"error page", UrlRequest::get("/error", 10), {"response 14", "data", "finished"},
+       "server trouble", ""},
+      {"redirect", UrlRequest::get("/moved", 10), {"response 11", "data", "finished"},
+       "hello world", ""},
+      {"post", UrlRequest::post("/echo", "a=1", "content-type", "text/plain", 10),
+       {"response 3", "data", "finished"}, "a=1", ""},
+      // 303 asks again with a GET, without the body.
+      {"post redirected", UrlRequest::post("/see-other", "a=1", "x-note", "n", 10),
+       {"response 0", "finished"}, "", ""},
+      {"cut short", UrlRequest::get("/cut", 10), {"response 10", "data", "failed"}, "abcde",
+       "The network connection was lost."},
+      {"redirect loop", UrlRequest::get("/loop", 10), {"failed"}, "",
+       "Maximum (10) redirects followed"},
+      {"announced too large", limited("/big", 1000), {"failed"}, "", "The response is too large."},
+      {"limit exact", limited("/fixed", 11), {"response 11", "data", "finished"}, "hello world",
+       ""},
+      {"limit one below", limited("/fixed", 10), {"failed"}, "", "The response is too large."},
+      {"streamed past the limit", limited("/chunked", 8), {"response -1", "data", "failed"},
+       "first ", "The response is too large."},
+  };
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(host) + " " + c.name);
+      UrlRequest request = c.request;
+      std::string url = server_->url(request.url);
+      url.replace(url.find("127.0.0.1"), 9, host);
+      request.url = url;
+      Recorder rec;
+      UrlConnection conn(request, &rec);
+      runUntilDone(&conn);
+      EXPECT_EQ(rec.shape(), c.shape);
+      EXPECT_EQ(rec.body, c.body);
+      EXPECT_EQ(rec.error, c.error);
+    }
+  }
+  // The server got the second request of the redirected POST as a GET.
+  bool asked_again = false;
+  for (const auto& r : server_->requests())
+    asked_again = asked_again || (r.target == "/echo" && r.method == "GET" && r.body.empty());
+  EXPECT_TRUE(asked_again);
+}
+
+bool Maps(const std::string& library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find("/" + library) != std::string::npos) return true;
+  return false;
+}
+
+// Plain HTTP to a numeric loopback address (the window's own server) goes through libevent,
+// which brings no other library; any other address through libcurl's GnuTLS build, whose
+// libraries cost less memory than the OpenSSL build's. The same answer either way.
+TEST_F(UrlConnectionTest, EachAddressGetsTheLightestLibrary) {
+  // Run alone (as ctest runs each test) nothing has loaded libcurl before.
+  bool curl_before = Maps("libcurl");
+  Recorder plain;
+  UrlConnection first(UrlRequest::get(server_->url("/fixed"), 10), &plain);
+  runUntilDone(&first);
+  EXPECT_EQ(plain.shape(), (std::vector<std::string>{"response 11", "data", "finished"}));
+  EXPECT_EQ(plain.body, "hello world");
+  EXPECT_TRUE(Maps("libevent-2.1.so.7"));
+  EXPECT_EQ(Maps("libcurl"), curl_before);
+
+  std::string by_name = server_->url("/fixed");
+  by_name.replace(by_name.find("127.0.0.1"), 9, "localhost");
+  Recorder curl;
+  UrlConnection second(UrlRequest::get(by_name, 10), &curl);
+  runUntilDone(&second);
+  EXPECT_EQ(curl.shape(), plain.shape());
+  EXPECT_EQ(curl.body, plain.body);
+  EXPECT_TRUE(Maps("libcurl-gnutls.so.4"));
+  EXPECT_FALSE(Maps("libcurl.so.4"));
 }
 
 }  // namespace

@@ -213,6 +213,38 @@ TEST_F(PropertyListTest, ReadsWhatOtherWritersProduce) {
   EXPECT_EQ(a[10], Value(true));
 }
 
+// An element's text is read whole whichever pieces it comes in: the reader keeps a leading piece
+// in the element itself and the later ones beside it, and joins them in the file's order.
+TEST_F(PropertyListTest, TextInPiecesReadsWholeAndInOrder) {
+  struct Case {
+    const char* element;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<string>  </string>", "  "},
+      {"<string>\n\t</string>", "\n\t"},
+      {"<string>a<![CDATA[<b>]]>c</string>", "a<b>c"},
+      {"<string><![CDATA[x]]> y </string>", "x y "},
+      {"<string> <![CDATA[]]> </string>", "  "},
+      {"<string>one<!-- said -->two</string>", "onetwo"},
+      {"<string>left <b>inner</b> right</string>", "left  right"},
+      {"<string> <b/> </string>", "  "},
+      {"<string>a &amp; b</string>", "a & b"},
+  };
+  for (const Case& c : cases) {
+    Value v = PropertyList::parseArray(Plist(std::string("<array>\n  ") + c.element + "\n</array>"));
+    ASSERT_TRUE(v.isArray()) << c.element;
+    ASSERT_EQ(v.asArray().size(), 1u) << c.element;
+    EXPECT_EQ(v.asArray()[0], Value(c.expected)) << c.element;
+  }
+  // Keys and numbers are read the same way.
+  Value d = PropertyList::parseArray(
+      Plist("<array><dict>\n<key>a<![CDATA[b]]></key><integer> 4<![CDATA[2]]></integer>"
+            "<key> </key><real><![CDATA[1]]>.5</real></dict></array>"));
+  ASSERT_TRUE(d.isArray());
+  EXPECT_EQ(d.asArray()[0], Value(Dict{{"ab", Value::integer(42)}, {" ", Value::real(1.5)}}));
+}
+
 TEST_F(PropertyListTest, ALatin1DocumentIsConvertedToUtf8) {
   Value v = PropertyList::parseArray(
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"

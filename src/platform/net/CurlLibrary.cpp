@@ -3,95 +3,77 @@
 
 #include <dlfcn.h>
 
-#include <future>
-#include <mutex>
 #include <string>
-#include <system_error>
 
-#include "platform/Log.h"
+#include "platform/net/LoadedLibrary.h"
 
 namespace platform {
 
 namespace {
 
-// The name the library's package installs it under for programs built against this major
-// version.
-constexpr const char* kLibrary = "libcurl.so.4";
-
-template <typename F>
-bool find(void* handle, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(handle, name));
-  return out != nullptr;
-}
+// The names the library's packages install it under for programs built against this major
+// version, the one built with GnuTLS first: its TLS library comes with few others, and sets
+// itself up lightly, where the OpenSSL build brings two dozen libraries and OpenSSL's start
+// (some 0.8 MB more of the window's resident memory). The same functions in both.
+constexpr const char* kLibraries[] = {"libcurl-gnutls.so.4", "libcurl.so.4"};
 
 const CurlLibrary* load() {
-  void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  void* handle = nullptr;
+  const char* loaded = kLibraries[0];
+  std::string why;
+  for (const char* name : kLibraries) {
+    loaded = name;
+    handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (handle) break;
+    const char* error = dlerror();
+    why += std::string(why.empty() ? "" : "; ") + (error ? error : "?");
+  }
   if (!handle) {
-    const char* why = dlerror();
-    log(std::string("Network: ") + kLibrary + " cannot be loaded (" + (why ? why : "?") + ")");
+    log(std::string("Network: libcurl cannot be loaded (") + why + ")");
     return nullptr;
   }
   // Never unloaded: transfers and libcurl's own threads may use it until the process ends.
   static CurlLibrary lib;
   decltype(&curl_global_init) global_init = nullptr;
-  bool all = find(handle, "curl_global_init", global_init) &&
-             find(handle, "curl_easy_init", lib.easy_init) &&
-             find(handle, "curl_easy_setopt", lib.easy_setopt) &&
-             find(handle, "curl_easy_getinfo", lib.easy_getinfo) &&
-             find(handle, "curl_easy_strerror", lib.easy_strerror) &&
-             find(handle, "curl_easy_cleanup", lib.easy_cleanup) &&
-             find(handle, "curl_slist_append", lib.slist_append) &&
-             find(handle, "curl_slist_free_all", lib.slist_free_all) &&
-             find(handle, "curl_multi_init", lib.multi_init) &&
-             find(handle, "curl_multi_add_handle", lib.multi_add_handle) &&
-             find(handle, "curl_multi_remove_handle", lib.multi_remove_handle) &&
-             find(handle, "curl_multi_poll", lib.multi_poll) &&
-             find(handle, "curl_multi_perform", lib.multi_perform) &&
-             find(handle, "curl_multi_info_read", lib.multi_info_read) &&
-             find(handle, "curl_multi_cleanup", lib.multi_cleanup);
+  bool all = findSymbol(handle, "curl_global_init", global_init) &&
+             findSymbol(handle, "curl_easy_init", lib.easy_init) &&
+             findSymbol(handle, "curl_easy_setopt", lib.easy_setopt) &&
+             findSymbol(handle, "curl_easy_getinfo", lib.easy_getinfo) &&
+             findSymbol(handle, "curl_easy_strerror", lib.easy_strerror) &&
+             findSymbol(handle, "curl_easy_cleanup", lib.easy_cleanup) &&
+             findSymbol(handle, "curl_slist_append", lib.slist_append) &&
+             findSymbol(handle, "curl_slist_free_all", lib.slist_free_all) &&
+             findSymbol(handle, "curl_multi_init", lib.multi_init) &&
+             findSymbol(handle, "curl_multi_add_handle", lib.multi_add_handle) &&
+             findSymbol(handle, "curl_multi_remove_handle", lib.multi_remove_handle) &&
+             findSymbol(handle, "curl_multi_poll", lib.multi_poll) &&
+             findSymbol(handle, "curl_multi_perform", lib.multi_perform) &&
+             findSymbol(handle, "curl_multi_info_read", lib.multi_info_read) &&
+             findSymbol(handle, "curl_multi_cleanup", lib.multi_cleanup);
   if (!all) {
-    log(std::string("Network: ") + kLibrary + " lacks a function this program uses");
+    log(std::string("Network: ") + loaded + " lacks a function this program uses");
     return nullptr;
   }
   if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    log(std::string("Network: ") + kLibrary + " could not be set up");
+    log(std::string("Network: ") + loaded + " could not be set up");
     return nullptr;
   }
   return &lib;
 }
 
-struct Loading {
-  std::mutex mutex;
-  std::shared_future<const CurlLibrary*> result;
-};
-
-Loading& loading() {
-  static Loading l;
+LoadingOnce<CurlLibrary>& loading() {
+  static LoadingOnce<CurlLibrary> l(&load);
   return l;
 }
 
 }  // namespace
 
 void CurlLibrary::loadAhead() {
-  Loading& l = loading();
-  std::lock_guard<std::mutex> lock(l.mutex);
-  if (l.result.valid()) return;
-  try {
-    l.result = std::async(std::launch::async, load).share();
-  } catch (const std::system_error&) {
-    // No thread to spare: the first request loads it.
-  }
+  loading().ahead();
 }
 
 const CurlLibrary* CurlLibrary::get() {
-  std::shared_future<const CurlLibrary*> result;
-  {
-    Loading& l = loading();
-    std::lock_guard<std::mutex> lock(l.mutex);
-    if (!l.result.valid()) l.result = std::async(std::launch::deferred, load).share();
-    result = l.result;
-  }
-  return result.get();
+  return loading().get();
 }
 
 }  // namespace platform

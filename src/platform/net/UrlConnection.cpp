@@ -1,12 +1,17 @@
-// Asynchronous HTTP requests on the run loop with libcurl's multi interface.
+// Asynchronous HTTP requests on the run loop, with libevent's HTTP client or libcurl's multi
+// interface.
 #include "platform/net/UrlConnection.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <variant>
 
@@ -14,6 +19,7 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/net/CurlLibrary.h"
+#include "platform/net/EventLibrary.h"
 
 namespace platform {
 
@@ -81,6 +87,90 @@ std::string describe(const CurlLibrary& curl, CURLcode code, const char* detail)
   return curl.easy_strerror(code);
 }
 
+// A header line the caller's text could not turn into more lines.
+bool headerFits(const std::string& name, const std::string& value) {
+  return name.find_first_of("\r\n:") == std::string::npos &&
+         value.find_first_of("\r\n") == std::string::npos;
+}
+
+bool equalsNoCase(const std::string& a, const char* b) {
+  return a.size() == std::char_traits<char>::length(b) && startsWithNoCase(a.c_str(), a.size(), b);
+}
+
+// Where a request goes when libevent takes it: plain HTTP to a numeric loopback address.
+struct PlainTarget {
+  std::string host;         // "127.0.0.1", "::1"
+  uint16_t port = 80;
+  std::string host_header;  // as libcurl writes it: the port only when it is not 80
+  std::string target;       // path and query
+};
+
+// The address as libevent takes it, or nothing for every other address (a name, another
+// machine, https, user names, characters libcurl would refuse or encode), which libcurl takes.
+std::optional<PlainTarget> plainTarget(const std::string& url) {
+  constexpr std::string_view scheme = "http://";
+  if (url.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+  for (char c : url)
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+      return std::nullopt;
+  size_t end = url.find_first_of("/?#", scheme.size());
+  std::string authority = url.substr(scheme.size(), end - scheme.size());
+  std::string rest = end == std::string::npos ? "" : url.substr(end);
+  rest = rest.substr(0, rest.find('#'));
+  if (rest.empty() || rest[0] != '/') rest = "/" + rest;
+  if (authority.find('@') != std::string::npos) return std::nullopt;
+  PlainTarget t;
+  std::string port;
+  if (!authority.empty() && authority[0] == '[') {
+    size_t close = authority.find(']');
+    if (close == std::string::npos || authority.substr(1, close - 1) != "::1") return std::nullopt;
+    t.host = "::1";
+    port = authority.substr(close + 1);
+  } else {
+    size_t colon = authority.find(':');
+    t.host = authority.substr(0, colon);
+    port = colon == std::string::npos ? "" : authority.substr(colon);
+    in_addr addr{};
+    if (inet_pton(AF_INET, t.host.c_str(), &addr) != 1 || (ntohl(addr.s_addr) >> 24) != 127)
+      return std::nullopt;
+  }
+  if (!port.empty()) {
+    if (port[0] != ':' || port.size() < 2 || port.size() > 6) return std::nullopt;
+    unsigned value = 0;
+    auto [ptr, ec] = std::from_chars(port.data() + 1, port.data() + port.size(), value);
+    if (ec != std::errc() || ptr != port.data() + port.size() || value == 0 || value > 65535)
+      return std::nullopt;
+    t.port = static_cast<uint16_t>(value);
+  }
+  std::string host = t.host == "::1" ? "[::1]" : t.host;
+  t.host_header = t.port == 80 ? host : host + ":" + std::to_string(t.port);
+  t.target = rest;
+  return t;
+}
+
+// libcurl would send a request through a proxy named in the environment; such requests stay
+// libcurl's.
+bool proxyInEnvironment() {
+  for (const char* name : {"http_proxy", "all_proxy", "ALL_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+// A redirect's address, from its Location and the address it answers.
+std::string redirected(const std::string& from, const std::string& location) {
+  if (location.find("://") != std::string::npos) return location;
+  size_t authority_end = from.find_first_of("/?#", from.find("://") + 3);
+  std::string origin = from.substr(0, authority_end);
+  if (!location.empty() && location[0] == '/') return origin + location;
+  std::string path = authority_end == std::string::npos ? "/" : from.substr(authority_end);
+  path = path.substr(0, path.find_first_of("?#"));
+  return origin + path.substr(0, path.rfind('/') + 1) + location;
+}
+
+constexpr int kMaxRedirects = 10;
+
 }  // namespace
 
 // One request in flight. It is the event source the loop polls; the public handle only points to
@@ -109,6 +199,18 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
   void start(const UrlRequest& request) {
     Application* app = Application::currentOrNull();
     if (!app) throw std::logic_error("UrlConnection needs a running application");
+    timeout_ = request.timeout > 0 ? request.timeout : 60;
+    max_body_ = request.max_body;
+    if (!startPlain(request)) startCurl(request);
+    app_ = app;
+    loop_ = &app->loop();
+    running_ = true;
+    last_activity_ = Steady::now();
+    loop_->addSource(this);
+  }
+
+  // libcurl's transfer, for every request libevent does not take.
+  void startCurl(const UrlRequest& request) {
     curl_ = CurlLibrary::get();
     if (!curl_) throw std::runtime_error("cannot create a network transfer");
     multi_ = curl_->multi_init();
@@ -118,7 +220,6 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
       throw std::runtime_error("cannot create a network transfer");
     }
     error_[0] = '\0';
-    max_body_ = request.max_body;
     curl_->easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
     curl_->easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_->easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -131,7 +232,6 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
     curl_->easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     curl_->easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_->easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    timeout_ = request.timeout > 0 ? request.timeout : 60;
     auto connect_ms = static_cast<long>(std::min(timeout_ * 1000.0, 3.6e6));
     curl_->easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, std::max(connect_ms, 1L));
     if (request.method == "POST") {
@@ -144,9 +244,7 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
     }
     for (const auto& [name, value] : request.headers) {
       // A line break in a header would start a header of the caller's text's choosing.
-      if (name.find_first_of("\r\n:") != std::string::npos ||
-          value.find_first_of("\r\n") != std::string::npos)
-        continue;
+      if (!headerFits(name, value)) continue;
       headers_ = curl_->slist_append(headers_, (name + ": " + value).c_str());
     }
     // The body goes at once; a large POST would otherwise wait for "100 Continue" first.
@@ -156,11 +254,68 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
       release();
       throw std::runtime_error("cannot start a network transfer");
     }
-    app_ = app;
-    loop_ = &app->loop();
-    running_ = true;
-    last_activity_ = Steady::now();
-    loop_->addSource(this);
+  }
+
+  // libevent's transfer: plain HTTP to a numeric loopback address, with no proxy in the
+  // environment. False when the request is not such a one, or libevent cannot take it.
+  bool startPlain(const UrlRequest& request) {
+    if (request.method != "GET" && request.method != "POST") return false;
+    std::optional<PlainTarget> target = plainTarget(request.url);
+    if (!target || proxyInEnvironment()) return false;
+    ev_ = EventLibrary::get();
+    if (!ev_) return false;
+    base_ = ev_->base_new();
+    timer_ = base_ ? ev_->timer_new(base_, -1, 0, &Transfer::onPlainTimer, this) : nullptr;
+    if (!timer_) {
+      releasePlain();
+      ev_ = nullptr;
+      return false;
+    }
+    plain_ = request;
+    if (!sendPlain(*target)) {
+      releasePlain();
+      ev_ = nullptr;
+      return false;
+    }
+    return true;
+  }
+
+  bool sendPlain(const PlainTarget& target) {
+    conn_ = ev_->connection_new(base_, nullptr, target.host.c_str(), target.port);
+    if (!conn_) return false;
+    timeval idle = toTimeval(timeout_);
+    ev_->connection_set_timeout(conn_, &idle);
+    req_ = ev_->request_new(&Transfer::onPlainDone, this);
+    if (!req_) return false;
+    ev_->request_set_header_cb(req_, &Transfer::onPlainHeader);
+    ev_->request_set_chunked_cb(req_, &Transfer::onPlainData);
+    ev_->request_set_error_cb(req_, &Transfer::onPlainError);
+    evkeyvalq* out = ev_->request_output_headers(req_);
+    ev_->add_header(out, "Host", target.host_header.c_str());
+    ev_->add_header(out, "User-Agent", "Cirrodyne");
+    ev_->add_header(out, "Accept", "*/*");
+    bool post = plain_.method == "POST", typed = false;
+    for (const auto& [name, value] : plain_.headers) {
+      if (!headerFits(name, value) || name.empty()) continue;
+      typed = typed || equalsNoCase(name, "content-type");
+      ev_->add_header(out, name.c_str(), value.c_str());
+    }
+    if (post) {
+      // As libcurl sends a body it is given without a type.
+      if (!typed) ev_->add_header(out, "Content-Type", "application/x-www-form-urlencoded");
+      ev_->add_header(out, "Content-Length", std::to_string(plain_.body.size()).c_str());
+      ev_->buffer_add(ev_->request_output_buffer(req_), plain_.body.data(), plain_.body.size());
+    }
+    plain_state_ = PlainState::Waiting;
+    plain_error_.reset();
+    redirect_.clear();
+    // On failure libevent has freed the request.
+    if (ev_->make_request(conn_, req_, post ? EVHTTP_REQ_POST : EVHTTP_REQ_GET,
+                          target.target.c_str()) != 0) {
+      req_ = nullptr;
+      return false;
+    }
+    return true;
   }
 
   // The handle goes away or the caller stops the request: nothing more is delivered.
@@ -184,6 +339,10 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
     std::shared_ptr<Transfer> self = shared_from_this();
     double left = timeout_ - secondsSince(last_activity_);
     double wait = std::clamp(std::min(seconds, left), 0.0, 1.0);
+    if (ev_) {
+      pollPlain(wait);
+      return deliver();
+    }
     if (wait > 0)
       curl_->multi_poll(multi_, nullptr, 0, static_cast<int>(std::ceil(wait * 1000)), nullptr);
     int still = 0;
@@ -217,10 +376,161 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
   }
 
   void queueResponse(int64_t length) {
-    announced_ = true;
     long code = 0;
     if (easy_) curl_->easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
-    pending_.emplace_back(Response{length, static_cast<int>(code)});
+    queueResponse(length, static_cast<int>(code));
+  }
+
+  void queueResponse(int64_t length, int code) {
+    announced_ = true;
+    pending_.emplace_back(Response{length, code});
+  }
+
+  static timeval toTimeval(double seconds) {
+    auto whole = static_cast<time_t>(seconds);
+    return timeval{whole, static_cast<suseconds_t>((seconds - static_cast<double>(whole)) * 1e6)};
+  }
+
+  // libevent's side of poll: waits up to `wait` for the connection's events, then acts on what the
+  // request came to. Its callbacks only note what happened.
+  void pollPlain(double wait) {
+    if (wait > 0) {
+      timeval tv = toTimeval(wait);
+      ev_->timer_add(timer_, &tv);
+      ev_->base_loop(base_, EVLOOP_ONCE);
+      ev_->timer_del(timer_);
+    } else {
+      ev_->base_loop(base_, EVLOOP_NONBLOCK);
+    }
+    if (plain_state_ == PlainState::Redirected) {
+      followRedirect();
+    } else if (too_large_) {
+      pending_.emplace_back(Failed{"The response is too large."});
+      stop();
+    } else if (plain_state_ == PlainState::Done) {
+      if (!announced_) queueResponse(-1, 0);
+      pending_.emplace_back(Finished{});
+      stop();
+    } else if (plain_state_ == PlainState::Failed) {
+      pending_.emplace_back(Failed{plainFailure()});
+      stop();
+    }
+    if (running_ && secondsSince(last_activity_) >= timeout_) {
+      pending_.emplace_back(Failed{"The request timed out."});
+      stop();
+    }
+  }
+
+  // What libcurl would have said of the same failure.
+  std::string plainFailure() const {
+    if (!plain_error_) return "Could not connect to the server.";
+    if (*plain_error_ == EVREQ_HTTP_TIMEOUT) return "The request timed out.";
+    return "The network connection was lost.";
+  }
+
+  // Followed as libcurl follows it: at most ten times; a POST answered with 301, 302 or 303 asked
+  // again as a GET; an address libevent does not take handed to libcurl.
+  void followRedirect() {
+    if (++redirects_ > kMaxRedirects) {
+      pending_.emplace_back(Failed{"Maximum (10) redirects followed"});
+      stop();
+      return;
+    }
+    int code = redirect_code_;
+    plain_.url = redirected(plain_.url, redirect_);
+    if (plain_.method == "POST" && (code == 301 || code == 302 || code == 303)) {
+      plain_.method = "GET";
+      plain_.body.clear();
+    }
+    if (conn_) ev_->connection_free(conn_);
+    conn_ = nullptr;
+    req_ = nullptr;
+    std::optional<PlainTarget> target = plainTarget(plain_.url);
+    if (target && sendPlain(*target)) return;
+    releasePlain();
+    ev_ = nullptr;
+    try {
+      startCurl(plain_);
+    } catch (const std::exception&) {
+      pending_.emplace_back(Failed{"unsupported URL"});
+      stop();
+    }
+  }
+
+  static void onPlainTimer(evutil_socket_t, short, void*) {}
+
+  static int onPlainHeader(evhttp_request* req, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const EventLibrary& ev = *t->ev_;
+    t->last_activity_ = Steady::now();
+    int code = ev.request_code(req);
+    evkeyvalq* in = ev.request_input_headers(req);
+    const char* location = ev.find_header(in, "Location");
+    if (location && (code == 301 || code == 302 || code == 303 || code == 307 || code == 308)) {
+      t->redirect_ = location;
+      t->redirect_code_ = code;
+      return 0;
+    }
+    int64_t announced = -1;
+    const char* length = ev.find_header(in, "Content-Length");
+    const char* coding = ev.find_header(in, "Transfer-Encoding");
+    if (length && !coding) {
+      std::string_view text(length);
+      uint64_t value = 0;
+      auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (ec == std::errc() && ptr == text.data() + text.size() && value <= INT64_MAX)
+        announced = static_cast<int64_t>(value);
+    }
+    // A body announced larger than the caller takes is not fetched at all.
+    if (announced >= 0 && static_cast<uint64_t>(announced) > t->max_body_) {
+      t->too_large_ = true;
+      return -1;
+    }
+    t->queueResponse(announced, code);
+    return 0;
+  }
+
+  static void onPlainData(evhttp_request* req, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->last_activity_ = Steady::now();
+    t->takePlainBody(req);
+  }
+
+  void takePlainBody(evhttp_request* req) {
+    evbuffer* in = ev_->request_input_buffer(req);
+    size_t length = ev_->buffer_length(in);
+    if (length == 0) return;
+    std::vector<uint8_t> bytes(length);
+    ev_->buffer_remove(in, bytes.data(), length);
+    // A redirect's own body is not the answer; nothing beyond the caller's limit is kept.
+    if (!redirect_.empty() || too_large_) return;
+    if (length > max_body_ - std::min(max_body_, received_)) {
+      too_large_ = true;
+      return;
+    }
+    received_ += length;
+    pending_.emplace_back(Data{std::move(bytes)});
+  }
+
+  static void onPlainError(evhttp_request_error error, void* user) {
+    static_cast<Transfer*>(user)->plain_error_ = error;
+  }
+
+  // libevent frees the request once this returns.
+  static void onPlainDone(evhttp_request* req, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->req_ = nullptr;
+    t->last_activity_ = Steady::now();
+    if (t->too_large_) {
+      t->plain_state_ = PlainState::Done;
+      return;
+    }
+    if (!req || t->ev_->request_code(req) == 0) {
+      t->plain_state_ = PlainState::Failed;
+      return;
+    }
+    t->takePlainBody(req);
+    t->plain_state_ = t->redirect_.empty() ? PlainState::Done : PlainState::Redirected;
   }
 
   // Hands the queued events to the delegate one by one; a cancel or the handle's destruction
@@ -257,7 +567,20 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
     release();
   }
 
+  void releasePlain() {
+    if (!ev_) return;
+    // Freeing the connection frees a request still in flight on it, without its callbacks.
+    if (conn_) ev_->connection_free(conn_);
+    if (timer_) ev_->timer_free(timer_);
+    if (base_) ev_->base_free(base_);
+    conn_ = nullptr;
+    req_ = nullptr;
+    timer_ = nullptr;
+    base_ = nullptr;
+  }
+
   void release() {
+    releasePlain();
     if (multi_ && easy_) curl_->multi_remove_handle(multi_, easy_);
     if (easy_) curl_->easy_cleanup(easy_);
     if (multi_) curl_->multi_cleanup(multi_);
@@ -319,6 +642,19 @@ class UrlConnection::Transfer : public EventSource, public std::enable_shared_fr
   Application* app_ = nullptr;
   RunLoop* loop_ = nullptr;
   const CurlLibrary* curl_ = nullptr;
+  // libevent's transfer, when it took the request; libcurl's members stay empty then.
+  enum class PlainState { Waiting, Done, Failed, Redirected };
+  const EventLibrary* ev_ = nullptr;
+  event_base* base_ = nullptr;
+  event* timer_ = nullptr;
+  evhttp_connection* conn_ = nullptr;
+  evhttp_request* req_ = nullptr;
+  UrlRequest plain_;
+  PlainState plain_state_ = PlainState::Waiting;
+  std::optional<evhttp_request_error> plain_error_;
+  std::string redirect_;
+  int redirect_code_ = 0;
+  int redirects_ = 0;
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
   curl_slist* headers_ = nullptr;
@@ -349,8 +685,11 @@ UrlConnection::~UrlConnection() {
   transfer_->detach();
 }
 
-void UrlConnection::loadLibraryAhead() {
-  CurlLibrary::loadAhead();
+void UrlConnection::loadLibraryAhead(const std::string& base) {
+  if (plainTarget(base) && !proxyInEnvironment())
+    EventLibrary::loadAhead();
+  else
+    CurlLibrary::loadAhead();
 }
 
 void UrlConnection::cancel() {

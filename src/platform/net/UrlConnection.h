@@ -1,6 +1,7 @@
 // Asynchronous HTTP requests delivered on the main run loop: response, data pieces, then finished
-// or failed. Built on libcurl's multi interface; each request in flight is an event source of the
-// loop it was started on.
+// or failed. Plain HTTP to a numeric loopback address goes through libevent's HTTP client, every
+// other request through libcurl's multi interface; each request in flight is an event source of
+// the loop it was started on.
 #pragma once
 
 #include <cstddef>
@@ -71,9 +72,10 @@ class UrlConnection {
   // and for a response that came without one.
   int statusCode() const { return status_; }
 
-  // Begins loading the URL library on a thread of its own, so that the first request does not
-  // wait for it.
-  static void loadLibraryAhead();
+  // Begins loading, on a thread of its own, the library that requests to `base` go through, so
+  // that the first request does not wait for it: libevent for plain HTTP to a numeric loopback
+  // address (the program's own server), libcurl for any other.
+  static void loadLibraryAhead(const std::string& base);
 
   class Transfer;
 

@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 
+#include "platform/Config.h"
 #include "platform/Files.h"
 #include "platform/Image.h"
 
@@ -124,7 +126,12 @@ void refreshComposeCacheInUse() {
 }
 
 void setWindowIcon(SDL_Window* window) {
-  std::shared_ptr<Image> icon = Image::named("Icon.png");
+  // The picture the window's scale asks for, read for this once: a bundle picture (Image::named)
+  // would stay among the recent ones, 0.26 MB that nothing draws.
+  std::string folder = config().resource_dir + "/pictures/";
+  std::shared_ptr<Image> icon;
+  if (config().scale >= 2) icon = Image::fromFile(folder + "Icon@2x.png");
+  if (!icon) icon = Image::fromFile(folder + "Icon.png");
   if (!icon || !icon->surface()) return;
   cairo_surface_t* s = icon->surface();
   cairo_surface_flush(s);
