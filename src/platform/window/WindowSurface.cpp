@@ -1,4 +1,5 @@
-// The window's own pixels through SDL's window surface (shared memory with the X server).
+// The window's own pixels: on X11 through a presentation of the window's own (X11Presenter),
+// elsewhere through SDL's window surface.
 #include "platform/window/WindowSurface.h"
 
 #include <SDL.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "platform/window/X11Presenter.h"
 
 namespace platform {
 
@@ -28,6 +31,9 @@ PixelRect clamp(const Rect& r, int w, int h) {
 
 }  // namespace
 
+WindowSurface::WindowSurface(SDL_Window* window)
+    : window_(window), x11_(X11Presenter::create(window)) {}
+
 WindowSurface::~WindowSurface() {
   release();
 }
@@ -40,7 +46,7 @@ void WindowSurface::release() {
 
 bool WindowSurface::acquire(bool& fresh) {
   fresh = false;
-  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  SDL_Surface* s = x11_ ? x11_->surface() : SDL_GetWindowSurface(window_);
   if (!s) {
     release();
     return false;
@@ -100,13 +106,18 @@ void WindowSurface::copy(cairo_surface_t* frame, const std::vector<Rect>& rects,
 bool WindowSurface::show(const std::vector<Rect>& rects, bool all) {
   if (!surface_) return false;
   if (cairo_) cairo_surface_flush(cairo_);
-  if (all) return SDL_UpdateWindowSurface(window_) == 0;
+  if (all) {
+    if (!x11_) return SDL_UpdateWindowSurface(window_) == 0;
+    SDL_Rect whole{0, 0, width_, height_};
+    return x11_->show(&whole, 1);
+  }
   std::vector<SDL_Rect> sdl;
   for (const Rect& r : rects) {
     PixelRect p = clamp(r, width_, height_);
     if (p.x1 > p.x0 && p.y1 > p.y0) sdl.push_back({p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0});
   }
   if (sdl.empty()) return false;
+  if (x11_) return x11_->show(sdl.data(), static_cast<int>(sdl.size()));
   return SDL_UpdateWindowSurfaceRects(window_, sdl.data(), static_cast<int>(sdl.size())) == 0;
 }
 

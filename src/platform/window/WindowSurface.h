@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -13,9 +14,11 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform {
 
+class X11Presenter;
+
 class WindowSurface {
  public:
-  explicit WindowSurface(SDL_Window* window) : window_(window) {}
+  explicit WindowSurface(SDL_Window* window);
   ~WindowSurface();
   WindowSurface(const WindowSurface&) = delete;
   WindowSurface& operator=(const WindowSurface&) = delete;
@@ -48,6 +51,8 @@ class WindowSurface {
   int width_ = 0;
   int height_ = 0;
   bool native_ = false;
+  // On X11 the frames are shown without SDL's wait for the server after each.
+  std::unique_ptr<X11Presenter> x11_;
 };
 
 }  // namespace platform
