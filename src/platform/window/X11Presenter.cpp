@@ -84,15 +84,16 @@ std::unique_ptr<X11Presenter> X11Presenter::create(SDL_Window* window) {
   std::unique_ptr<X11Presenter> p(new X11Presenter(window, display, info.info.x11.window));
   XWindowAttributes a;
   if (!XGetWindowAttributes(display, p->target_, &a) || !a.visual) return nullptr;
-  // The frames are 32-bit words with red above green above blue: a true-colour window whose
-  // pixels are laid out so is shown them as they are; any other is left to SDL, which converts.
+  // The frames are 32-bit words with red above green above blue: a window whose pixels are laid
+  // out so is shown them as they are; any other is left to SDL, which converts. SDL gives its
+  // window a direct-colour visual where there is one, with colour maps that change nothing.
   int bits = 0, count = 0;
   if (XPixmapFormatValues* formats = XListPixmapFormats(display, &count)) {
     for (int i = 0; i < count; ++i)
       if (formats[i].depth == a.depth) bits = formats[i].bits_per_pixel;
     XFree(formats);
   }
-  if (a.visual->c_class != TrueColor || a.depth != 24 || bits != 32 ||
+  if ((a.visual->c_class != TrueColor && a.visual->c_class != DirectColor) || a.depth != 24 || bits != 32 ||
       a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 ||
       a.visual->blue_mask != 0xFF)
     return nullptr;
