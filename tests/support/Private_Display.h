@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/Child_Process.h"
 
@@ -12,14 +13,14 @@ namespace test_support {
 
 class Private_Display {
  public:
-  // `screen` is Xvfb's screen geometry, "WIDTHxHEIGHTxDEPTH".
-  bool start(const std::string& screen = "1024x768x24") {
+  // `screen` is Xvfb's screen geometry, "WIDTHxHEIGHTxDEPTH"; `more` are further arguments
+  // (such as "-extension NAME", which leaves an extension out).
+  bool start(const std::string& screen = "1024x768x24", const std::vector<std::string>& more = {}) {
     std::string xvfb = Find_Program("Xvfb");
     if (xvfb.empty()) return false;
-    process_ = std::make_unique<Child_Process>(
-        xvfb,
-        std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
-        Child_Process::Options{false, true, ""});
+    std::vector<std::string> args{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"};
+    args.insert(args.end(), more.begin(), more.end());
+    process_ = std::make_unique<Child_Process>(xvfb, args, Child_Process::Options{false, true, ""});
     // A loaded machine takes its time to start a server.
     std::string number = process_->readLine(30);
     if (number.empty()) {
