@@ -160,8 +160,7 @@ TEST_P(WindowPresentationTest, TheServerShowsWhatTheWindowDrew) {
   // A change in one place, then in two far apart: only those places are sent, with the next
   // display frame.
   auto drawnAt = [&](int x, int y, uint32_t colour) {
-    for (int i = 0; i < 200 && at(drawnByWindow(*window), x, y) != colour; ++i)
-      window->poll(0.01);
+    for (int i = 0; i < 200 && at(drawnByWindow(*window), x, y) != colour; ++i) window->poll(0.01);
     return at(drawnByWindow(*window), x, y) == colour;
   };
   left->setBackgroundColor({1, 1, 0, 1});

@@ -155,10 +155,9 @@ class Portal_Sleeper {
 
  private:
   bool sameFds(const std::vector<GPollFD>& fds) const {
-    return std::equal(fds.begin(), fds.end(), fds_.begin(), fds_.end(),
-                      [](const GPollFD& a, const GPollFD& b) {
-                        return a.fd == b.fd && a.events == b.events;
-                      });
+    return std::equal(
+        fds.begin(), fds.end(), fds_.begin(), fds_.end(),
+        [](const GPollFD& a, const GPollFD& b) { return a.fd == b.fd && a.events == b.events; });
   }
   // A wait under way ends, to begin again on what holds now.
   void interrupt() {

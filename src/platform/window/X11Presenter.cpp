@@ -93,8 +93,8 @@ std::unique_ptr<X11Presenter> X11Presenter::create(SDL_Window* window) {
       if (formats[i].depth == a.depth) bits = formats[i].bits_per_pixel;
     XFree(formats);
   }
-  if ((a.visual->c_class != TrueColor && a.visual->c_class != DirectColor) || a.depth != 24 || bits != 32 ||
-      a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 ||
+  if ((a.visual->c_class != TrueColor && a.visual->c_class != DirectColor) || a.depth != 24 ||
+      bits != 32 || a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 ||
       a.visual->blue_mask != 0xFF)
     return nullptr;
   p->visual_ = a.visual;
@@ -208,9 +208,8 @@ SDL_Surface* X11Presenter::surface() {
   }
   if (!made) made = makePlain(*next, w, h);
   if (made) {
-    next->surface = SDL_CreateRGBSurfaceWithFormatFrom(next->image->data, w, h, 32,
-                                                       next->image->bytes_per_line,
-                                                       SDL_PIXELFORMAT_RGB888);
+    next->surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        next->image->data, w, h, 32, next->image->bytes_per_line, SDL_PIXELFORMAT_RGB888);
     next->width = w;
     next->height = h;
   }
