@@ -1,6 +1,7 @@
-// What the X server shows of the window is what the window drew, through shared memory and, on
-// a server without MIT-SHM, through the pixels sent in the requests: after the first frame, after
-// changes in places (one and two rectangles), and after the window changed size.
+// What the X server shows of the window is what the window drew, through shared memory and,
+// where there is none (a server without MIT-SHM, or one that refuses the window's segment), through
+// the pixels sent in the requests: after the first frame, after changes in places (one and two
+// rectangles), and after the window changed size.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -71,8 +72,15 @@ uint32_t at(const Picture& p, int x, int y) {
 
 struct Path {
   const char* name;
-  bool shared_memory;
+  bool shared_memory;  // what the window ends up with
+  bool extension;      // whether the server has MIT-SHM
+  // The server run by another user than the test, who cannot attach the window's segments
+  // (they are its own alone): the extension is there, and refuses them.
+  bool other_user;
 };
+
+// nobody, who runs the server that refuses the window's segments.
+constexpr int kNobody = 65534;
 void PrintTo(const Path& p, std::ostream* out) {
   *out << p.name;
 }
@@ -82,8 +90,11 @@ class WindowPresentationTest : public ::testing::TestWithParam<Path> {
   void SetUp() override {
     if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
     std::vector<std::string> more;
-    if (!GetParam().shared_memory) more = {"-extension", "MIT-SHM"};
-    ASSERT_TRUE(display_.start("1024x768x24", more)) << "Xvfb did not start";
+    if (!GetParam().extension) more = {"-extension", "MIT-SHM"};
+    if (GetParam().other_user && geteuid() != 0)
+      GTEST_SKIP() << "only a test run by root can run the server as another user";
+    ASSERT_TRUE(display_.start("1024x768x24", more, GetParam().other_user ? kNobody : -1))
+        << "Xvfb did not start";
     old_display_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     setenv("DISPLAY", display_.name().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
@@ -143,10 +154,12 @@ TEST_P(WindowPresentationTest, TheServerShowsWhatTheWindowDrew) {
   SDL_VERSION(&info.version);
   ASSERT_TRUE(SDL_GetWindowWMInfo(sdl, &info));
   unsigned long xid = info.info.x11.window;
-  // The path is the one the server allows.
+  // The path is the one the server allows, once it has been asked for pixels.
   {
     auto presenter = X11Presenter::create(sdl);
     ASSERT_TRUE(presenter);
+    EXPECT_EQ(presenter->sharesMemory(), GetParam().extension);
+    EXPECT_NE(presenter->surface(), nullptr);
     EXPECT_EQ(presenter->sharesMemory(), GetParam().shared_memory);
   }
 
@@ -186,8 +199,9 @@ TEST_P(WindowPresentationTest, TheServerShowsWhatTheWindowDrew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WindowPresentationTest,
-                         ::testing::Values(Path{"SharedMemory", true},
-                                           Path{"InTheRequests", false}),
+                         ::testing::Values(Path{"SharedMemory", true, true, false},
+                                           Path{"WithoutTheExtension", false, false, false},
+                                           Path{"RefusedSharedMemory", false, true, true}),
                          [](const ::testing::TestParamInfo<Path>& p) { return p.param.name; });
 
 }  // namespace

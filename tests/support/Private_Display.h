@@ -14,13 +14,24 @@ namespace test_support {
 class Private_Display {
  public:
   // `screen` is Xvfb's screen geometry, "WIDTHxHEIGHTxDEPTH"; `more` are further arguments
-  // (such as "-extension NAME", which leaves an extension out).
-  bool start(const std::string& screen = "1024x768x24", const std::vector<std::string>& more = {}) {
+  // (such as "-extension NAME", which leaves an extension out). A test run by root may have the
+  // server run as the user `as_user` (a user id; through setpriv).
+  bool start(const std::string& screen = "1024x768x24", const std::vector<std::string>& more = {},
+             int as_user = -1) {
     std::string xvfb = Find_Program("Xvfb");
     if (xvfb.empty()) return false;
-    std::vector<std::string> args{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"};
+    std::string program = xvfb;
+    std::vector<std::string> args;
+    if (as_user >= 0) {
+      program = Find_Program("setpriv");
+      if (program.empty()) return false;
+      args = {"--reuid=" + std::to_string(as_user), "--regid=" + std::to_string(as_user),
+              "--clear-groups", xvfb};
+    }
+    args.insert(args.end(), {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
     args.insert(args.end(), more.begin(), more.end());
-    process_ = std::make_unique<Child_Process>(xvfb, args, Child_Process::Options{false, true, ""});
+    process_ =
+        std::make_unique<Child_Process>(program, args, Child_Process::Options{false, true, ""});
     // A loaded machine takes its time to start a server.
     std::string number = process_->readLine(30);
     if (number.empty()) {
