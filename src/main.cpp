@@ -129,11 +129,12 @@ int runWindow(platform::Config& c, const platform::ParsedOptions& parsed,
         // dozen libraries slowed the building and the display's start by some 6 ms each.
         platform::UrlConnection::loadLibraryAhead();
         platform::resolveServers();
-        // Once the first frames are out: what the next start decodes and lays out ahead, and the
-        // heap's usual steps.
+        // Once the first frames are out: what the next start decodes and lays out ahead, the
+        // compose table's cache kept for tomorrow's first start, and the heap's usual steps.
         app.loop().after(0.5, [shown] {
           platform::PicturesAhead::rememberFirstFrame(shown);
           platform::TextsAhead::rememberFirstFrame();
+          platform::refreshComposeCacheInUse();
           useStartHeap(false);
         });
         // The desktop's session manager, where one runs, tells the window when the session ends.

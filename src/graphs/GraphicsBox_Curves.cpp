@@ -57,11 +57,16 @@ void drawDot(GraphicsContext& gc, const char* name, double x, double y) {
   if (auto dot = platform::Image::named(name)) gc.drawImage({x - 6, y - 6, 13, 13}, *dot);
 }
 
+// The first drawing of a clear picture, side by side: each stripe is put in place rather than laid
+// over the picture, the same pixels without reading the picture.
 void drawStripes(GraphicsContext& gc, int count, double width) {
+  gc.saveGState();
+  gc.setBlendMode(GraphicsContext::BlendMode::Copy);
   for (int i = 0; i < count; ++i) {
     gc.setFillColor(i % 2 == 0 ? Stripe_Even : Stripe_Odd);
     gc.fillRect({width * i, 0, width, Graph_Geometry::Picture_Height});
   }
+  gc.restoreGState();
 }
 
 void drawRules(GraphicsContext& gc, double width, double low) {
@@ -126,15 +131,10 @@ void GraphicsBox::Draw_Text_Alignment(const char* text, Point point, double size
 }
 
 void GraphicsBox::Stroke_Curve(GraphicsContext& gc, const Lines& curve, int from, int to) {
-  gc.beginPath();
-  for (int x = from; x < to; ++x) {
-    double y = curve.Interpolate(x);
-    if (x == from)
-      gc.moveToPoint(x, y);
-    else
-      gc.addLineToPoint(x, y);
-  }
-  gc.strokePath();
+  std::vector<Point> points;
+  points.reserve(static_cast<size_t>(std::max(0, to - from)));
+  for (int x = from; x < to; ++x) points.push_back({static_cast<double>(x), curve.Interpolate(x)});
+  gc.strokePolyline(points);
 }
 
 bool GraphicsBox::Draw_Graph_Points_48(GraphicsContext& gc) {

@@ -22,6 +22,7 @@
 #include "e2e/Harness.h"
 #include "e2e/Window_Picture.h"
 #include "platform/window/Letterbox.h"
+#include "support/Needed_Program.h"
 #include "support/Private_Bus.h"
 #include "support/Private_Display.h"
 
@@ -296,6 +297,8 @@ class DesktopWindowEndToEnd : public ::testing::Test {
   void SetUp() override {
     if (test_support::Find_Program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
     if (test_support::Find_Program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    if (test_support::Find_Program("setxkbmap").empty())
+      SKIP_UNLESS_IN_CI("setxkbmap is not installed");
     ASSERT_TRUE(display_.start("1280x1024x24")) << "Xvfb did not start";
     old_display_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     setenv("DISPLAY", display_.name().c_str(), 1);
@@ -307,6 +310,13 @@ class DesktopWindowEndToEnd : public ::testing::Test {
       unsetenv("DISPLAY");
     else
       setenv("DISPLAY", old_display_.c_str(), 1);
+  }
+  // The display's keyboard: the US layout, in its `variant` ("basic", or "intl" with dead keys).
+  static void setLayout(const std::string& variant) {
+    test_support::Child_Process layout(test_support::Find_Program("setxkbmap"),
+                                       {"-layout", "us", "-variant", variant},
+                                       test_support::Child_Process::Options{false, false, ""});
+    ASSERT_EQ(layout.wait(e2e::Patience), 0) << "setxkbmap -variant " << variant;
   }
   test_support::Private_Display display_;
   std::string old_display_;
@@ -480,6 +490,20 @@ TEST_F(DesktopWindowEndToEnd, APersonWithAMouseAndKeyboardGetsThroughEveryScreen
   ASSERT_TRUE(waitFor([&] {
     return w.view("city_select_view/20")["text"].get<std::string>() == before + "Oslo";
   })) << w.view("city_select_view/20").dump();
+  // A dead key and the letter after it make one letter, through Xlib's compose table: on a
+  // layout that has the dead key, as a person's has (a key xdotool maps for the moment is not
+  // one the input method composes with). Not in the sanitizers' build: SDL 2.26 turns the
+  // composed letter from ISO-8859-1 into UTF-8 in a block of its own that it then reads one
+  // byte past (SDL_iconv_string, then SDL_strlcpy, in its X11 key event), and the sanitizer
+  // stops the window there.
+#if !defined(__SANITIZE_ADDRESS__)
+  setLayout("intl");
+  xdotool({"key", "--delay", "50", "dead_acute", "e"});
+  ASSERT_TRUE(waitFor([&] {
+    return w.view("city_select_view/20")["text"].get<std::string>() == before + "Oslo\u00e9";
+  })) << w.view("city_select_view/20").dump();
+  setLayout("basic");
+#endif
   w.key("Escape");
   ASSERT_TRUE(waitFor([&] { return !w.view("city_select_view/20").contains("focused"); }));
   EXPECT_EQ(w.state()["active_form"], 2);

@@ -84,18 +84,50 @@ class HeadlessCompositor : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> saved_;
 };
 
-class WaylandWindowEndToEnd : public HeadlessCompositor {
+// sway on its headless backend with one output of `resolution` pixels at `scale`.
+class Sway : public HeadlessCompositor {
  protected:
-  void SetUp() override {
+  void startSway(const std::string& resolution, const std::string& scale) {
     for (const char* program : {"sway", "grim"})
       if (test_support::Find_Program(program).empty())
         SKIP_UNLESS_IN_CI(std::string(program) + " is not installed");
     std::string config = runtime_ + "/sway.conf";
-    std::ofstream(config) << "output HEADLESS-1 resolution 1280x1024\ndefault_border none\n";
+    std::ofstream(config) << "output HEADLESS-1 resolution " << resolution << " scale " << scale
+                          << "\ndefault_border none\n";
     launch({"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"},
            {test_support::Find_Program("sway"), "-c", config});
   }
 };
+
+class WaylandWindowEndToEnd : public Sway {
+ protected:
+  void SetUp() override { startSway("1280x1024", "1"); }
+};
+
+// A desktop at one and a half: the compositor maps the window's buffer onto the output without
+// scaling it again only when the buffer has the output's own pixels. The output's 1200×960
+// pixels are 800×640 of the desktop's points, a whole number of each.
+class FractionalScaleWayland : public Sway {
+ protected:
+  void SetUp() override { startSway("1200x960", "1.5"); }
+};
+
+// A PNG's pixels as 0xRRGGBB, row by row; empty when it cannot be read.
+std::vector<uint32_t> readPicture(const std::string& path, int& width, int& height) {
+  std::vector<uint32_t> pixels;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    width = cairo_image_surface_get_width(s);
+    height = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        pixels.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+  }
+  cairo_surface_destroy(s);
+  return pixels;
+}
 
 TEST_F(WaylandWindowEndToEnd, TheWindowDrawsWithoutXAndNothingIsLostWhenTheCompositorEnds) {
   e2e::Server server({}, 1765000000);
@@ -146,6 +178,65 @@ TEST_F(WaylandWindowEndToEnd, TheWindowDrawsWithoutXAndNothingIsLostWhenTheCompo
   EXPECT_EQ(app.wait(e2e::Patience), 0);
   EXPECT_EQ(std::filesystem::file_size(docs + "/Settings8.tmp"), 268u);
   EXPECT_TRUE(std::filesystem::exists(docs + "/Cities8.tmp"));
+}
+
+TEST_F(FractionalScaleWayland, TheScreenIsShownWholeAndPixelForPixel) {
+  e2e::Server server({}, 1765000000);
+  std::string docs = e2e::firstStartDocuments(&server);
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                   {"--inspect", "--data-dir", docs, "--server", server.base(), "--lang", "en",
+                    "--tz", "UTC", "--location", "off"},
+                   true);
+  auto facts = [&] { return e2e::ask(app, "window"); };
+  ASSERT_TRUE(waitFor([&] { return facts()["frames"].is_number() && facts()["frames"] > 1; }))
+      << facts().dump();
+  // sway gives the window all of the output, and the window has every one of its pixels.
+  json window = facts();
+  EXPECT_EQ(window["size"], json::parse("[1200, 960]")) << window.dump();
+
+  // What the compositor shows in the screen's place is the frame the window drew, pixel for
+  // pixel: compared where the frame has an edge (text, outlines), which a buffer the compositor
+  // scaled, or a frame drawn larger than the window, would blur or move. The globe marker and
+  // the update's spinner may move between the two pictures.
+  std::filesystem::create_directories(e2e::binaryDir() + "/desktop-screenshots");
+  std::string shot = e2e::binaryDir() + "/desktop-screenshots/wayland-fractional.png";
+  std::string frame = runtime_ + "/frame.png";
+  double same = 0;
+  json box = window["screen"];
+  waitFor([&] {
+    app.writeLine("screenshot " + frame);
+    if (json::parse(app.readLine(e2e::Patience), nullptr, false)["ok"] != true) return false;
+    e2e::Process grim(test_support::Find_Program("grim"), {shot}, false);
+    if (grim.wait(e2e::Patience) != 0) return false;
+    int fw = 0, fh = 0, sw = 0, sh = 0;
+    std::vector<uint32_t> drawn = readPicture(frame, fw, fh);
+    std::vector<uint32_t> shown = readPicture(shot, sw, sh);
+    int bx = box[0], by = box[1];
+    if (drawn.empty() || shown.empty() || bx + fw > sw || by + fh > sh) return false;
+    auto contrast = [](uint32_t a, uint32_t b) {
+      int most = 0;
+      for (int k = 0; k < 24; k += 8)
+        most = std::max(
+            most, std::abs(static_cast<int>((a >> k) & 255) - static_cast<int>((b >> k) & 255)));
+      return most;
+    };
+    size_t edges = 0, equal = 0;
+    for (int y = 0; y + 1 < fh; ++y)
+      for (int x = 0; x + 1 < fw; ++x) {
+        uint32_t p = drawn[static_cast<size_t>(y * fw + x)];
+        if (contrast(p, drawn[static_cast<size_t>(y * fw + x + 1)]) < 48 &&
+            contrast(p, drawn[static_cast<size_t>((y + 1) * fw + x)]) < 48)
+          continue;
+        ++edges;
+        equal += p == shown[static_cast<size_t>((by + y) * sw + bx + x)];
+      }
+    same = edges ? static_cast<double>(equal) / static_cast<double>(edges) : 0;
+    return same > 0.9;
+  });
+  EXPECT_GT(same, 0.9) << "the output (" << shot << ") does not show the window's frame "
+                       << box.dump();
+  app.terminate();
+  EXPECT_EQ(app.wait(e2e::Patience), 0);
 }
 
 }  // namespace

@@ -156,6 +156,38 @@ TEST_F(GraphicsContextTest, ShadowFallsRightAndDownAndBlurs) {
   EXPECT_EQ(pixel(*soft, 36, 36).a, 0);
 }
 
+// The Copy blend puts the colour in place of what is there; a shadowed drawing under it replaces
+// only its own part of the picture, and the blend ends with the saved state.
+TEST_F(GraphicsContextTest, CopyBlendReplacesOnlyWhereItDraws) {
+  GraphicsContext gc({40, 40}, false, 1);
+  gc.setFillColor(0, 0, 1, 1);
+  gc.fillRect({0, 0, 40, 40});
+  gc.saveGState();
+  gc.setBlendMode(GraphicsContext::BlendMode::Copy);
+  gc.setFillColor(1, 1, 1, 0.1);
+  gc.fillRect({0, 0, 10, 40});
+  gc.setShadowWithColor({2, 2}, 1, Color::black());
+  gc.setFillColor(1, 0, 0, 1);
+  gc.fillRect({20, 20, 5, 5});
+  gc.restoreGState();
+  gc.setFillColor(0, 1, 0, 0.5);
+  gc.fillRect({30, 0, 10, 10});
+  auto image = gc.image();
+  Rgba replaced = pixel(*image, 5, 5);
+  EXPECT_NEAR(replaced.a, 26, 1);  // white at 10 %, no blue under it
+  EXPECT_EQ(replaced.b, 255);
+  EXPECT_EQ(replaced.r, 255);
+  EXPECT_EQ(pixel(*image, 22, 22).r, 255);
+  EXPECT_EQ(pixel(*image, 22, 22).b, 0);
+  EXPECT_EQ(pixel(*image, 15, 15).b, 255);  // beside the shadowed square: still blue
+  EXPECT_EQ(pixel(*image, 15, 15).a, 255);
+  EXPECT_LT(pixel(*image, 26, 26).b, 255);  // its shadow over the blue
+  Rgba over = pixel(*image, 35, 5);         // laid over again after the restore
+  EXPECT_EQ(over.a, 255);
+  EXPECT_NEAR(over.g, 128, 2);
+  EXPECT_NEAR(over.b, 127, 2);
+}
+
 // A shadow made once is painted again from what was kept while the drawing is the same, and
 // made anew for anything else drawn in its place; the kept shadows stay within their bytes.
 TEST_F(GraphicsContextTest, KeptShadowsFollowWhatIsDrawn) {

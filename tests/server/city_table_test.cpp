@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +129,47 @@ TEST(CityTable, AFileThatCannotServeIsRefusedAtStart) {
       {{"1" + a, std::string(20, '9') + b}, "cities.tsv line 2 is malformed"},
   };
   for (const Case& c : cases) EXPECT_EQ(Load_Error(c.lines), c.error) << c.lines.back();
+}
+
+// The check reads the file in large blocks: lines across a block's end, a line longer than a
+// block, a last line without its newline and codes of every length are indexed where they are.
+TEST(CityTable, EveryLineIsIndexedWhereItStandsAcrossTheReadersBlocks) {
+  std::string dir = test_support::Make_Temp_Folder("cirrodyne-city-table-blocks");
+  struct Line {
+    std::string code, name;
+  };
+  // Codes of up to nineteen digits, leading zeros making others, in no order; one name longer
+  // than a block; the last line without its newline.
+  std::vector<Line> lines;
+  std::set<std::string> seen;
+  for (long long i = 0; i < 9000; ++i) {
+    std::string code = std::to_string((i * 7919) % 100003);
+    if (i % 3 == 0) code = "0" + code;
+    if (i % 500 == 0) code = std::to_string(1234567890123456789LL - i);
+    if (!seen.insert(code).second) continue;
+    bool long_name = lines.size() == 4000;
+    lines.push_back({code, long_name ? std::string(300 << 10, 'x') : "City " + std::to_string(i)});
+  }
+  {
+    std::ofstream out(dir + "/cities.tsv", std::ios::binary);
+    out << "# header\n";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      out << (i ? "\n" : "") << lines[i].code << '\t' << lines[i].name
+          << "\tR\tC\t1.5\t-2.5\t10\tEurope/Paris\t";
+  }
+  City_Table table;
+  std::string error;
+  ASSERT_TRUE(table.Load(dir, error)) << error;
+  EXPECT_EQ(table.Size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i % 89 && i != 3999 && i != 4000 && i != 4001 && i + 1 != lines.size()) continue;
+    const City* c = table.By_Code(lines[i].code);
+    ASSERT_TRUE(c) << lines[i].code;
+    EXPECT_EQ(c->name, lines[i].name) << lines[i].code;
+    EXPECT_EQ(c->longitude, -2.5) << lines[i].code;
+    EXPECT_EQ(c->zone, "Europe/Paris") << lines[i].code;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // What a server that has answered requests of the window's own kind has read of its table.

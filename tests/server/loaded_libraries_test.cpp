@@ -83,6 +83,9 @@ TEST(LoadedLibraries, LibcurlAndCairoAreLoadedByTheFirstCallThatNeedsThem) {
   EXPECT_EQ(weather.body.rfind("[START]\r\nNew York\r\n", 0), 0u) << weather.body.substr(0, 80);
   EXPECT_EQ(upstream.Calls("forecast"), 1);
   EXPECT_TRUE(Maps(s, "libcurl"));
+  // Its GnuTLS build: GnuTLS is mapped already, OpenSSL would come on top.
+  EXPECT_TRUE(Maps(s, "libcurl-gnutls"));
+  EXPECT_FALSE(Maps(s, "libssl"));
   EXPECT_FALSE(Maps(s, "libcairo"));
   // The source's frame is a PNG, read with cairo and laid over the map.
   Answer picture =

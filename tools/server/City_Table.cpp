@@ -1,14 +1,20 @@
 // City_Table: loading the generated city files, folding names and answering searches.
 #include "City_Table.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -118,42 +124,131 @@ std::uint64_t Code_Value(std::string_view code) {
   return value;
 }
 
+// What the check at start needs of a line of cities.tsv: at least eight fields, the code digits
+// (19 at most) and both coordinates numbers, as Parse_City reads them; the other fields are read
+// when the city is. Fields are found in place: the check is the server's whole start.
+bool Check_Line(std::string_view line, std::string_view& code) {
+  const char* field[8];
+  std::size_t length[8];
+  const char* at = line.data();
+  const char* end = line.data() + line.size();
+  for (int i = 0; i < 8; ++i) {
+    if (!at) return false;  // fewer than eight fields
+    const char* tab =
+        static_cast<const char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
+    field[i] = at;
+    length[i] = static_cast<std::size_t>((tab ? tab : end) - at);
+    at = tab ? tab + 1 : nullptr;
+  }
+  auto number = [&](int i) {
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(field[i], field[i] + length[i], value);
+    return ec == std::errc() && ptr == field[i] + length[i];
+  };
+  code = std::string_view(field[0], length[0]);
+  return All_Digits(code) && code.size() <= 19 && number(4) && number(5);
+}
+
+// Hands each line of a file to `line` (its text, where it starts, its number), read in large
+// blocks into one buffer: no allocation a line, and no copy of the whole file. Stops when `line`
+// returns false; false when the file cannot be read.
+template <typename Line_Seen>
+bool For_Each_Line(const std::string& path, Line_Seen line) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::size_t size = 256 << 10;
+  std::unique_ptr<char[]> buffer(new char[size]);
+  std::size_t held = 0;      // bytes in the buffer not yet given out (a line's beginning)
+  std::uint64_t offset = 0;  // where the buffer's first byte is in the file
+  int number = 0;
+  bool ok = true, more = true;
+  while (more) {
+    if (held == size) {  // a line longer than the buffer
+      std::unique_ptr<char[]> larger(new char[size * 2]);
+      std::memcpy(larger.get(), buffer.get(), held);
+      buffer = std::move(larger);
+      size *= 2;
+    }
+    ssize_t n = read(fd, buffer.get() + held, size - held);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    held += static_cast<std::size_t>(n);
+    more = n > 0;
+    const char* at = buffer.get();
+    const char* end = buffer.get() + held;
+    while (at < end) {
+      const char* nl =
+          static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      if (!nl && more) break;  // the rest of this line comes with the next block
+      const char* stop = nl ? nl : end;
+      if (!line(std::string_view(at, static_cast<std::size_t>(stop - at)), offset, ++number)) {
+        close(fd);
+        return true;
+      }
+      std::size_t used = static_cast<std::size_t>(stop - at) + (nl ? 1 : 0);
+      offset += used;
+      at += used;
+    }
+    held = static_cast<std::size_t>(end - at);
+    std::memmove(buffer.get(), at, held);
+  }
+  close(fd);
+  return ok;
+}
+
 }  // namespace
+
+// A radix sort, a byte of the code at a time and then by its number of digits: each pass keeps
+// the order of the one before, so a code given twice keeps its lines in the file's order, which
+// the index was made in. Tens of thousands of lines sort in a fraction of a comparison sort's
+// time, which was most of the server's start.
+void City_Table::Sort_Index(std::vector<Line>& index) {
+  std::uint64_t largest = 0;
+  for (const Line& l : index) largest = std::max(largest, l.code);
+  std::vector<Line> other(index.size());
+  auto pass = [&](auto bucket_of) {
+    std::size_t count[256] = {};
+    for (const Line& l : index) ++count[bucket_of(l)];
+    for (std::size_t b = 0, at = 0; b < 256; ++b) at += std::exchange(count[b], at);
+    for (const Line& l : index) other[count[bucket_of(l)]++] = l;
+    index.swap(other);
+  };
+  for (int shift = 0; shift < 64 && (largest >> shift) != 0; shift += 8)
+    pass([shift](const Line& l) { return static_cast<std::size_t>((l.code >> shift) & 0xFF); });
+  pass([](const Line& l) { return static_cast<std::size_t>(l.digits); });
+}
 
 bool City_Table::Load(const std::string& data_dir, std::string& error) {
   data_dir_ = data_dir;
   index_.clear();
   state_ = std::make_unique<Lazy>();
-  std::ifstream in(data_dir + "/cities.tsv");
-  if (!in) {
-    error = "cannot open " + data_dir + "/cities.tsv";
-    return false;
-  }
-  std::string line;
-  int line_no = 0;
-  std::uint64_t offset = 0;
   bool refused = false;
-  while (std::getline(in, line)) {
-    ++line_no;
-    std::uint64_t here = offset;
-    offset += line.size() + 1;
-    if (line.empty() || line[0] == '#') continue;
-    City c;
-    if (!Parse_City(line, false, c) || here > UINT32_MAX) {
-      error = "cities.tsv line " + std::to_string(line_no) + " is malformed";
-      refused = true;
-      break;
-    }
-    index_.push_back({Code_Value(c.code), static_cast<std::uint32_t>(here),
-                      static_cast<std::uint8_t>(c.code.size())});
+  bool read = For_Each_Line(
+      data_dir + "/cities.tsv", [&](std::string_view line, std::uint64_t here, int line_no) {
+        if (line.empty() || line[0] == '#') return true;
+        std::string_view code;
+        if (!Check_Line(line, code) || here > UINT32_MAX) {
+          error = "cities.tsv line " + std::to_string(line_no) + " is malformed";
+          refused = true;
+          return false;
+        }
+        index_.push_back({Code_Value(code), static_cast<std::uint32_t>(here),
+                          static_cast<std::uint8_t>(code.size())});
+        return true;
+      });
+  if (!read) {
+    error = "cannot open " + data_dir + "/cities.tsv";
+    index_.clear();
+    return false;
   }
   if (index_.empty() && !refused) {
     error = "cities.tsv holds no city";
     return false;
   }
-  std::sort(index_.begin(), index_.end(), [](const Line& a, const Line& b) {
-    return a < b || (!(b < a) && a.offset < b.offset);
-  });
+  Sort_Index(index_);
   // The first fault of the file is named: a code given twice where it comes again first, or the
   // malformed line after it.
   const Line* again = nullptr;

@@ -75,6 +75,7 @@ class City_Table {
     std::mutex alone_mutex;
     std::map<std::string, std::unique_ptr<City>, std::less<>> alone;  // read by By_Code alone
   };
+  static void Sort_Index(std::vector<Line>& index);
   const Lazy& Whole() const;
   std::string data_dir_;
   std::vector<Line> index_;  // sorted by code

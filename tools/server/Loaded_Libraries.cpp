@@ -31,8 +31,14 @@ void Lacks(const char* name) {
 }
 
 const Curl_Library* Load_Curl() {
-  constexpr const char* name = "libcurl.so.4";
-  void* handle = Open(name);
+  // libcurl's GnuTLS build first: the server already has GnuTLS mapped (libmicrohttpd starts it),
+  // where the OpenSSL build would add libssl and libcrypto, some 3 MB resident once set up.
+  const char* name = "libcurl-gnutls.so.4";
+  void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    name = "libcurl.so.4";
+    handle = Open(name);
+  }
   if (!handle) return nullptr;
   static Curl_Library lib;
   decltype(&curl_global_init) global_init = nullptr;

@@ -18,62 +18,6 @@ namespace platform {
 
 namespace {
 constexpr int kMaxPixels = 8192;
-
-// The shadow of a layer drawn at left, top of a picture of pw x ph pixels: its coverage blurred
-// in strips of columns, each only as tall as the ink near it, so that a curve across a graph is
-// a thin band in every strip, not a picture-sized block. A strip's mask reaches a spread beyond
-// its columns, so that what the blur carries across strips is kept.
-ShadowCache::Strips blurredStrips(const unsigned char* src, int w, int h, int ss, int left, int top,
-                                  int pw, int ph, double sigma) {
-  // The rows that hold ink in each column of the layer (-1 where a column holds none).
-  std::vector<int> first(static_cast<size_t>(w), -1), last(static_cast<size_t>(w), -1);
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(src + y * ss);
-    for (int x = 0; x < w; ++x)
-      if (row[x] >> 24) {
-        if (first[static_cast<size_t>(x)] < 0) first[static_cast<size_t>(x)] = y;
-        last[static_cast<size_t>(x)] = y;
-      }
-  }
-  int spread = static_cast<int>(std::ceil(3 * sigma)) + 2;
-  constexpr int kStrip = 64;
-  ShadowCache::Strips strips;
-  for (int s0 = 0; s0 < w; s0 += kStrip) {
-    int s1 = std::min(w, s0 + kStrip);  // the columns this strip paints, [s0, s1)
-    int lo = h, hi = -1;
-    for (int x = std::max(0, s0 - spread); x < std::min(w, s1 + spread); ++x)
-      if (first[static_cast<size_t>(x)] >= 0) {
-        lo = std::min(lo, first[static_cast<size_t>(x)]);
-        hi = std::max(hi, last[static_cast<size_t>(x)]);
-      }
-    if (hi < 0) continue;
-    // The mask in picture pixels: the strip and the spread around its ink, within the picture.
-    int x0 = std::max(0, left + s0 - spread), x1 = std::min(pw - 1, left + s1 - 1 + spread);
-    int y0 = std::max(0, top + lo - spread), y1 = std::min(ph - 1, top + hi + spread);
-    int mw = x1 - x0 + 1, mh = y1 - y0 + 1;
-    if (mw <= 0 || mh <= 0) continue;
-    // A new surface starts cleared; only the part over the layer is filled in.
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
-    cairo_surface_flush(mask);
-    unsigned char* dst = cairo_image_surface_get_data(mask);
-    int ds = cairo_image_surface_get_stride(mask);
-    const int ya = std::max(0, top - y0), yb = std::min(mh, top + h - y0);
-    const int xa = std::max(0, left - x0), xb = std::min(mw, left + w - x0);
-    const int shift = x0 - left;
-    for (int y = ya; y < yb; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(src + (y + y0 - top) * ss);
-      unsigned char* out = dst + y * ds;
-      for (int x = xa; x < xb; ++x) out[x] = static_cast<unsigned char>(row[x + shift] >> 24);
-    }
-    cairo_surface_mark_dirty(mask);
-    blurSurface(mask, sigma);
-    // Only the strip's own columns (and at the layer's sides, its whole spread) are painted.
-    double c0 = s0 == 0 ? x0 : left + s0, c1 = s1 == w ? x1 + 1 : left + s1;
-    strips.push_back({mask, x0, y0, c0, c1});
-  }
-  return strips;
-}
-
 }  // namespace
 
 GraphicsContext::GraphicsContext(Size points, bool opaque, double scale) : size_(points) {
@@ -127,6 +71,11 @@ void GraphicsContext::setLineWidth(double width) {
 
 void GraphicsContext::setShouldAntialias(bool antialias) {
   if (cr_) cairo_set_antialias(cr_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+void GraphicsContext::setBlendMode(BlendMode mode) {
+  if (cr_)
+    cairo_set_operator(cr_, mode == BlendMode::Copy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
 }
 
 void GraphicsContext::setShadow(Size offset, double blur) {
@@ -209,7 +158,9 @@ void GraphicsContext::withShadow(F&& draw) {
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
   cairo_set_source_surface(cr_, layer, x0, y0);
-  cairo_paint(cr_);
+  // Only the layer's own pixels: under the Copy blend a paint would clear the rest.
+  cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+  cairo_fill(cr_);
   cairo_restore(cr_);
   cairo_surface_destroy(layer);
 }
@@ -221,20 +172,35 @@ void GraphicsContext::paintShadowOf(cairo_surface_t* layer, int left, int top) {
   const unsigned char* src = cairo_image_surface_get_data(layer);
   int ss = cairo_image_surface_get_stride(layer);
   double sigma = state_.shadow_blur * scale_ / 2;
-  ShadowCache::Key key{ShadowCache::hashPixels(src, w, h, ss), w, h, left, top, pw, ph, sigma};
-  const ShadowCache::Strips* strips = shadowCache().find(key);
-  if (!strips)
-    strips = &shadowCache().keep(key, blurredStrips(src, w, h, ss, left, top, pw, ph, sigma));
-  double dx = state_.shadow_offset.width * scale_, dy = state_.shadow_offset.height * scale_;
-  for (const ShadowCache::Strip& strip : *strips) {
-    cairo_save(cr_);
-    cairo_identity_matrix(cr_);
-    cairo_rectangle(cr_, strip.c0 + dx, 0, strip.c1 - strip.c0, ph);
-    cairo_clip(cr_);
-    setSourceColor(cr_, state_.shadow_color);
-    cairo_mask_surface(cr_, strip.mask, strip.x0 + dx, strip.y0 + dy);
-    cairo_restore(cr_);
+  // A shadow the picture's edges do not cut is the same wherever it falls: it is kept by the
+  // pixels alone (a picture width of 0), placed beside its own layer, so that the same text in
+  // another place shares it.
+  const int reach = blurReach(sigma);
+  const bool whole =
+      left >= reach && top >= reach && left + w + reach <= pw && top + h + reach <= ph;
+  ShadowCache::Key key{ShadowCache::hashPixels(src, w, h, ss), w, h, 0, 0, 0, 0, sigma};
+  if (!whole) {
+    key.left = left;
+    key.top = top;
+    key.picture_width = pw;
+    key.picture_height = ph;
   }
+  const ShadowMask* mask = shadowCache().find(key);
+  if (!mask)
+    mask = &shadowCache().keep(
+        key, whole
+                 ? blurredCoverage(src, w, h, ss, reach, reach, w + 2 * reach, h + 2 * reach, sigma)
+                 : blurredCoverage(src, w, h, ss, left, top, pw, ph, sigma));
+  const int shift_x = whole ? left - reach : 0, shift_y = whole ? top - reach : 0;
+  // The offset in whole pixels (it is one at the scales the screens use).
+  int dx = static_cast<int>(std::lround(state_.shadow_offset.width * scale_));
+  int dy = static_cast<int>(std::lround(state_.shadow_offset.height * scale_));
+  const Color& c = state_.shadow_color;
+  cairo_surface_flush(surface_);
+  paintShadowMask(*mask, premultipliedPixel(c.r, c.g, c.b, c.a),
+                  cairo_image_surface_get_data(surface_), pw, ph,
+                  cairo_image_surface_get_stride(surface_), dx + shift_x, dy + shift_y);
+  cairo_surface_mark_dirty(surface_);
 }
 
 void GraphicsContext::fillRect(const Rect& r) {
@@ -301,6 +267,80 @@ void GraphicsContext::strokeLineSegments(const std::vector<Point>& points) {
     addLineToPoint(points[i + 1].x, points[i + 1].y);
   }
   strokePath();
+}
+
+namespace {
+
+// The outline of `points` stroked `width` wide with mitred joins and flat ends: each side's
+// corners where the sides of neighbouring segments meet. Empty where that outline is not the
+// stroke's: a turn sharp enough to fold a side back, or to cut a mitre short.
+std::vector<Point> polylineOutline(const std::vector<Point>& points, double width,
+                                   double miter_limit) {
+  std::vector<Point> p;
+  p.reserve(points.size());
+  for (const Point& q : points)
+    if (std::isfinite(q.x) && std::isfinite(q.y) && (p.empty() || !(q == p.back()))) p.push_back(q);
+  const size_t n = p.size();
+  if (n < 2) return {};
+  std::vector<Point> normal(n - 1);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    double dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y, len = std::hypot(dx, dy);
+    normal[i] = {-dy / len, dx / len};
+  }
+  // The offset of each corner from its point, in half widths.
+  std::vector<Point> corner(n);
+  corner[0] = normal[0];
+  corner[n - 1] = normal[n - 2];
+  const double limit = std::min(miter_limit, 2.0);
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const Point a = normal[i - 1], b = normal[i];
+    double along = 1 + a.x * b.x + a.y * b.y;  // 2 cos² of half the turn
+    if (along * limit * limit < 2) return {};
+    corner[i] = {(a.x + b.x) / along, (a.y + b.y) / along};
+  }
+  const double h = width / 2;
+  std::vector<Point> outline(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    outline[i] = {p[i].x + h * corner[i].x, p[i].y + h * corner[i].y};
+    outline[2 * n - 1 - i] = {p[i].x - h * corner[i].x, p[i].y - h * corner[i].y};
+  }
+  // Each side's edges run the way their segments do, or the side folded over itself.
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const double dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y;
+    const Point &l0 = outline[i], &l1 = outline[i + 1];
+    const Point &r0 = outline[2 * n - 1 - i], &r1 = outline[2 * n - 2 - i];
+    if ((l1.x - l0.x) * dx + (l1.y - l0.y) * dy <= 0 ||
+        (r1.x - r0.x) * dx + (r1.y - r0.y) * dy <= 0)
+      return {};
+  }
+  return outline;
+}
+
+}  // namespace
+
+void GraphicsContext::strokePolyline(const std::vector<Point>& points) {
+  if (!cr_) return;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr_, &m);
+  // A pen of the same width every way: no shear, the same scale along both axes.
+  const bool round_pen = m.xy == 0 && m.yx == 0 &&
+                         std::fabs(std::fabs(m.xx) - std::fabs(m.yy)) <= 1e-12 * std::fabs(m.xx);
+  std::vector<Point> outline;
+  if (round_pen && cairo_get_line_join(cr_) == CAIRO_LINE_JOIN_MITER &&
+      cairo_get_line_cap(cr_) == CAIRO_LINE_CAP_BUTT && cairo_get_dash_count(cr_) == 0)
+    outline = polylineOutline(points, cairo_get_line_width(cr_), cairo_get_miter_limit(cr_));
+  cairo_new_path(cr_);
+  if (outline.empty()) {
+    for (const Point& q : points) addLineToPoint(q.x, q.y);
+    strokePath();
+    return;
+  }
+  for (const Point& q : outline) cairo_line_to(cr_, q.x, q.y);
+  cairo_close_path(cr_);
+  withShadow([&](cairo_t* c) {
+    setSourceColor(c, state_.stroke);
+    cairo_fill(c);
+  });
 }
 
 void GraphicsContext::drawImage(const Rect& r, const Image& image) {

@@ -45,6 +45,10 @@ class GraphicsContext {
   void setStrokeColor(double r, double g, double b, double a) { setStrokeColor(Color{r, g, b, a}); }
   void setLineWidth(double width);
   void setShouldAntialias(bool antialias);
+  // How what is drawn next meets the picture: laid over it (the default), or put in its place
+  // (Copy), which for a picture still clear where the drawing goes gives the same pixels sooner.
+  enum class BlendMode { Normal, Copy };
+  void setBlendMode(BlendMode mode);
   // A shadow under everything drawn next: offset in points of the picture (x right, y down,
   // whatever the transformation), blur radius in points; black at one third opacity by default.
   void setShadow(Size offset, double blur);
@@ -66,6 +70,10 @@ class GraphicsContext {
   void fillPath();
   // Draws each pair of points as one segment: points[0]-points[1], points[2]-points[3], ...
   void strokeLineSegments(const std::vector<Point>& points);
+  // Strokes the open line through `points` as moveToPoint, addLineToPoint and strokePath would,
+  // the current path aside. A line that turns gently everywhere is filled as its outline, which
+  // the drawing library covers in a fraction of a stroke's time with the same pixels.
+  void strokePolyline(const std::vector<Point>& points);
 
   // Pictures. drawImage puts the picture's top row at the rectangle's maxY (upright when y
   // points up); drawImageInRect puts it at the rectangle's y (upright when y points down).

@@ -1,8 +1,6 @@
 // ShadowCache: blurred shadow masks kept by the pixels they were made from.
 #include "platform/render/ShadowCache.h"
 
-#include <cairo.h>
-
 #include <cstring>
 
 namespace platform {
@@ -48,32 +46,21 @@ ShadowCache::~ShadowCache() {
   clear();
 }
 
-void ShadowCache::release(Entry& e) {
-  for (Strip& s : e.strips)
-    if (s.mask) cairo_surface_destroy(s.mask);
-  e.strips.clear();
-}
-
-const ShadowCache::Strips* ShadowCache::find(const Key& key) {
+const ShadowMask* ShadowCache::find(const Key& key) {
   auto it = index_.find(key);
   if (it == index_.end()) return nullptr;
   entries_.splice(entries_.begin(), entries_, it->second);
-  return &it->second->strips;
+  return &it->second->mask;
 }
 
-const ShadowCache::Strips& ShadowCache::keep(const Key& key, Strips strips) {
-  std::size_t bytes = sizeof(Entry);
-  for (const Strip& s : strips)
-    if (s.mask)
-      bytes += static_cast<std::size_t>(cairo_image_surface_get_stride(s.mask)) *
-               static_cast<std::size_t>(cairo_image_surface_get_height(s.mask));
+const ShadowMask& ShadowCache::keep(const Key& key, ShadowMask mask) {
+  std::size_t bytes = sizeof(Entry) + mask.bytes();
   if (auto old = index_.find(key); old != index_.end()) {
     bytes_ -= old->second->bytes;
-    release(*old->second);
     entries_.erase(old->second);
     index_.erase(old);
   }
-  entries_.push_front(Entry{key, std::move(strips), bytes});
+  entries_.push_front(Entry{key, std::move(mask), bytes});
   index_[key] = entries_.begin();
   bytes_ += bytes;
   // The newest stays even when it alone is over the limit: it is about to be painted.
@@ -81,14 +68,12 @@ const ShadowCache::Strips& ShadowCache::keep(const Key& key, Strips strips) {
     Entry& last = entries_.back();
     bytes_ -= last.bytes;
     index_.erase(last.key);
-    release(last);
     entries_.pop_back();
   }
-  return entries_.front().strips;
+  return entries_.front().mask;
 }
 
 void ShadowCache::clear() {
-  for (Entry& e : entries_) release(e);
   entries_.clear();
   index_.clear();
   bytes_ = 0;

@@ -7,29 +7,19 @@
 #include <cstdint>
 #include <list>
 #include <unordered_map>
-#include <vector>
 
-typedef struct _cairo_surface cairo_surface_t;
+#include "platform/render/ShadowMask.h"
 
 namespace platform {
 
 class ShadowCache {
  public:
-  // Most bytes of masks kept; the shadows used longest ago go first. Two graph pages take about
-  // half of it.
+  // Most bytes of masks kept; the shadows used longest ago go first. The 15-day graph page takes
+  // some 160 KB of it.
   static constexpr std::size_t Max_Bytes = 2u << 20;
 
-  // One strip of a shadow: its blurred coverage (A8) placed at x0, y0 in the picture's pixels,
-  // painted only between the columns c0 and c1.
-  struct Strip {
-    cairo_surface_t* mask = nullptr;
-    int x0 = 0, y0 = 0;
-    double c0 = 0, c1 = 0;
-  };
-  using Strips = std::vector<Strip>;
-
-  // What a shadow depends on: the drawn layer's pixels, its size and place, the picture's size
-  // (which cuts the masks) and the blur.
+  // What a shadow depends on: the drawn layer's pixels, its size, the blur, and where the
+  // picture's edges cut the mask its place and the picture's size (all 0 where they do not).
   struct Key {
     std::uint64_t pixels = 0;
     int width = 0, height = 0, left = 0, top = 0, picture_width = 0, picture_height = 0;
@@ -43,24 +33,22 @@ class ShadowCache {
   ShadowCache(const ShadowCache&) = delete;
   ShadowCache& operator=(const ShadowCache&) = delete;
 
-  // The strips kept for `key`, nullptr when there are none; valid until the next keep().
-  const Strips* find(const Key& key);
-  // Keeps `strips` (taking their masks) and returns them.
-  const Strips& keep(const Key& key, Strips strips);
+  // The mask kept for `key`, nullptr when there is none; valid until the next keep().
+  const ShadowMask* find(const Key& key);
+  // Keeps `mask` and returns it.
+  const ShadowMask& keep(const Key& key, ShadowMask mask);
   std::size_t bytes() const { return bytes_; }
   void clear();
 
  private:
   struct Entry {
     Key key;
-    Strips strips;
+    ShadowMask mask;
     std::size_t bytes = 0;
   };
   struct Hash {
     std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.pixels); }
   };
-  static void release(Entry& e);
-
   std::list<Entry> entries_;  // the most recently used first
   std::unordered_map<Key, std::list<Entry>::iterator, Hash> index_;
   std::size_t bytes_ = 0;

@@ -4,7 +4,9 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "platform/Files.h"
@@ -55,6 +58,69 @@ std::string keepComposeTableCached() {
   chmod(folder.c_str(), 0700);
   setenv("XCOMPOSECACHE", folder.c_str(), 1);
   return folder;
+}
+
+namespace {
+
+constexpr std::time_t Day = 24 * 60 * 60;
+
+// The file's status, or nothing where it has none. Xlib reads a compose file through its links;
+// the caches it writes are plain files, so a link there is no cache of its.
+std::optional<struct stat> statusOf(const std::string& path, bool through_links) {
+  struct stat st {};
+  if ((through_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0)
+    return std::nullopt;
+  return st;
+}
+
+// The entries of a folder; none where it cannot be read, and no exception midway.
+std::vector<std::filesystem::path> entriesOf(const std::string& folder) {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    out.push_back(it->path());
+  return out;
+}
+
+}  // namespace
+
+int refreshComposeCache(const std::string& folder, const std::vector<std::string>& compose_files,
+                        std::time_t now) {
+  if (folder.empty()) return 0;
+  std::time_t newest = 0;
+  for (const std::string& file : compose_files)
+    if (auto st = statusOf(file, true); st && S_ISREG(st->st_mode))
+      newest = std::max(newest, st->st_mtime);
+  // Without a compose file Xlib makes no cache: what lies there is none of its.
+  if (newest == 0) return 0;
+  int refreshed = 0;
+  for (const std::filesystem::path& entry : entriesOf(folder)) {
+    auto st = statusOf(entry.string(), false);
+    // Xlib's own conditions for using a user's cache, and half a day gone of the day it lasts.
+    if (!st || !S_ISREG(st->st_mode) || st->st_uid != geteuid() || (st->st_mode & 022) != 0)
+      continue;
+    std::time_t age = now - st->st_mtime;
+    if (st->st_mtime <= newest || age < Day / 2 || age > Day) continue;
+    const timespec times[2] = {{now, 0}, {now, 0}};
+    if (utimensat(AT_FDCWD, entry.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0) ++refreshed;
+  }
+  return refreshed;
+}
+
+void refreshComposeCacheInUse() {
+  const char* folder = std::getenv("XCOMPOSECACHE");
+  if (geteuid() == 0 || !folder || *folder != '/') return;
+  std::vector<std::string> compose;
+  if (const char* file = std::getenv("XCOMPOSEFILE"); file && *file) compose.push_back(file);
+  if (const char* home = std::getenv("HOME"); home && *home == '/')
+    compose.push_back(std::string(home) + "/.XCompose");
+  const char* locales = std::getenv("XLOCALEDIR");
+  for (const std::filesystem::path& locale :
+       entriesOf(locales && *locales == '/' ? locales : "/usr/share/X11/locale"))
+    compose.push_back((locale / "Compose").string());
+  // Xlib's "cachedir=name" form names the table too; the folder is what comes before it.
+  std::string in_use = folder;
+  refreshComposeCache(in_use.substr(0, in_use.find('=')), compose, std::time(nullptr));
 }
 
 void setWindowIcon(SDL_Window* window) {

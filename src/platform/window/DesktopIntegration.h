@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -29,5 +31,18 @@ std::string pastedLine(const char* text);
 // before any thread starts, as it sets the environment. Answers the folder in use ("" for none).
 // Xlib keeps no cache for the superuser, whatever is set.
 std::string keepComposeTableCached();
+
+// Xlib also throws a user's cache away once it is a day old, however often it was read, so the
+// first start of each day would read the whole table again. A cache file in `folder` (the
+// user's own, not writable by others) that is between half a day and a day old and newer than
+// every compose file Xlib may read (`compose_files`) is given the time `now`: it then lasts as
+// long as the program starts at least once a day, and a compose file changed after it was made
+// still makes it stale, Xlib's one test being the two files' times. Answers how many were.
+int refreshComposeCache(const std::string& folder, const std::vector<std::string>& compose_files,
+                        std::time_t now);
+// The same for the folder XCOMPOSECACHE names, after a window's input method opened: the compose
+// files are XCOMPOSEFILE, ~/.XCompose and every locale's under XLOCALEDIR or the system's X11
+// locale folder. Nothing for the superuser, whose caches Xlib never reads.
+void refreshComposeCacheInUse();
 
 }  // namespace platform

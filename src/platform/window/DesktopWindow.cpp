@@ -187,6 +187,8 @@ DesktopWindow::~DesktopWindow() {
   renderer_.setPixelScale(0);
   SDL_StopTextInput();
   if (help_picture_) cairo_surface_destroy(help_picture_);
+  // The window's buffers go before the display they were given by.
+  surface_.close();
   // A window destroyed from outside is left as it is: SDL would ask the display about it, and
   // the errors would reach Xlib's own handler (which ends the process) as SDL gives the
   // connection back. The process ends right after.

@@ -92,9 +92,6 @@ bool startVideo(std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  // A Wayland window has no pixels of its own for SDL to hand out: they go to the compositor
-  // through SDL's renderer (OpenGL ES through EGL, in software where there is no GPU).
-  if (std::strcmp(driver, "wayland") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
   return true;
 }
 

@@ -1,5 +1,6 @@
 // The window's own pixels, without OpenGL or a renderer: frames are copied in where they changed
-// and only those rectangles are sent to the display.
+// and only those rectangles are sent to the display (on X11 through a presentation of the window's
+// own, else SDL's window surface; on Wayland through buffers of the window's own).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform {
 
+class WaylandPresenter;
 class X11Presenter;
 
 class WindowSurface {
@@ -41,18 +43,28 @@ class WindowSurface {
   bool show(const std::vector<Rect>& rects, bool all);
   // What the window shows: width, height and 0xRRGGBB pixels row by row.
   bool readPixels(int& width, int& height, std::vector<uint32_t>& pixels) const;
+  // Lets go of everything the display gave, before the window and the display go.
+  void close();
 
  private:
   void release();
+  bool acquireOwn(bool& fresh);
 
   SDL_Window* window_;
+  // SDL's surface of the window or the X11 presentation's (X11), or null when the pixels are the
+  // window's own.
   SDL_Surface* surface_ = nullptr;
+  std::unique_ptr<WaylandPresenter> wayland_;
+  std::unique_ptr<X11Presenter> x11_;
   cairo_surface_t* cairo_ = nullptr;
+  // The pixels: SDL's surface's, or the Cairo surface's where they are the window's own.
+  unsigned char* pixels_ = nullptr;
+  int pitch_ = 0;
   int width_ = 0;
   int height_ = 0;
+  // Whether the pixels are Cairo's RGB24; others are converted as they are copied.
   bool native_ = false;
-  // On X11 the frames are shown without SDL's wait for the server after each.
-  std::unique_ptr<X11Presenter> x11_;
+  uint32_t format_ = 0;
 };
 
 }  // namespace platform
