@@ -3,12 +3,14 @@
 // text only ever arrives as one argument each and never runs anything.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,22 @@ class Result : public MailComposeDelegate {
 
 // A source that sleeps as the window does, until it is woken, and counts its turns: how often
 // the loop woke while nothing happened.
+// The context switches of this process's threads but the calling one, from the kernel's counts.
+long otherThreadsSwitches() {
+  long total = 0;
+  std::string self = std::to_string(gettid());
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total += std::stol(line.substr(line.find(':') + 1));
+  }
+  return total;
+}
+
 struct Sleeping_Window : EventSource {
   std::mutex mutex;
   std::condition_variable woken;
@@ -572,6 +590,20 @@ TEST_F(DesktopProgramsTest, AnOpenPortalDialogLetsTheLoopSleep) {
   window_app.loop().after(1.0, [&] { window_app.loop().stop(); });
   window_app.loop().run();
   EXPECT_LE(sleeper.turns - before, 5);
+  EXPECT_EQ(outcomes, 0);
+  // An animation turns the loop with every frame (50 in a second here) while the dialog stays
+  // open: the thread that waits for the portal goes on waiting. It was woken with each turn, to
+  // wait again on the same descriptors.
+  int frames = 0;
+  std::function<void()> frame = [&] {
+    if (++frames < 50) window_app.loop().after(0.02, frame);
+  };
+  window_app.loop().after(0.02, frame);
+  long switches_before = otherThreadsSwitches();
+  window_app.loop().after(1.1, [&] { window_app.loop().stop(); });
+  window_app.loop().run();
+  EXPECT_EQ(frames, 50);
+  EXPECT_LE(otherThreadsSwitches() - switches_before, 10);
   EXPECT_EQ(outcomes, 0);
   portal.stop();
   for (int i = 0; i < 300 && outcomes == 0; ++i) window_app.loop().runFor(0.1);

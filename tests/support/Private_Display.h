@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/Child_Process.h"
 
@@ -12,14 +13,25 @@ namespace test_support {
 
 class Private_Display {
  public:
-  // `screen` is Xvfb's screen geometry, "WIDTHxHEIGHTxDEPTH".
-  bool start(const std::string& screen = "1024x768x24") {
+  // `screen` is Xvfb's screen geometry, "WIDTHxHEIGHTxDEPTH"; `more` are further arguments
+  // (such as "-extension NAME", which leaves an extension out). A test run by root may have the
+  // server run as the user `as_user` (a user id; through setpriv).
+  bool start(const std::string& screen = "1024x768x24", const std::vector<std::string>& more = {},
+             int as_user = -1) {
     std::string xvfb = Find_Program("Xvfb");
     if (xvfb.empty()) return false;
-    process_ = std::make_unique<Child_Process>(
-        xvfb,
-        std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
-        Child_Process::Options{false, true, ""});
+    std::string program = xvfb;
+    std::vector<std::string> args;
+    if (as_user >= 0) {
+      program = Find_Program("setpriv");
+      if (program.empty()) return false;
+      args = {"--reuid=" + std::to_string(as_user), "--regid=" + std::to_string(as_user),
+              "--clear-groups", xvfb};
+    }
+    args.insert(args.end(), {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    args.insert(args.end(), more.begin(), more.end());
+    process_ =
+        std::make_unique<Child_Process>(program, args, Child_Process::Options{false, true, ""});
     // A loaded machine takes its time to start a server.
     std::string number = process_->readLine(30);
     if (number.empty()) {

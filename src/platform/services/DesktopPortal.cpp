@@ -121,6 +121,10 @@ class Portal_Sleeper {
     if (interrupt_ < 0) return false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      // Already waiting on just that, with no time to keep (the loop turns with every frame of an
+      // animation while a dialog is open): the wait goes on undisturbed.
+      if (waiting_ && timeout_ms < 0 && timeout_ms_ < 0 && waker == waker_ && sameFds(fds))
+        return true;
       if (!started_) {
         try {
           // Never joined: it waits until the process ends, as the context does.
@@ -150,6 +154,11 @@ class Portal_Sleeper {
   }
 
  private:
+  bool sameFds(const std::vector<GPollFD>& fds) const {
+    return std::equal(
+        fds.begin(), fds.end(), fds_.begin(), fds_.end(),
+        [](const GPollFD& a, const GPollFD& b) { return a.fd == b.fd && a.events == b.events; });
+  }
   // A wait under way ends, to begin again on what holds now.
   void interrupt() {
     uint64_t one = 1;
@@ -172,9 +181,14 @@ class Portal_Sleeper {
         for (const GPollFD& f : fds_) wait.push_back({f.fd, static_cast<short>(f.events), 0});
         timeout = timeout_ms_;
         waker = waker_;
+        waiting_ = true;
       }
       wait.push_back({interrupt_, POLLIN, 0});
       ::poll(wait.data(), static_cast<nfds_t>(wait.size()), timeout);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waiting_ = false;
+      }
       // Armed anew while waiting: the next round takes what was given.
       if (wait.back().revents & POLLIN) continue;
       if (waker) waker->wake();
@@ -188,6 +202,8 @@ class Portal_Sleeper {
   int timeout_ms_ = -1;
   std::shared_ptr<RunLoop::Waker> waker_;
   bool armed_ = false;
+  // On the descriptors of fds_, until the wait ends.
+  bool waiting_ = false;
   bool started_ = false;
 };
 

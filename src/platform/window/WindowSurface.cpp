@@ -1,5 +1,5 @@
-// The window's own pixels through SDL's window surface (shared memory with the X server), or on
-// Wayland through buffers of the window's own.
+// The window's own pixels: on X11 through a presentation of the window's own (X11Presenter, else
+// SDL's window surface), on Wayland through buffers of the window's own.
 #include "platform/window/WindowSurface.h"
 
 #include <SDL.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/window/WaylandPresenter.h"
+#include "platform/window/X11Presenter.h"
 
 namespace platform {
 
@@ -33,7 +34,10 @@ PixelRect clamp(const Rect& r, int w, int h) {
 
 WindowSurface::WindowSurface(SDL_Window* window) : window_(window) {
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (!window_ || !driver || std::strcmp(driver, "wayland") != 0) return;
+  if (!window_ || !driver) return;
+  // On X11 the frames are shown without SDL's wait for the server after each.
+  if (std::strcmp(driver, "x11") == 0) x11_ = X11Presenter::create(window_);
+  if (std::strcmp(driver, "wayland") != 0) return;
   wayland_ = WaylandPresenter::forWindow(window_);
   // Without buffers of its own a Wayland window has no pixels for SDL to hand out but through
   // SDL's renderer (OpenGL ES through EGL, in software where there is no GPU).
@@ -47,12 +51,13 @@ WindowSurface::~WindowSurface() {
 void WindowSurface::close() {
   release();
   wayland_.reset();
+  x11_.reset();
 }
 
 void WindowSurface::release() {
   if (cairo_) cairo_surface_destroy(cairo_);
   cairo_ = nullptr;
-  surface_ = nullptr;  // owned by the window
+  surface_ = nullptr;  // owned by the window, or by its X11 presentation
   pixels_ = nullptr;
 }
 
@@ -83,7 +88,7 @@ bool WindowSurface::acquireOwn(bool& fresh) {
 bool WindowSurface::acquire(bool& fresh) {
   fresh = false;
   if (wayland_) return acquireOwn(fresh);
-  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  SDL_Surface* s = x11_ ? x11_->surface() : SDL_GetWindowSurface(window_);
   if (!s) {
     release();
     return false;
@@ -163,13 +168,18 @@ bool WindowSurface::show(const std::vector<Rect>& rects, bool all) {
     if (!all && boxes.empty()) return false;
     return wayland_->present(pixels_, pitch_, width_, height_, boxes, all);
   }
-  if (all) return SDL_UpdateWindowSurface(window_) == 0;
+  if (all) {
+    if (!x11_) return SDL_UpdateWindowSurface(window_) == 0;
+    SDL_Rect whole{0, 0, width_, height_};
+    return x11_->show(&whole, 1);
+  }
   std::vector<SDL_Rect> sdl;
   for (const Rect& r : rects) {
     PixelRect p = clamp(r, width_, height_);
     if (p.x1 > p.x0 && p.y1 > p.y0) sdl.push_back({p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0});
   }
   if (sdl.empty()) return false;
+  if (x11_) return x11_->show(sdl.data(), static_cast<int>(sdl.size()));
   return SDL_UpdateWindowSurfaceRects(window_, sdl.data(), static_cast<int>(sdl.size())) == 0;
 }
 

@@ -1,6 +1,6 @@
 // The window's own pixels, without OpenGL or a renderer: frames are copied in where they changed
-// and only those rectangles are sent to the display (through SDL's window surface on X11, through
-// buffers of the window's own on Wayland).
+// and only those rectangles are sent to the display (on X11 through a presentation of the window's
+// own, else SDL's window surface; on Wayland through buffers of the window's own).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace platform {
 
 class WaylandPresenter;
+class X11Presenter;
 
 class WindowSurface {
  public:
@@ -50,9 +51,11 @@ class WindowSurface {
   bool acquireOwn(bool& fresh);
 
   SDL_Window* window_;
-  // SDL's surface of the window (X11), or null when the pixels are the window's own.
+  // SDL's surface of the window or the X11 presentation's (X11), or null when the pixels are the
+  // window's own.
   SDL_Surface* surface_ = nullptr;
   std::unique_ptr<WaylandPresenter> wayland_;
+  std::unique_ptr<X11Presenter> x11_;
   cairo_surface_t* cairo_ = nullptr;
   // The pixels: SDL's surface's, or the Cairo surface's where they are the window's own.
   unsigned char* pixels_ = nullptr;
