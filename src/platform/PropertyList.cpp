@@ -411,8 +411,8 @@ Value parseOwned(std::string xml, bool long_arrays = false) {
   // Whitespace inside strings is content; line ends stay as written. An element's leading text
   // is kept in the element itself rather than in a node of its own: a third less memory for a
   // city list's document (12 MB for a hundred cities' weather otherwise, while it is converted).
-  unsigned flags = ((pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol) |
-                   pugi::parse_embed_pcdata;
+  unsigned flags =
+      ((pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_eol) | pugi::parse_embed_pcdata;
   // The document points into the text, and ends before it does.
   pugi::xml_parse_result result =
       doc.load_buffer_inplace(xml.data(), xml.size(), flags, pugi::encoding_auto);

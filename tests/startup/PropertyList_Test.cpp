@@ -232,7 +232,8 @@ TEST_F(PropertyListTest, TextInPiecesReadsWholeAndInOrder) {
       {"<string>a &amp; b</string>", "a & b"},
   };
   for (const Case& c : cases) {
-    Value v = PropertyList::parseArray(Plist(std::string("<array>\n  ") + c.element + "\n</array>"));
+    Value v =
+        PropertyList::parseArray(Plist(std::string("<array>\n  ") + c.element + "\n</array>"));
     ASSERT_TRUE(v.isArray()) << c.element;
     ASSERT_EQ(v.asArray().size(), 1u) << c.element;
     EXPECT_EQ(v.asArray()[0], Value(c.expected)) << c.element;

@@ -99,7 +99,7 @@ bool equalsNoCase(const std::string& a, const char* b) {
 
 // Where a request goes when libevent takes it: plain HTTP to a numeric loopback address.
 struct PlainTarget {
-  std::string host;         // "127.0.0.1", "::1"
+  std::string host;  // "127.0.0.1", "::1"
   uint16_t port = 80;
   std::string host_header;  // as libcurl writes it: the port only when it is not 80
   std::string target;       // path and query
