@@ -16,8 +16,12 @@
 #include <vector>
 
 #include "e2e/Harness.h"
+#include "e2e/Window_Picture.h"
 #include "support/Needed_Program.h"
 #include "support/Private_Display.h"
+
+// After the test library: Xlib's macros (None, Bool) would change its names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -237,6 +241,103 @@ TEST_F(FractionalScaleWayland, TheScreenIsShownWholeAndPixelForPixel) {
                        << box.dump();
   app.terminate();
   EXPECT_EQ(app.wait(e2e::Patience), 0);
+}
+
+// A compositor that draws no decorations (weston's, as GNOME's), with a seat: weston's X11 backend
+// on an X server of the test's own, whose keyboard and pointer it takes. The window then has
+// libdecor's title bar, whose buttons work.
+class UndecoratedCompositor : public HeadlessCompositor {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"weston", "Xvfb", "xdotool"})
+      if (test_support::Find_Program(program).empty())
+        SKIP_UNLESS_IN_CI(std::string(program) + " is not installed");
+    ASSERT_TRUE(x_.start("1200x1000x24"));
+    launch({"DISPLAY=" + x_.name()},
+           {test_support::Find_Program("weston"), "--backend=x11-backend.so", "--socket=wayland-1",
+            "--width=1200", "--height=1000", "--idle-time=0"});
+  }
+  test_support::Private_Display x_;
+};
+
+TEST_F(UndecoratedCompositor, TheWindowHasATitleBarWhoseCloseButtonEndsItAsItsOwnDoes) {
+  e2e::Server server({}, 1765000000);
+  std::string docs = e2e::firstStartDocuments(&server);
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
+                   {"--inspect", "--data-dir", docs, "--server", server.base(), "--lang", "en",
+                    "--tz", "UTC", "--location", "off"},
+                   true);
+  auto facts = [&] { return e2e::ask(app, "window"); };
+  ASSERT_TRUE(waitFor([&] { return facts()["frames"].is_number() && facts()["frames"] > 1; }))
+      << facts().dump();
+  EXPECT_EQ(facts()["driver"], "wayland");
+  // The window's questions are answered; the test's own tools reach weston through its X server.
+  setenv("DISPLAY", x_.name().c_str(), 1);
+
+  // Where weston put the window: the place on its output that shows the frame's top-left
+  // corner pixel for pixel.
+  std::string frame = runtime_ + "/frame.png";
+  app.writeLine("screenshot " + frame);
+  ASSERT_EQ(json::parse(app.readLine(e2e::Patience), nullptr, false)["ok"], true);
+  int fw = 0, fh = 0;
+  std::vector<uint32_t> drawn = readPicture(frame, fw, fh);
+  ASSERT_GE(fw, 16);
+  int sw = 0, sh = 0, left = -1, top = -1;
+  std::vector<uint32_t> shown;
+  waitFor([&] {
+    Display* d = XOpenDisplay(x_.name().c_str());
+    if (!d) return false;
+    bool saved = e2e::saveWindowPicture(d, DefaultRootWindow(d), "wayland-decorations");
+    XCloseDisplay(d);
+    if (!saved) return false;
+    shown = readPicture(e2e::binaryDir() + "/desktop-screenshots/wayland-decorations.png", sw, sh);
+    constexpr int kPatch = 16;
+    for (int y = 0; y + kPatch <= sh && left < 0; ++y)
+      for (int x = 0; x + kPatch <= sw && left < 0; ++x) {
+        bool same = true;
+        for (int j = 0; j < kPatch && same; ++j)
+          for (int i = 0; i < kPatch && same; ++i)
+            same = shown[static_cast<size_t>((y + j) * sw + x + i)] ==
+                   drawn[static_cast<size_t>(j * fw + i)];
+        if (same) left = x, top = y;
+      }
+    return left >= 0;
+  });
+  ASSERT_GE(left, 0) << "the window's frame is not on weston's output";
+  // The window around the screen: its bars beside the screen belong to it too.
+  json window = facts();
+  left -= window["screen"][0].get<int>();
+  top -= window["screen"][1].get<int>();
+  int width = window["size"][0];
+
+  // Above the window, a bar of one colour (with the title and the buttons on it) where weston's
+  // own background would be a pattern.
+  ASSERT_GE(top, 24);
+  std::vector<std::pair<uint32_t, int>> colours;
+  int band = 0;
+  for (int y = top - 22; y < top - 2; ++y)
+    for (int x = left + 4; x < left + width - 4; ++x, ++band) {
+      uint32_t p = shown[static_cast<size_t>(y * sw + x)];
+      auto it = std::find_if(colours.begin(), colours.end(), [&](auto& c) { return c.first == p; });
+      if (it == colours.end())
+        colours.emplace_back(p, 1);
+      else
+        ++it->second;
+    }
+  int most = 0;
+  for (const auto& c : colours) most = std::max(most, c.second);
+  EXPECT_GT(most, band * 6 / 10) << "no title bar above the window at " << left << "," << top;
+
+  // The bar's close button, at its right end, ends the program as the window's own close does:
+  // the settings and the cities written first.
+  std::filesystem::remove(docs + "/Settings8.tmp");
+  // weston moves its pointer by how far the X pointer moves, from its output's corner: the X
+  // pointer goes to the corner first, then to the button.
+  e2e::xdotool({"mousemove", "0", "0", "sleep", "0.3", "mousemove",
+                std::to_string(left + width - 15), std::to_string(top - 12), "sleep", "0.3",
+                "click", "1"});
+  EXPECT_EQ(app.wait(e2e::Patience), 0);
+  EXPECT_EQ(std::filesystem::file_size(docs + "/Settings8.tmp"), 268u);
 }
 
 }  // namespace

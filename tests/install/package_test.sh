@@ -24,6 +24,10 @@ lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports er
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "the package does not depend on SDL2"
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-urw-base35' || fail "the package lacks its fonts"
 dpkg-deb -f "$deb" Depends | grep -q 'libcurl4' || fail "the package lacks libcurl, loaded when first used"
+dpkg-deb -f "$deb" Depends | grep -q 'libevent-2.1-7' || fail "the package lacks libevent, loaded when first used"
+# On a compositor that draws no decorations the title bar is libdecor's plugin's.
+dpkg-deb -f "$deb" Depends | grep -q 'libdecor-0-plugin-1-cairo | libdecor-0-plugin-1' ||
+  fail "the package lacks a decoration plugin"
 # Copy Picture needs a clipboard program; Save Picture As is best with the desktop's chooser.
 dpkg-deb -f "$deb" Recommends | grep -q 'xclip | wl-clipboard' || fail "no clipboard program recommended"
 dpkg-deb -f "$deb" Suggests | grep -q 'xdg-desktop-portal' || fail "no file chooser suggested"
