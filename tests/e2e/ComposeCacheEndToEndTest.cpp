@@ -10,6 +10,8 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,8 +108,16 @@ class ComposeCacheEndToEnd : public ::testing::Test {
   bool showing() {
     return waitFor([&] { return !e2e::xdotool({"search", "--classname", "cirrodyne"}).empty(); });
   }
+  // What the window said on its standard error, for a start that did not come up.
+  std::string said() const {
+    std::ifstream in(home_ + "/log");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // Ends the window as a session would, and waits for it: a loaded machine (the sanitizers' build
+  // on two processors) may take longer than the few seconds a child is given when let go.
   void stop() {
     window_->terminate();
+    window_->wait(e2e::Patience);
     window_.reset();
   }
 
@@ -121,7 +131,7 @@ TEST_F(ComposeCacheEndToEnd, AStartKeepsItsCacheFromTurningADayOldAndXlibRemakes
   // The first start in a new home: Xlib reads the table and writes its cache as SDL's video
   // starts, before the window is made.
   start();
-  ASSERT_TRUE(showing()) << "the window did not open";
+  ASSERT_TRUE(showing()) << "the window did not open: " << said();
   fs::path cache = Cache_In(folder());
   ASSERT_FALSE(cache.empty()) << "no cache was written";
   stop();
@@ -133,7 +143,7 @@ TEST_F(ComposeCacheEndToEnd, AStartKeepsItsCacheFromTurningADayOldAndXlibRemakes
   // Twenty hours later Xlib still reads it, and the start gives it the present time.
   Set_Age(cache, 20 * 3600);
   start();
-  ASSERT_TRUE(showing());
+  ASSERT_TRUE(showing()) << said();
   EXPECT_TRUE(waitFor([&] { return Recent(kept); })) << "the cache was not refreshed";
   EXPECT_EQ(Status(cache).st_nlink, 2u) << "Xlib made the cache again";
   stop();
@@ -141,7 +151,7 @@ TEST_F(ComposeCacheEndToEnd, AStartKeepsItsCacheFromTurningADayOldAndXlibRemakes
   // Beyond a day Xlib throws it away at the start and writes another.
   Set_Age(cache, 25 * 3600);
   start();
-  ASSERT_TRUE(showing());
+  ASSERT_TRUE(showing()) << said();
   EXPECT_EQ(Status(cache).st_nlink, 1u) << "Xlib kept a cache older than a day";
   EXPECT_TRUE(Recent(cache));
   EXPECT_FALSE(Recent(kept));
