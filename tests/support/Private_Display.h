@@ -28,7 +28,10 @@ class Private_Display {
       args = {"--reuid=" + std::to_string(as_user), "--regid=" + std::to_string(as_user),
               "--clear-groups", xvfb};
     }
-    args.insert(args.end(), {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    // -noreset: by default the server starts over when its last client leaves, and a window
+    // started while it does finds no display (a test's windows come one after another).
+    args.insert(args.end(),
+                {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
     args.insert(args.end(), more.begin(), more.end());
     process_ =
         std::make_unique<Child_Process>(program, args, Child_Process::Options{false, true, ""});
