@@ -133,17 +133,29 @@ std::vector<uint32_t> readPicture(const std::string& path, int& width, int& heig
   return pixels;
 }
 
+// The window's arguments for a start whose first questions were answered, against `server`.
+std::vector<std::string> windowArguments(const e2e::Server& server, const std::string& docs) {
+  return {"--inspect", "--data-dir", docs,  "--server",   server.base(), "--lang",
+          "en",        "--tz",       "UTC", "--location", "off"};
+}
+
+// Whether the window has shown more than its first frame.
+bool drawing(e2e::Process& app) {
+  return waitFor([&] {
+    json facts = e2e::ask(app, "window");
+    return facts["frames"].is_number() && facts["frames"] > 1;
+  });
+}
+
 TEST_F(WaylandWindowEndToEnd, TheWindowDrawsWithoutXAndNothingIsLostWhenTheCompositorEnds) {
   e2e::Server server({}, 1765000000);
   std::string docs = e2e::firstStartDocuments(&server);
-  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
-                   {"--inspect", "--data-dir", docs, "--server", server.base(), "--sat-server",
-                    server.base() + "/sat/", "--radar-server", server.base() + "/radar/", "--lang",
-                    "en", "--tz", "UTC", "--location", "off", "--scale", "1"},
-                   true);
+  std::vector<std::string> args = windowArguments(server, docs);
+  args.insert(args.end(), {"--sat-server", server.base() + "/sat/", "--radar-server",
+                           server.base() + "/radar/", "--scale", "1"});
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne", args, true);
   auto facts = [&] { return e2e::ask(app, "window"); };
-  ASSERT_TRUE(waitFor([&] { return facts()["frames"].is_number() && facts()["frames"] > 1; }))
-      << facts().dump();
+  ASSERT_TRUE(drawing(app)) << facts().dump();
   EXPECT_EQ(facts()["driver"], "wayland");
 
   // The compositor's output as grim takes it: the home form's sky, not the compositor's own
@@ -154,23 +166,16 @@ TEST_F(WaylandWindowEndToEnd, TheWindowDrawsWithoutXAndNothingIsLostWhenTheCompo
   bool drawn = waitFor([&] {
     e2e::Process grim(test_support::Find_Program("grim"), {shot}, false);
     if (grim.wait(e2e::Patience) != 0) return false;
-    cairo_surface_t* s = cairo_image_surface_create_from_png(shot.c_str());
-    bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
-    int colours = 0;
-    if (ok) {
-      int w = cairo_image_surface_get_width(s), stride = cairo_image_surface_get_stride(s);
-      const unsigned char* data = cairo_image_surface_get_data(s);
-      // Along the middle row: a drawn screen has many colours, an empty output one.
-      std::vector<uint32_t> seen;
-      int y = cairo_image_surface_get_height(s) / 2;
-      for (int x = 0; x < w; x += 4) {
-        uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
-        if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
-      }
-      colours = static_cast<int>(seen.size());
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels = readPicture(shot, w, h);
+    if (pixels.empty()) return false;
+    // Along the middle row: a drawn screen has many colours, an empty output one.
+    std::vector<uint32_t> seen;
+    for (int x = 0; x < w; x += 4) {
+      uint32_t p = pixels[static_cast<size_t>((h / 2) * w + x)];
+      if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
     }
-    cairo_surface_destroy(s);
-    return ok && colours > 20;
+    return seen.size() > 20;
   });
   EXPECT_TRUE(drawn) << "the window's screen is not in " << shot << " " << box.dump();
 
@@ -187,13 +192,9 @@ TEST_F(WaylandWindowEndToEnd, TheWindowDrawsWithoutXAndNothingIsLostWhenTheCompo
 TEST_F(FractionalScaleWayland, TheScreenIsShownWholeAndPixelForPixel) {
   e2e::Server server({}, 1765000000);
   std::string docs = e2e::firstStartDocuments(&server);
-  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
-                   {"--inspect", "--data-dir", docs, "--server", server.base(), "--lang", "en",
-                    "--tz", "UTC", "--location", "off"},
-                   true);
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne", windowArguments(server, docs), true);
   auto facts = [&] { return e2e::ask(app, "window"); };
-  ASSERT_TRUE(waitFor([&] { return facts()["frames"].is_number() && facts()["frames"] > 1; }))
-      << facts().dump();
+  ASSERT_TRUE(drawing(app)) << facts().dump();
   // sway gives the window all of the output, and the window has every one of its pixels.
   json window = facts();
   EXPECT_EQ(window["size"], json::parse("[1200, 960]")) << window.dump();
@@ -263,13 +264,9 @@ class UndecoratedCompositor : public HeadlessCompositor {
 TEST_F(UndecoratedCompositor, TheWindowHasATitleBarWhoseCloseButtonEndsItAsItsOwnDoes) {
   e2e::Server server({}, 1765000000);
   std::string docs = e2e::firstStartDocuments(&server);
-  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne",
-                   {"--inspect", "--data-dir", docs, "--server", server.base(), "--lang", "en",
-                    "--tz", "UTC", "--location", "off"},
-                   true);
+  e2e::Process app(e2e::binaryDir() + "/src/cirrodyne", windowArguments(server, docs), true);
   auto facts = [&] { return e2e::ask(app, "window"); };
-  ASSERT_TRUE(waitFor([&] { return facts()["frames"].is_number() && facts()["frames"] > 1; }))
-      << facts().dump();
+  ASSERT_TRUE(drawing(app)) << facts().dump();
   EXPECT_EQ(facts()["driver"], "wayland");
   // The window's questions are answered; the test's own tools reach weston through its X server.
   setenv("DISPLAY", x_.name().c_str(), 1);
